@@ -1,0 +1,64 @@
+#include "mysql.h"
+
+#include <array>
+#include <string_view>
+
+namespace mysql {
+
+namespace {
+
+struct EntryPointSlot {
+    const char* name;
+    void (*bind)(void* address); // stores a looked-up address (null included)
+    bool (*isNull)();
+};
+
+#define NAVLOOK_ENTRY_POINT_SLOT(name)                                                            \
+    EntryPointSlot{#name,                                                                          \
+                   [](void* address) { name = reinterpret_cast<decltype(name)>(address); },       \
+                   [] { return name == nullptr; }},
+
+const std::array<EntryPointSlot, ClientEntryPointCount> entryPointSlots = {
+    {NAVLOOK_CLIENT_ENTRY_POINTS(NAVLOOK_ENTRY_POINT_SLOT)}};
+
+#undef NAVLOOK_ENTRY_POINT_SLOT
+
+void clearEntryPoints() {
+    for (const EntryPointSlot& slot : entryPointSlots) slot.bind(nullptr);
+}
+
+} // namespace
+
+TClientLibraryStatus LoadClientLibrary(const char* fileName) {
+    FreeClientLibrary();
+    if (fileName == nullptr) fileName = DefaultClientLibraryName;
+    ClientLibraryHandle = platform::openLibrary(fileName);
+    if (ClientLibraryHandle == nullptr) {
+        ClientLibraryStatus = clsMissing;
+        return ClientLibraryStatus;
+    }
+    ClientLibraryStatus = clsReady;
+    for (const EntryPointSlot& slot : entryPointSlots) {
+        void* address = platform::findLibrarySymbol(ClientLibraryHandle, slot.name);
+        slot.bind(address);
+        if (address == nullptr) ClientLibraryStatus = clsIncomplete;
+    }
+    return ClientLibraryStatus;
+}
+
+void FreeClientLibrary() {
+    if (ClientLibraryHandle != nullptr) platform::closeLibrary(ClientLibraryHandle);
+    ClientLibraryHandle = nullptr;
+    ClientLibraryStatus = clsNotLoaded;
+    // Pointers into a released library must not survive it.
+    clearEntryPoints();
+}
+
+bool ClientEntryPointPresent(std::string_view name) {
+    if (!ClientLibraryLoaded()) return false;
+    for (const EntryPointSlot& slot : entryPointSlots)
+        if (name == slot.name) return !slot.isNull();
+    return false;
+}
+
+} // namespace mysql

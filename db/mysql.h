@@ -1,0 +1,93 @@
+// The client library binding: opens the MySQL client library by file name at run time
+// and keeps one function pointer per entry point, looked up once per load.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <type_traits>
+
+#include <mysql.h>
+
+#include "platform/library_loader.h"
+
+// Five entry points that current client libraries no longer publish, declared here with
+// their published signatures so that their variables get the right types. Nothing links
+// them: like the other 52 they are reached only through the variables below.
+extern "C" {
+MYSQL* STDCALL mysql_connect(MYSQL* mysql, const char* host, const char* user, const char* passwd);
+int STDCALL mysql_create_db(MYSQL* mysql, const char* db);
+int STDCALL mysql_drop_db(MYSQL* mysql, const char* db);
+unsigned long STDCALL mysql_odbc_escape_string(MYSQL* mysql, char* to, unsigned long to_length,
+                                               const char* from, unsigned long from_length,
+                                               void* param,
+                                               char* (*extend_buffer)(void*, char* to,
+                                                                      unsigned long* length));
+void STDCALL myodbc_remove_escape(MYSQL* mysql, char* name);
+}
+
+// The 57 entry points, in the order in which they are looked up.
+#define NAVLOOK_CLIENT_ENTRY_POINTS(X)                                                             \
+    X(mysql_num_rows) X(mysql_num_fields) X(mysql_eof) X(mysql_fetch_field_direct)                 \
+    X(mysql_fetch_fields) X(mysql_row_tell) X(mysql_field_tell) X(mysql_field_count)               \
+    X(mysql_affected_rows) X(mysql_insert_id)                                                      \
+    X(mysql_errno) X(mysql_error) X(mysql_info) X(mysql_thread_id) X(mysql_character_set_name)     \
+    X(mysql_init) X(mysql_connect) X(mysql_change_user) X(mysql_real_connect) X(mysql_close)       \
+    X(mysql_select_db) X(mysql_query) X(mysql_send_query) X(mysql_read_query_result)               \
+    X(mysql_real_query) X(mysql_create_db) X(mysql_drop_db) X(mysql_shutdown)                      \
+    X(mysql_dump_debug_info) X(mysql_refresh)                                                      \
+    X(mysql_kill) X(mysql_ping) X(mysql_stat) X(mysql_get_server_info) X(mysql_get_client_info)    \
+    X(mysql_get_host_info) X(mysql_get_proto_info) X(mysql_list_dbs) X(mysql_list_tables)          \
+    X(mysql_list_fields)                                                                           \
+    X(mysql_list_processes) X(mysql_store_result) X(mysql_use_result) X(mysql_options)             \
+    X(mysql_free_result) X(mysql_data_seek) X(mysql_row_seek) X(mysql_field_seek)                  \
+    X(mysql_fetch_row) X(mysql_fetch_lengths)                                                      \
+    X(mysql_fetch_field) X(mysql_escape_string) X(mysql_real_escape_string) X(mysql_debug)         \
+    X(mysql_odbc_escape_string) X(myodbc_remove_escape) X(mysql_thread_safe)
+
+namespace mysql {
+
+enum TClientLibraryStatus : std::uint8_t {
+    clsNotLoaded = 0,
+    clsMissing = 1,
+    clsIncomplete = 2,
+    clsReady = 3,
+};
+
+// Written only by LoadClientLibrary and FreeClientLibrary; everyone else reads.
+inline platform::LibraryHandle ClientLibraryHandle = nullptr;
+inline TClientLibraryStatus ClientLibraryStatus = clsNotLoaded;
+
+#define NAVLOOK_DECLARE_ENTRY_POINT(name) inline decltype(&::name) name = nullptr;
+NAVLOOK_CLIENT_ENTRY_POINTS(NAVLOOK_DECLARE_ENTRY_POINT)
+#undef NAVLOOK_DECLARE_ENTRY_POINT
+
+inline constexpr int ClientEntryPointCount = 57;
+
+#ifdef _WIN32
+inline constexpr const char* DefaultClientLibraryName = "libmysql.dll";
+#else
+inline constexpr const char* DefaultClientLibraryName = "libmariadb.so.3";
+#endif
+
+// Releases any library loaded before, then opens fileName (the default name when null)
+// and looks up all 57 names. Returns clsMissing, clsIncomplete or clsReady.
+TClientLibraryStatus LoadClientLibrary(const char* fileName = nullptr);
+
+// Releases the library, if any; the status becomes clsNotLoaded.
+void FreeClientLibrary();
+
+inline bool ClientLibraryLoaded() {
+    return ClientLibraryStatus == clsIncomplete || ClientLibraryStatus == clsReady;
+}
+
+// True when the entry point may be called: the status decides first, then the variable.
+template <class Function>
+    requires std::is_function_v<Function>
+bool ClientEntryPointPresent(Function* entryPoint) {
+    return ClientLibraryLoaded() && entryPoint != nullptr;
+}
+
+// The same question asked by exported name; false for a name that is not one of the 57.
+bool ClientEntryPointPresent(std::string_view name);
+
+} // namespace mysql

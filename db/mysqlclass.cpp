@@ -1,0 +1,161 @@
+#include "mysqlclass.h"
+
+#include <vector>
+
+#include "platform/text.h"
+
+namespace {
+
+bool sessionEntryPointsPresent() {
+    using mysql::ClientEntryPointPresent;
+    return ClientEntryPointPresent(mysql::mysql_init) &&
+           ClientEntryPointPresent(mysql::mysql_real_connect) &&
+           ClientEntryPointPresent(mysql::mysql_ping) &&
+           ClientEntryPointPresent(mysql::mysql_close) &&
+           ClientEntryPointPresent(mysql::mysql_real_query) &&
+           ClientEntryPointPresent(mysql::mysql_store_result) &&
+           ClientEntryPointPresent(mysql::mysql_num_rows) &&
+           ClientEntryPointPresent(mysql::mysql_num_fields) &&
+           ClientEntryPointPresent(mysql::mysql_fetch_fields) &&
+           ClientEntryPointPresent(mysql::mysql_data_seek) &&
+           ClientEntryPointPresent(mysql::mysql_fetch_row) &&
+           ClientEntryPointPresent(mysql::mysql_free_result) &&
+           ClientEntryPointPresent(mysql::mysql_errno) &&
+           ClientEntryPointPresent(mysql::mysql_field_count) &&
+           ClientEntryPointPresent(mysql::mysql_affected_rows) &&
+           ClientEntryPointPresent(mysql::mysql_real_escape_string);
+}
+
+std::int32_t low32(std::uint64_t value) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+}
+
+} // namespace
+
+TMySQLClass::TMySQLClass(const std::string& host, const std::string& user,
+                         const std::string& password, const std::string& database,
+                         std::int32_t port)
+    : FHost(host), FUser(user), FPassword(password), FDatabase(database), FPort(port) {
+    Connect();
+}
+
+TMySQLClass::~TMySQLClass() {
+    FreeResult();
+    CheckConnected();
+    // A handle whose login failed or whose connection was lost still holds memory and
+    // possibly a socket; it goes back to the library like a live one.
+    if (FHandle != nullptr) mysql::mysql_close(FHandle);
+}
+
+void TMySQLClass::Reset() {
+    FResult = nullptr;
+    FRow = nullptr;
+    FFields = nullptr;
+    FRowCount = 0;
+    FFieldCount = 0;
+    FRecNo = 0;
+    FEof = true;
+    FBof = true;
+    FLibraryRecNo = -1;
+}
+
+void TMySQLClass::Connect() {
+    FConnected = false;
+    FHandle = sessionEntryPointsPresent() ? mysql::mysql_init(nullptr) : nullptr;
+    Reset();
+    if (FHandle == nullptr) return;
+    if (mysql::mysql_real_connect(FHandle, FHost.c_str(), FUser.c_str(), FPassword.c_str(),
+                                  FDatabase.c_str(), static_cast<unsigned int>(FPort), nullptr,
+                                  0) != nullptr)
+        FConnected = true;
+}
+
+bool TMySQLClass::CheckConnected() {
+    if (!FConnected) return false;
+    if (mysql::mysql_ping(FHandle) == 0) return true;
+    if (mysql::mysql_ping(FHandle) != 0) FConnected = false;
+    return FConnected;
+}
+
+bool TMySQLClass::Connected() { return CheckConnected(); }
+
+void TMySQLClass::FreeResult() {
+    if (FResult == nullptr) return;
+    mysql::mysql_free_result(FResult);
+    Reset();
+}
+
+std::int32_t TMySQLClass::Query(const std::string& statement) {
+    if (!CheckConnected()) return -1;
+    FreeResult();
+    if (mysql::mysql_real_query(FHandle, statement.data(), statement.size()) != 0) return -1;
+    FResult = mysql::mysql_store_result(FHandle);
+    if (FResult != nullptr) {
+        FRowCount = static_cast<std::int64_t>(mysql::mysql_num_rows(FResult));
+        FFieldCount = static_cast<std::int32_t>(mysql::mysql_num_fields(FResult));
+        FFields = mysql::mysql_fetch_fields(FResult);
+        First();
+        return low32(static_cast<std::uint64_t>(FRowCount));
+    }
+    if (mysql::mysql_errno(FHandle) != 0) return -1;
+    if (mysql::mysql_field_count(FHandle) != 0) return -1;
+    return low32(mysql::mysql_affected_rows(FHandle));
+}
+
+void TMySQLClass::First() {
+    if (FResult == nullptr) return;
+    FRecNo = 0;
+    FBof = false;
+    FEof = FRowCount == 0;
+    FetchRow(true);
+}
+
+void TMySQLClass::Next() {
+    if (FResult == nullptr) return;
+    if (FRecNo + 1 < FRowCount) {
+        ++FRecNo;
+        FetchRow(false);
+    } else {
+        FEof = true;
+    }
+}
+
+void TMySQLClass::FetchRow(bool seek) {
+    // The library's seek walks its row list from the first row, so seeking before every
+    // fetch would make a listing quadratic. After a fetch its cursor already stands on
+    // the following row, which is the one a Next wants.
+    if (seek || FRecNo != FLibraryRecNo)
+        mysql::mysql_data_seek(FResult, static_cast<unsigned long long>(FRecNo));
+    FRow = mysql::mysql_fetch_row(FResult);
+    FLibraryRecNo = FRow != nullptr ? FRecNo + 1 : -1;
+}
+
+std::int32_t TMySQLClass::FieldIndex(const std::string& name) {
+    if (FFields == nullptr) return -1;
+    const std::string wanted = platform::trimText(name);
+    for (std::int32_t i = 0; i < FFieldCount; ++i) {
+        const char* columnName = FFields[i].name;
+        if (columnName != nullptr && platform::sameTextIgnoringCase(wanted, columnName)) return i;
+    }
+    return -1;
+}
+
+std::string TMySQLClass::FieldByIndex(std::int32_t position) {
+    if (FRow == nullptr || position < 0 || position >= FFieldCount) return {};
+    const char* value = FRow[position];
+    return value != nullptr ? std::string(value) : std::string();
+}
+
+std::string TMySQLClass::FieldByName(const std::string& name) {
+    return FieldByIndex(FieldIndex(name));
+}
+
+std::string TMySQLClass::EscapeString(const std::string& text) {
+    if (!FConnected) return {};
+    std::vector<char> buffer(text.size() * 2 + 1);
+    unsigned long length = mysql::mysql_real_escape_string(FHandle, buffer.data(), text.data(),
+                                                           static_cast<unsigned long>(text.size()));
+    // The library signals a failure with (unsigned long)-1; never read past what it wrote.
+    if (length >= buffer.size()) return {};
+    return std::string(buffer.data(), length);
+}

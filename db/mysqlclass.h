@@ -1,0 +1,58 @@
+// The query session: one connection to a MySQL server with the stored result of its
+// last statement and a forward cursor over it. Every failure shows in a result
+// (false, -1 or an empty text); the session raises nothing of its own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "db/mysql.h"
+
+class TMySQLClass {
+public:
+    // Create: keeps the five values and connects at once; the outcome shows in Connected.
+    TMySQLClass(const std::string& host, const std::string& user, const std::string& password,
+                const std::string& database, std::int32_t port);
+    // Destroy: frees the result and gives back the connection handle.
+    ~TMySQLClass();
+
+    TMySQLClass(const TMySQLClass&) = delete;
+    TMySQLClass& operator=(const TMySQLClass&) = delete;
+
+    bool Connected();
+    std::string EscapeString(const std::string& text);
+    // Rows in the stored result, rows affected, or -1.
+    std::int32_t Query(const std::string& statement);
+    bool Eof() const { return FEof; }
+    void Next();
+    std::string FieldByName(const std::string& name);
+
+    void First();
+    std::int32_t FieldIndex(const std::string& name);
+    std::string FieldByIndex(std::int32_t position);
+
+private:
+    void Connect();
+    bool CheckConnected();
+    void FreeResult();
+    void FetchRow(bool seek);
+    void Reset();
+
+    std::string FHost;
+    std::string FUser;
+    std::string FPassword;
+    std::string FDatabase;
+    std::int32_t FPort;
+    MYSQL* FHandle = nullptr;
+    MYSQL_RES* FResult = nullptr;
+    MYSQL_ROW FRow = nullptr;
+    MYSQL_FIELD* FFields = nullptr;
+    bool FConnected = false;
+    std::int64_t FRowCount = 0;
+    std::int32_t FFieldCount = 0;
+    std::int64_t FRecNo = 0;
+    bool FEof = true;
+    bool FBof = true;
+    // The row that the library's own cursor will fetch next, or -1 when unknown.
+    std::int64_t FLibraryRecNo = -1;
+};

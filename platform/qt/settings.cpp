@@ -1,0 +1,7 @@
+#include "settings.h"
+
+namespace platform {
+
+ConnectionSettings readConnectionSettings() { return {}; }
+
+} // namespace platform

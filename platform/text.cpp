@@ -1,0 +1,114 @@
+#include "text.h"
+
+#include <cwchar>
+#include <cwctype>
+#include <optional>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <locale.h>
+#endif
+
+namespace platform {
+
+std::string trimText(std::string_view text) {
+    auto isTrimmed = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+    while (!text.empty() && isTrimmed(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isTrimmed(text.back())) text.remove_suffix(1);
+    return std::string(text);
+}
+
+#ifdef _WIN32
+
+bool sameTextIgnoringCase(std::string_view a, std::string_view b) {
+    return CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()),
+                          b.data(), static_cast<int>(b.size())) == CSTR_EQUAL;
+}
+
+#else
+
+namespace {
+
+struct UserLocale {
+    locale_t locale = nullptr;
+    // True when the locale folds A-Z onto a-z and nothing else onto them, so that two
+    // ASCII texts can be compared without converting them (column names nearly always are).
+    bool plainAsciiCase = true;
+
+    UserLocale() {
+        locale = newlocale(LC_CTYPE_MASK, "", nullptr);
+        if (!locale) locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+        if (!locale) return;
+        for (wint_t c = 0; c < 128; ++c) {
+            wint_t expected = (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+            if (towlower_l(c, locale) != expected) plainAsciiCase = false;
+        }
+    }
+    ~UserLocale() {
+        if (locale) freelocale(locale);
+    }
+};
+
+const UserLocale& userLocale() {
+    static const UserLocale instance;
+    return instance;
+}
+
+bool isAscii(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 128) return false;
+    return true;
+}
+
+char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+bool sameAsciiIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+    return true;
+}
+
+// Decodes the whole text under the locale; nothing when a byte sequence is not valid there.
+std::optional<std::wstring> decode(std::string_view text, locale_t locale) {
+    std::wstring out;
+    std::mbstate_t state{};
+    locale_t previous = uselocale(locale);
+    std::size_t i = 0;
+    bool ok = true;
+    while (i < text.size()) {
+        wchar_t wc = 0;
+        std::size_t n = std::mbrtowc(&wc, text.data() + i, text.size() - i, &state);
+        if (n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2)) {
+            ok = false;
+            break;
+        }
+        if (n == 0) n = 1; // an embedded zero byte decodes as L'\0'
+        out.push_back(wc);
+        i += n;
+    }
+    uselocale(previous);
+    if (!ok) return std::nullopt;
+    return out;
+}
+
+} // namespace
+
+bool sameTextIgnoringCase(std::string_view a, std::string_view b) {
+    const UserLocale& user = userLocale();
+    if (!user.locale || (user.plainAsciiCase && isAscii(a) && isAscii(b)))
+        return sameAsciiIgnoringCase(a, b);
+    auto wa = decode(a, user.locale);
+    auto wb = decode(b, user.locale);
+    // Bytes that the locale cannot read are compared as they are, ASCII letters folded.
+    if (!wa || !wb) return sameAsciiIgnoringCase(a, b);
+    if (wa->size() != wb->size()) return false;
+    for (std::size_t i = 0; i < wa->size(); ++i)
+        if (towlower_l((*wa)[i], user.locale) != towlower_l((*wb)[i], user.locale)) return false;
+    return true;
+}
+
+#endif
+
+} // namespace platform

@@ -1,0 +1,43 @@
+#include "search_run.h"
+
+#include <cstdint>
+
+#include "db/mysqlclass.h"
+#include "platform/integer_conversion.h"
+#include "search/search_query.h"
+
+std::string FormatResultLine(TMySQLClass& session, bool advanced) {
+    std::string line = "日期：" + session.FieldByName("time");
+    line += " - 机器名：" + session.FieldByName("name");
+    if (advanced) {
+        line += " - IP地址：" + session.FieldByName("ip");
+        line += " - MAC地址：" + session.FieldByName("mac");
+    }
+    line += " - 网址：" + session.FieldByName("url");
+    return line;
+}
+
+std::string FormatCountLine(int count) {
+    return "查询结果：" + std::to_string(count) + " 条";
+}
+
+void RunSearch(const TSearchRequest& request, TLineSink& sink, const TNotify& notify) {
+    TMySQLClass session(request.Host, request.User, request.Password, SearchDatabase, SearchPort);
+    std::int32_t written = 0;
+
+    sink.Add(session.Connected() ? ConnectedLine : NotConnectedLine);
+
+    const TSearchQuery query = BuildSearchQuery(request, session);
+    if (query.TimeFilterRejected) notify(TimeFilterNotice);
+
+    sink.Add(FormatCountLine(session.Query(query.Text)));
+
+    while (!session.Eof()) {
+        // Converted for every line, as the box's text may only be judged once a row
+        // needs it: an empty result never reports a bad row limit.
+        if (written >= StrToInt(request.RowLimitText)) break;
+        sink.Add(FormatResultLine(session, request.Advanced));
+        session.Next();
+        ++written;
+    }
+}
