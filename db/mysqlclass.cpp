@@ -57,6 +57,7 @@ void TMySQLClass::Reset() {
     FEof = true;
     FBof = true;
     FLibraryRecNo = -1;
+    FFieldIndexCache.clear();
 }
 
 void TMySQLClass::Connect() {
@@ -132,12 +133,17 @@ void TMySQLClass::FetchRow(bool seek) {
 
 std::int32_t TMySQLClass::FieldIndex(const std::string& name) {
     if (FFields == nullptr) return -1;
+    for (const auto& [asked, position] : FFieldIndexCache)
+        if (asked == name) return position;
     const std::string wanted = platform::trimText(name);
-    for (std::int32_t i = 0; i < FFieldCount; ++i) {
+    std::int32_t found = -1;
+    for (std::int32_t i = 0; i < FFieldCount && found < 0; ++i) {
         const char* columnName = FFields[i].name;
-        if (columnName != nullptr && platform::sameTextIgnoringCase(wanted, columnName)) return i;
+        if (columnName != nullptr && platform::sameTextIgnoringCase(wanted, columnName)) found = i;
     }
-    return -1;
+    // Bounded, so that a caller trying many names cannot grow it without end.
+    if (FFieldIndexCache.size() < 16) FFieldIndexCache.emplace_back(name, found);
+    return found;
 }
 
 std::string TMySQLClass::FieldByIndex(std::int32_t position) {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "db/mysql.h"
 
@@ -55,4 +57,7 @@ private:
     bool FBof = true;
     // The row that the library's own cursor will fetch next, or -1 when unknown.
     std::int64_t FLibraryRecNo = -1;
+    // Positions already looked up on the current result, by the name exactly as asked:
+    // a listing asks for the same few names on every row. Emptied with the result.
+    std::vector<std::pair<std::string, std::int32_t>> FFieldIndexCache;
 };

@@ -7,13 +7,22 @@
 #include "search/search_query.h"
 
 std::string FormatResultLine(TMySQLClass& session, bool advanced) {
-    std::string line = "日期：" + session.FieldByName("time");
-    line += " - 机器名：" + session.FieldByName("name");
+    // Built in one buffer: this runs once per listed row.
+    static const std::string time = "time", name = "name", ip = "ip", mac = "mac", url = "url";
+    std::string line;
+    line.reserve(192);
+    line += "日期：";
+    line += session.FieldByName(time);
+    line += " - 机器名：";
+    line += session.FieldByName(name);
     if (advanced) {
-        line += " - IP地址：" + session.FieldByName("ip");
-        line += " - MAC地址：" + session.FieldByName("mac");
+        line += " - IP地址：";
+        line += session.FieldByName(ip);
+        line += " - MAC地址：";
+        line += session.FieldByName(mac);
     }
-    line += " - 网址：" + session.FieldByName("url");
+    line += " - 网址：";
+    line += session.FieldByName(url);
     return line;
 }
 

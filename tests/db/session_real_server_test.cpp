@@ -32,3 +32,18 @@ TEST_F(RealServer, ConnectsAndListsRows) {
     EXPECT_EQ(session.Query("select * from ielog where name like 'PC-A%' order by id;"), 3);
     EXPECT_EQ(session.FieldByName(" URL "), "http://www.example.com/index.html");
 }
+
+// Column positions are remembered per result; a new result with other columns must not
+// be read through the positions of the one before.
+TEST_F(RealServer, ColumnPositionsFollowEachNewResult) {
+    TMySQLClass session(testServer().host, testServer().user, testServer().password, "ie",
+                        testServer().port);
+    ASSERT_TRUE(session.Connected());
+    ASSERT_EQ(session.Query("select name, url from ielog where id = 1;"), 1);
+    EXPECT_EQ(session.FieldByName("url"), "http://www.example.com/index.html");
+    EXPECT_EQ(session.FieldByName("ip"), "");
+    ASSERT_EQ(session.Query("select url, ip, name from ielog where id = 1;"), 1);
+    EXPECT_EQ(session.FieldByName("name"), "PC-A01");
+    EXPECT_EQ(session.FieldByName("url"), "http://www.example.com/index.html");
+    EXPECT_EQ(session.FieldByName("ip"), "192.168.1.11");
+}

@@ -1,0 +1,85 @@
+// Runs one command and reports its wall time and peak resident memory, measured on the
+// child alone (wait4), so that the figures carry neither a shell nor this program.
+//   navlook-bench-run [--stdin TEXT] [--out FILE] -- COMMAND [ARGS...]
+// Prints "WALL_SECONDS PEAK_RSS_KIB" on stdout; exits with the command's status.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr, "usage: navlook-bench-run [--stdin TEXT] [--out FILE] -- COMMAND [ARGS...]\n");
+    return 2;
+}
+
+double now() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const char* stdinText = nullptr;
+    const char* outFile = "/dev/null";
+    int i = 1;
+    for (; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0) {
+            ++i;
+            break;
+        }
+        if (i + 1 >= argc) return usage();
+        if (std::strcmp(argv[i], "--stdin") == 0)
+            stdinText = argv[++i];
+        else if (std::strcmp(argv[i], "--out") == 0)
+            outFile = argv[++i];
+        else
+            return usage();
+    }
+    if (i >= argc) return usage();
+
+    // The input goes through a pipe filled before the start, so the child never waits on us.
+    int input[2] = {-1, -1};
+    if (stdinText != nullptr) {
+        if (pipe(input) != 0) return 1;
+        std::string text = std::string(stdinText) + "\n";
+        if (write(input[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) return 1;
+        close(input[1]);
+    }
+    int output = open(outFile, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (output < 0) {
+        std::perror(outFile);
+        return 1;
+    }
+
+    const double start = now();
+    pid_t child = fork();
+    if (child < 0) return 1;
+    if (child == 0) {
+        if (input[0] >= 0) dup2(input[0], STDIN_FILENO);
+        dup2(output, STDOUT_FILENO);
+        execvp(argv[i], argv + i);
+        std::perror(argv[i]);
+        _exit(127);
+    }
+    if (input[0] >= 0) close(input[0]);
+    close(output);
+
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child) return 1;
+    const double wall = now() - start;
+    std::printf("%.6f %ld\n", wall, usage.ru_maxrss);
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    std::fprintf(stderr, "navlook-bench-run: %s ended by signal %d\n", argv[i], WTERMSIG(status));
+    return 1;
+}
