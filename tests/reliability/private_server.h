@@ -1,0 +1,58 @@
+// A MariaDB server of a test program's own, for faults the shared server must not suffer:
+// stopping, killing, dropping its database or filling its table with hostile rows.
+#pragma once
+
+#include <string>
+
+namespace reliability {
+
+class PrivateServer {
+public:
+    // Starts a fresh server with the suite's fixture in a folder named after the program.
+    explicit PrivateServer(const std::string& name);
+    // Stops it in every case, also when a test failed.
+    ~PrivateServer();
+
+    PrivateServer(const PrivateServer&) = delete;
+    PrivateServer& operator=(const PrivateServer&) = delete;
+
+    void start();
+    void stop();
+    // SIGKILL, as a crashing or powered-off server; no shutdown work on its side.
+    void kill();
+    bool running() const { return running_; }
+
+    const std::string& socket() const { return socket_; }
+    // Runs statements as root on the server's socket and returns the batch output.
+    std::string sql(const std::string& statements) const;
+
+private:
+    std::string dir_;
+    std::string socket_;
+    bool running_ = false;
+};
+
+// Makes the host "localhost" reach the given socket for every later session: the
+// client library reads MYSQL_UNIX_PORT once when it is loaded, so this reloads it.
+void pointClientAt(const std::string& socket);
+
+// An endpoint that refuses every connection at once: bound, but never listening, so
+// nothing else can take it while the test holds it.
+class RefusingEndpoint {
+public:
+    RefusingEndpoint(); // a Unix socket under the build folder and a TCP port on 127.0.0.1
+    ~RefusingEndpoint();
+    RefusingEndpoint(const RefusingEndpoint&) = delete;
+    RefusingEndpoint& operator=(const RefusingEndpoint&) = delete;
+
+    const std::string& socket() const { return socket_; }
+    int port() const { return port_; }
+
+private:
+    std::string socket_;
+    int port_ = 0;
+    int unixFd_ = -1;
+    int tcpFd_ = -1;
+};
+
+} // namespace reliability
