@@ -1,0 +1,269 @@
+// The connection settings: the INI file in the user's config folder, and the password
+// from the desktop keyring (a throwaway Secret Service started by with-keyring).
+#include "platform/qt/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace fs = std::filesystem;
+using platform::ConnectionSettings;
+using platform::readConnectionSettings;
+
+namespace {
+
+fs::path makeTempDir() {
+    std::string pattern = (fs::temp_directory_path() / "navlook-settings.XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+void writeFile(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+bool inKeyringSession() { return std::getenv("NAVLOOK_TEST_KEYRING") != nullptr; }
+
+// The process-wide part: QSettings takes the config folder once per process, so it is
+// set before any test runs. Outside a keyring session no test may reach a real bus.
+class ConfigHome : public testing::Environment {
+public:
+    void SetUp() override {
+        dir = makeTempDir();
+        setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+        if (!inKeyringSession()) {
+            unsetenv("DBUS_SESSION_BUS_ADDRESS");
+            unsetenv("XDG_RUNTIME_DIR");
+        }
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path dir;
+};
+ConfigHome* const configHome =
+    static_cast<ConfigHome*>(testing::AddGlobalTestEnvironment(new ConfigHome));
+
+class TempDir : public testing::Test {
+protected:
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path dir = makeTempDir();
+};
+
+// The default file follows XDG_CONFIG_HOME, and reading it creates nothing.
+TEST(SettingsFile, IsInTheUsersConfigFolder) {
+    const fs::path expected = configHome->dir / "navlook" / "navlook.conf";
+    EXPECT_EQ(platform::connectionSettingsFile(), expected.string());
+
+    const ConnectionSettings none = readConnectionSettings();
+    EXPECT_FALSE(none.host);
+    EXPECT_FALSE(none.user);
+    EXPECT_FALSE(none.password);
+    EXPECT_FALSE(fs::exists(configHome->dir / "navlook")) << "reading wrote a file";
+
+    writeFile(expected, "[connection]\nhost=192.0.2.7\nuser=alice\n");
+    const ConnectionSettings read = readConnectionSettings();
+    EXPECT_EQ(read.host, "192.0.2.7");
+    EXPECT_EQ(read.user, "alice");
+    EXPECT_FALSE(read.password);
+    fs::remove_all(configHome->dir / "navlook");
+}
+
+struct IniCase {
+    const char* what;
+    std::optional<std::string> content; // no file at all when absent
+    std::optional<std::string> host;
+    std::optional<std::string> user;
+};
+
+class IniFile : public TempDir, public testing::WithParamInterface<IniCase> {};
+
+TEST_P(IniFile, GivesTheConnectionKeys) {
+    const IniCase& c = GetParam();
+    const fs::path file = dir / "navlook.conf";
+    if (c.content)
+        writeFile(file, *c.content);
+    const ConnectionSettings read = readConnectionSettings(file.string());
+    EXPECT_EQ(read.host, c.host);
+    EXPECT_EQ(read.user, c.user);
+    EXPECT_FALSE(read.password);
+    EXPECT_EQ(fs::exists(file), c.content.has_value()) << "reading changed the files";
+}
+
+const std::string utf8User = "\xE5\xBC\xA0\xE4\xB8\x89"; // 张三
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IniFile,
+    testing::Values(
+        IniCase{"no file", std::nullopt, std::nullopt, std::nullopt},
+        IniCase{"empty file", "", std::nullopt, std::nullopt},
+        IniCase{"both keys", "[connection]\nhost=10.1.2.3\nuser=alice\n", "10.1.2.3", "alice"},
+        IniCase{"host only", "[connection]\nhost=db.example.org\n", "db.example.org", std::nullopt},
+        IniCase{"keys outside the group", "host=10.1.2.3\nuser=alice\n", std::nullopt, std::nullopt},
+        IniCase{"another group", "[server]\nhost=10.1.2.3\n", std::nullopt, std::nullopt},
+        IniCase{"set but empty", "[connection]\nhost=\nuser=\n", "", ""},
+        IniCase{"UTF-8", "[connection]\nuser=" + utf8User + "\n", std::nullopt, utf8User},
+        IniCase{"quoted blanks", "[connection]\nuser=\" orv \"\n", std::nullopt, " orv "},
+        IniCase{"unquoted comma", "[connection]\nhost=a,b\n", "a,b", std::nullopt},
+        IniCase{"a password key is no password", "[connection]\npassword=secret\n", std::nullopt,
+                std::nullopt},
+        IniCase{"not an INI file", std::string("\x7f" "ELF\x01\x00\xff\xfe", 8), std::nullopt,
+                std::nullopt}),
+    [](const testing::TestParamInfo<IniCase>& info) {
+        std::string name;
+        for (const char* p = info.param.what; *p != '\0'; ++p)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
+
+TEST_F(TempDir, UnreadableSettingsAreAbsent) {
+    fs::create_directories(dir / "navlook.conf"); // a folder where the file should be
+    const ConnectionSettings read = readConnectionSettings((dir / "navlook.conf").string());
+    EXPECT_FALSE(read.host);
+    EXPECT_FALSE(read.user);
+}
+
+// A Unix socket that accepts connections and never answers: a bus that hangs.
+class SilentSocket {
+public:
+    explicit SilentSocket(const fs::path& path) {
+        fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.string().copy(address.sun_path, sizeof address.sun_path - 1);
+        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(fd_, 8) != 0)
+            throw std::runtime_error("cannot listen on " + path.string());
+    }
+    ~SilentSocket() { close(fd_); }
+
+private:
+    int fd_ = -1;
+};
+
+struct BusCase {
+    const char* what;
+    const char* busAddress;    // DBUS_SESSION_BUS_ADDRESS; unset when null
+    bool runtimeDirWithSocket; // XDG_RUNTIME_DIR holding a "bus" socket that never answers
+};
+
+class NoKeyring : public TempDir, public testing::WithParamInterface<BusCase> {
+protected:
+    void TearDown() override {
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        unsetenv("XDG_RUNTIME_DIR");
+        TempDir::TearDown();
+    }
+};
+
+// Without a usable keyring the password is absent, the file settings are still read,
+// and nothing hangs (a hang fails the test by its time-out).
+TEST_P(NoKeyring, LeavesThePasswordAbsent) {
+    if (inKeyringSession())
+        GTEST_SKIP() << "needs the process without a bus";
+    const BusCase& c = GetParam();
+    std::optional<SilentSocket> silent;
+    if (c.runtimeDirWithSocket) {
+        silent.emplace(dir / "bus");
+        setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    }
+    if (c.busAddress != nullptr) {
+        std::string address = c.busAddress;
+        if (address == "silent") {
+            silent.emplace(dir / "silent");
+            address = "unix:path=" + (dir / "silent").string();
+        }
+        setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    }
+    writeFile(dir / "navlook.conf", "[connection]\nhost=localhost\n");
+    const ConnectionSettings read = readConnectionSettings((dir / "navlook.conf").string());
+    EXPECT_EQ(read.host, "localhost");
+    EXPECT_FALSE(read.password);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoKeyring,
+    testing::Values(BusCase{"no_bus_at_all", nullptr, false},
+                    BusCase{"address_of_nothing", "unix:path=/nonexistent/navlook/bus", false},
+                    BusCase{"malformed_address", "not a bus address", false},
+                    BusCase{"bus_that_never_answers", "silent", false},
+                    BusCase{"runtime_bus_that_never_answers", nullptr, true}),
+    [](const testing::TestParamInfo<BusCase>& info) { return std::string(info.param.what); });
+
+// Stores a password exactly as the README tells a user to.
+void storePassword(const std::string& user, const std::string& password) {
+    const std::string command =
+        "secret-tool store --label='NAVLOOK password' service navlook user '" + user + "'";
+    FILE* pipe = popen(command.c_str(), "w");
+    ASSERT_NE(pipe, nullptr);
+    fwrite(password.data(), 1, password.size(), pipe);
+    ASSERT_EQ(pclose(pipe), 0) << command;
+}
+
+void run(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
+
+class Keyring : public TempDir {
+protected:
+    void SetUp() override {
+        if (!inKeyringSession())
+            GTEST_SKIP() << "runs inside with-keyring";
+        run("secret-tool clear service navlook || true"); // fails when there is none
+    }
+    ConnectionSettings readWithIni(const std::string& ini) {
+        writeFile(dir / "navlook.conf", ini);
+        return readConnectionSettings((dir / "navlook.conf").string());
+    }
+};
+
+TEST_F(Keyring, GivesThePasswordOfTheDefaultUser) {
+    storePassword("orv", "navlook-test");
+    EXPECT_EQ(readWithIni("").password, "navlook-test");
+    EXPECT_EQ(readConnectionSettings().password, "navlook-test");
+}
+
+TEST_F(Keyring, GivesThePasswordOfTheConfiguredUser) {
+    storePassword("orv", "orv-password");
+    storePassword("alice", "alice-password");
+    const ConnectionSettings alice = readWithIni("[connection]\nuser=alice\n");
+    EXPECT_EQ(alice.user, "alice");
+    EXPECT_EQ(alice.password, "alice-password");
+    EXPECT_FALSE(readWithIni("[connection]\nuser=bob\n").password);
+}
+
+TEST_F(Keyring, KeepsEveryByteOfThePassword) {
+    const std::string password = " p w \xE5\xAF\x86\xE7\xA0\x81 '\"\\;% ";
+    storePassword("orv", password);
+    EXPECT_EQ(readWithIni("").password, password);
+}
+
+TEST_F(Keyring, IgnoresItemsOfOtherPrograms) {
+    run("printf other | secret-tool store --label=other service other-program user orv");
+    EXPECT_FALSE(readWithIni("").password);
+    run("secret-tool clear service other-program");
+}
+
+// A locked keyring is not unlocked: no prompt, no password.
+TEST(LockedKeyring, LeavesThePasswordAbsent) {
+    if (!inKeyringSession())
+        GTEST_SKIP() << "runs inside with-keyring";
+    storePassword("orv", "navlook-test");
+    ASSERT_EQ(readConnectionSettings().password, "navlook-test");
+    run("dbus-send --session --print-reply=literal --dest=org.freedesktop.secrets "
+        "/org/freedesktop/secrets org.freedesktop.Secret.Service.Lock "
+        "array:objpath:/org/freedesktop/secrets/collection/login >/dev/null");
+    EXPECT_FALSE(readConnectionSettings().password);
+}
+
+} // namespace
