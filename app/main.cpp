@@ -1,0 +1,39 @@
+// The entry point, in the order the binding and the windows depend on: the application
+// object, the client library, the main window, the hidden About window, the loop; then
+// the windows go before the library does.
+#include <memory>
+
+#include <QIcon>
+
+#include "app/application.h"
+#include "db/mysql.h"
+#include "platform/qt/settings.h"
+#include "ui/Unit2.h"
+#include "ui/main.h"
+
+int main(int argc, char** argv) {
+    TApplication application(argc, argv);
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/MAINICON/48.png"));
+    icon.addFile(QStringLiteral(":/MAINICON/32.png"));
+    application.setWindowIcon(icon);
+
+    mysql::LoadClientLibrary(); // a missing library shows only when a search fails to connect
+
+    int status = 0;
+    {
+        auto form1 = std::make_unique<TForm1>(platform::readConnectionSettings());
+        Form1 = form1.get();
+        auto form2 = std::make_unique<TForm2>();
+        Form2 = form2.get();
+
+        form1->show();
+        status = application.exec();
+
+        Form2 = nullptr;
+        Form1 = nullptr;
+    }
+
+    mysql::FreeClientLibrary();
+    return status;
+}

@@ -1,0 +1,23 @@
+#include "Unit2.h"
+
+#include "platform/qt/open_url.h"
+#include "ui/product.h"
+
+TForm2* Form2 = nullptr;
+
+TForm2::TForm2(QWidget* parent) : QWidget(parent) {
+    setupUi(this);
+    move(566, 394); // the designed frame position
+    setAttribute(Qt::WA_QuitOnClose, false);
+    connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+}
+
+QString TForm2::WebPageAddress() {
+    return QStringLiteral("http://") + QLatin1String(product::WebHost) +
+           QLatin1String(product::WebPagePath);
+}
+
+void TForm2::Button1Click() {
+    platform::openWebAddress(WebPageAddress()); // the desktop reports its own failures
+    close();
+}

@@ -1,0 +1,23 @@
+// The About window: product, author, contact, and a button to the product's web page.
+// The design lives in Unit2.ui; this class holds the handler.
+#pragma once
+
+#include <QWidget>
+
+#include "ui_Unit2.h"
+
+class TForm2 : public QWidget, public Ui::TForm2 {
+    Q_OBJECT
+public:
+    // Created hidden; closing it only hides it and never ends the application.
+    explicit TForm2(QWidget* parent = nullptr);
+
+    // "http://" + the product's web host + the page's path and query.
+    static QString WebPageAddress();
+
+public slots:
+    void Button1Click();
+};
+
+// The application's one About window, while it exists.
+extern TForm2* Form2;

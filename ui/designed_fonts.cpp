@@ -1,0 +1,16 @@
+#include "designed_fonts.h"
+
+#include <QFont>
+#include <QStringList>
+
+void SubstituteDesignedFonts() {
+    // DejaVu Sans Condensed puts the column heads of the main window within a few
+    // pixels of their designed places; the CJK glyphs come from WenQuanYi Micro Hei.
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               QStringList{QStringLiteral("DejaVu Sans Condensed"),
+                                           QStringLiteral("WenQuanYi Micro Hei")});
+    // The About window's product line is only just wide enough for Micro Hei's narrower
+    // Latin letters.
+    QFont::insertSubstitutions(QStringLiteral("Tahoma"),
+                               QStringList{QStringLiteral("WenQuanYi Micro Hei")});
+}

@@ -1,0 +1,87 @@
+#include "main.h"
+
+#include <QMessageBox>
+
+#include "search/search_run.h"
+#include "ui/Unit2.h"
+#include "ui/application_title.h"
+#include "ui/memo_line_sink.h"
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+std::string boxText(const QLineEdit* edit) { return edit->text().toStdString(); }
+
+// The simple message box: modal, the application's title, one OK button.
+void ShowMessage(QWidget* parent, const std::string& text) {
+    QMessageBox box(QMessageBox::Information, ApplicationTitle(), QString::fromStdString(text),
+                    QMessageBox::Ok, parent);
+    box.exec();
+}
+
+} // namespace
+
+TForm1::TForm1(const platform::ConnectionSettings& settings, QWidget* parent) : QWidget(parent) {
+    setupUi(this);
+    // The designed frame position; a .ui file keeps only the size of a window.
+    move(360, 225);
+    // The first control of the tab order takes the focus when the window first activates.
+    Memo1->setFocus();
+
+    if (settings.host) Edit1->setText(QString::fromStdString(*settings.host));
+    if (settings.user) Edit2->setText(QString::fromStdString(*settings.user));
+    if (settings.password) Edit3->setText(QString::fromStdString(*settings.password));
+    // An edit box shows the start of a text that is wider than the box.
+    for (QLineEdit* edit : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9})
+        edit->setCursorPosition(0);
+
+    connect(CB1, &QCheckBox::toggled, this, &TForm1::CB1Click);
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+
+    FormCreate();
+}
+
+void TForm1::FormCreate() {
+    Edit8->setEnabled(false);
+    Edit9->setEnabled(false);
+    Memo1->clear();
+}
+
+void TForm1::CB1Click() {
+    const bool advanced = CB1->isChecked();
+    Edit8->setEnabled(advanced);
+    Edit9->setEnabled(advanced);
+}
+
+void TForm1::Button1Click() { Memo1->clear(); }
+
+void TForm1::Button2Click() {
+    if (Form2 == nullptr) return;
+    Form2->show();
+    Form2->raise();
+    Form2->activateWindow();
+}
+
+void TForm1::Button3Click() {
+    TSearchRequest request;
+    request.Host = boxText(Edit1);
+    request.User = boxText(Edit2);
+    request.Password = boxText(Edit3);
+    request.RowLimitText = boxText(Edit4);
+    request.TimeFilter = boxText(Edit5);
+    request.NameFilter = boxText(Edit6);
+    request.UrlFilter = boxText(Edit7);
+    request.IpFilter = boxText(Edit8);
+    request.MacFilter = boxText(Edit9);
+    request.Advanced = CB1->isChecked();
+
+    // The sink's destructor flushes also when the row-limit error passes through here.
+    TMemoLineSink sink(*Memo1);
+    RunSearch(request, sink, [this, &sink](const std::string& text) {
+        sink.Flush(); // the lines before the notice are in the pane while it is up
+        ShowMessage(this, text);
+    });
+}
