@@ -1,0 +1,47 @@
+// The window's search, timed offscreen: from Button3Click until it returns with every
+// line in the result pane.
+//   navlook-bench-window HOST USER PASSWORD ROWS
+// Prints "SECONDS LINES": the handler's wall time and the lines the pane then holds.
+#include <chrono>
+#include <cstdio>
+
+#include <QApplication>
+#include <QPlainTextEdit>
+
+#include "db/mysql.h"
+#include "ui/designed_fonts.h"
+#include "ui/main.h"
+
+int main(int argc, char** argv) {
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: navlook-bench-window HOST USER PASSWORD ROWS\n");
+        return 2;
+    }
+    int qtArgc = 1;
+    QApplication application(qtArgc, argv);
+    SubstituteDesignedFonts();
+    mysql::LoadClientLibrary();
+
+    {
+        TForm1 form(platform::ConnectionSettings{});
+        Form1 = &form;
+        form.Edit1->setText(QString::fromUtf8(argv[1]));
+        form.Edit2->setText(QString::fromUtf8(argv[2]));
+        form.Edit3->setText(QString::fromUtf8(argv[3]));
+        form.Edit4->setText(QString::fromUtf8(argv[4]));
+        for (QLineEdit* filter : {form.Edit5, form.Edit6, form.Edit7, form.Edit8, form.Edit9})
+            filter->clear();
+        form.CB1->setChecked(false);
+        form.show();
+        QApplication::processEvents();
+
+        const auto start = std::chrono::steady_clock::now();
+        form.Button3Click();
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+
+        std::printf("%.6f %d\n", elapsed.count(), form.Memo1->document()->blockCount());
+        Form1 = nullptr;
+    }
+    mysql::FreeClientLibrary();
+    return 0;
+}
