@@ -1,0 +1,183 @@
+// Searches from the main window into its result pane against the shared test server.
+#include <memory>
+
+#include <QCheckBox>
+#include <QTest>
+
+#include "app/application.h"
+#include "db/mysql.h"
+#include "tests/support/test_server.h"
+#include "tests/ui/window_test_support.h"
+#include "ui/application_title.h"
+#include "ui/main.h"
+
+using windowtest::paneLines;
+using windowtest::TBoxCloser;
+
+namespace {
+
+const QString PcA01About =
+    QString::fromUtf8("日期：2007-03-17 12:00:00 - 机器名：PC-A01 - 网址：http://www.example.com/about");
+
+} // namespace
+
+class SearchWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TForm1> form;
+
+    // The server box always names this machine's test server, reached through its socket.
+    void pointAtTheTestServer() {
+        const auto& server = testsupport::testServer();
+        form->Edit1->setText("localhost");
+        form->Edit2->setText(QString::fromStdString(server.user));
+        form->Edit3->setText(QString::fromStdString(server.password));
+    }
+
+    void setFilters(const char* time, const char* name, const char* url, const char* ip = "",
+                    const char* mac = "") {
+        form->Edit5->setText(QString::fromUtf8(time));
+        form->Edit6->setText(QString::fromUtf8(name));
+        form->Edit7->setText(QString::fromUtf8(url));
+        form->Edit8->setText(QString::fromUtf8(ip));
+        form->Edit9->setText(QString::fromUtf8(mac));
+    }
+
+    void pressSearch() { QTest::mouseClick(form->Button3, Qt::LeftButton); }
+
+private slots:
+    void init() {
+        form = std::make_unique<TForm1>(platform::ConnectionSettings{});
+        Form1 = form.get();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        pointAtTheTestServer();
+    }
+
+    void cleanup() {
+        Form1 = nullptr;
+        form.reset();
+    }
+
+    void searchListsTheMatchingRows_data() {
+        QTest::addColumn<QStringList>("filters"); // time, name, url, ip, mac
+        QTest::addColumn<bool>("advanced");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("designed filters")
+            << QStringList{">20070315232400", "A", "example.com", "", ""} << false
+            << QStringList{"连接成功", "查询结果：1 条", PcA01About};
+        QTest::newRow("Chinese machine name")
+            << QStringList{"", "财务", "", "", ""} << false
+            << QStringList{"连接成功", "查询结果：1 条",
+                           "日期：2007-03-19 00:00:01 - 机器名：财务-电脑 - 网址：http://例子.example.com/页面"};
+        QTest::newRow("advanced, IP part")
+            << QStringList{"", "", "", "192.168.1.1", ""} << true
+            << QStringList{"连接成功", "查询结果：3 条",
+                           "日期：2007-03-15 23:00:00 - 机器名：PC-A01 - IP地址：192.168.1.11 - "
+                           "MAC地址：00-11-22-33-44-01 - 网址：http://www.example.com/index.html",
+                           "日期：2007-03-16 08:15:30 - 机器名：PC-A02 - IP地址：192.168.1.12 - "
+                           "MAC地址：00-11-22-33-44-02 - 网址：http://news.example.org/today",
+                           "日期：2007-03-17 12:00:00 - 机器名：PC-A01 - IP地址：192.168.1.11 - "
+                           "MAC地址：00-11-22-33-44-01 - 网址：http://www.example.com/about"};
+        QTest::newRow("simple mode ignores the MAC part")
+            << QStringList{"=2007-03-18 14", "", "", "", "no-such-mac"} << false
+            << QStringList{"连接成功", "查询结果：1 条",
+                           "日期：2007-03-18 14:45:00 - 机器名： - 网址：http://unnamed.example.org/"};
+        QTest::newRow("nothing matches")
+            << QStringList{"", "no-such-machine", "", "", ""} << false
+            << QStringList{"连接成功", "查询结果：0 条"};
+    }
+
+    void searchListsTheMatchingRows() {
+        QFETCH(QStringList, filters);
+        QFETCH(bool, advanced);
+        QFETCH(QStringList, lines);
+        form->CB1->setChecked(advanced);
+        setFilters(filters[0].toUtf8(), filters[1].toUtf8(), filters[2].toUtf8(),
+                   filters[3].toUtf8(), filters[4].toUtf8());
+        TBoxCloser closer;
+        pressSearch();
+        QCOMPARE(paneLines(form->Memo1), lines);
+        QVERIFY(closer.shown.isEmpty());
+    }
+
+    void searchesAccumulateUntilCleared() {
+        pressSearch();
+        form->CB1->setChecked(true);
+        form->Edit8->setText("192.168.1.11");
+        form->Edit9->setText("");
+        pressSearch();
+        QCOMPARE(paneLines(form->Memo1),
+                 (QStringList{"连接成功", "查询结果：1 条", PcA01About, "连接成功", "查询结果：1 条",
+                              "日期：2007-03-17 12:00:00 - 机器名：PC-A01 - IP地址：192.168.1.11 - "
+                              "MAC地址：00-11-22-33-44-01 - 网址：http://www.example.com/about"}));
+
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QVERIFY(form->Memo1->toPlainText().isEmpty());
+        QCOMPARE(form->Edit1->text(), QStringLiteral("localhost"));
+        QCOMPARE(form->Edit8->text(), QStringLiteral("192.168.1.11"));
+        QVERIFY(form->CB1->isChecked());
+    }
+
+    void enterOnTheSearchButtonStartsASearch() {
+        form->Button3->setFocus();
+        QTest::keyClick(form->Button3, Qt::Key_Return);
+        QCOMPARE(paneLines(form->Memo1), (QStringList{"连接成功", "查询结果：1 条", PcA01About}));
+    }
+
+    void rowLimitLimitsTheLines() {
+        setFilters("", "PC", "");
+        form->Edit4->setText("  2");
+        pressSearch();
+        QCOMPARE(paneLines(form->Memo1).size(), 4);
+        QCOMPARE(paneLines(form->Memo1).at(1), QString::fromUtf8("查询结果：4 条"));
+    }
+
+    // The conversion error ends the search in the error box; the pane keeps every line
+    // and the window goes on working.
+    void rowLimitOfLettersShowsTheErrorBox() {
+        pressSearch();
+        form->Edit4->setText("abc");
+        {
+            TBoxCloser closer(form->Memo1);
+            pressSearch();
+            QCOMPARE(closer.shown.size(), 1);
+            QCOMPARE(closer.shown.first().text, QStringLiteral("'abc' is not a valid integer value."));
+            QCOMPARE(closer.shown.first().icon, QMessageBox::Critical);
+            QCOMPARE(closer.shown.first().title, ApplicationTitle());
+            QCOMPARE(paneLines(form->Memo1),
+                     (QStringList{"连接成功", "查询结果：1 条", PcA01About, "连接成功", "查询结果：1 条"}));
+        }
+        QVERIFY(form->isVisible());
+        form->Edit4->setText("1000");
+        pressSearch();
+        QCOMPARE(paneLines(form->Memo1).size(), 8);
+        QCOMPARE(paneLines(form->Memo1).last(), PcA01About);
+    }
+
+    void emptyResultNeverJudgesTheRowLimit() {
+        setFilters("", "no-such-machine", "");
+        form->Edit4->setText("abc");
+        TBoxCloser closer;
+        pressSearch();
+        QCOMPARE(paneLines(form->Memo1), (QStringList{"连接成功", "查询结果：0 条"}));
+        QVERIFY(closer.shown.isEmpty());
+    }
+
+    void refusedLoginFailsToConnect() {
+        form->Edit3->setText("wrong password");
+        pressSearch();
+        QCOMPARE(paneLines(form->Memo1), (QStringList{"连接失败", "查询结果：-1 条"}));
+    }
+};
+
+int main(int argc, char** argv) {
+    TApplication application(argc, argv);
+    mysql::LoadClientLibrary();
+    SearchWindowTest test;
+    const int status = QTest::qExec(&test, argc, argv);
+    mysql::FreeClientLibrary();
+    return status;
+}
+
+#include "search_window_test.moc"

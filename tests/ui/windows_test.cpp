@@ -1,0 +1,457 @@
+// The two windows as designed, without a server: state at start, captions, geometry,
+// keyboard, advanced mode, the About window, the error box and a search without the
+// client library.
+#include <memory>
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrl>
+
+#include "app/application.h"
+#include "db/mysql.h"
+#include "platform/integer_conversion.h"
+#include "tests/ui/window_test_support.h"
+#include "ui/Unit2.h"
+#include "ui/application_title.h"
+#include "ui/main.h"
+#include "ui/product.h"
+
+using windowtest::paneLines;
+using windowtest::TBoxCloser;
+
+namespace {
+
+// The column heads, built from their runs: heads, blanks and ideographic spaces.
+QString designedColumnHeads() {
+    const QChar ideographicSpace(0x3000);
+    return QString::fromUtf8("日期：") + QString(10, u' ') + QString::fromUtf8("机器名：") +
+           QString(9, u' ') + QString::fromUtf8("网址(包含)：") + QString(29, u' ') +
+           QString::fromUtf8("\uFF29\uFF30\uFF1A") + QString(5, ideographicSpace) +
+           QString(5, u' ') + QString(1, ideographicSpace) +
+           QString::fromUtf8("\uFF2D\uFF21\uFF23\uFF1A") + QString(22, u' ');
+}
+
+QString textOf(const QWidget* widget) {
+    if (auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
+    if (auto* edit = qobject_cast<const QLineEdit*>(widget)) return edit->text();
+    if (auto* button = qobject_cast<const QAbstractButton*>(widget)) return button->text();
+    return {};
+}
+
+// An object whose event handler fails as the row-limit conversion does.
+class TThrowingObject : public QObject {
+public:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::User) StrToInt("abc");
+        return QObject::event(event);
+    }
+};
+
+// Records the addresses that the desktop is asked to open.
+class TUrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+} // namespace
+
+class WindowsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TForm1> form;
+    std::unique_ptr<TForm2> about;
+
+    QWidget* focusAfterTab() {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        return QApplication::focusWidget();
+    }
+
+private slots:
+    void init() {
+        form = std::make_unique<TForm1>(platform::ConnectionSettings{});
+        Form1 = form.get();
+        about = std::make_unique<TForm2>();
+        Form2 = about.get();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    }
+
+    void cleanup() {
+        Form2 = nullptr;
+        Form1 = nullptr;
+        about.reset();
+        form.reset();
+        if (mysql::ClientLibraryStatus != mysql::clsIncomplete &&
+            mysql::ClientLibraryStatus != mysql::clsReady)
+            mysql::LoadClientLibrary();
+    }
+
+    void startsWithEmptyPaneFocusedAndSimpleMode() {
+        QVERIFY(form->Memo1->toPlainText().isEmpty());
+        QCOMPARE(QApplication::focusWidget(), form->Memo1);
+        QVERIFY(!form->CB1->isChecked());
+        QVERIFY(!form->Edit8->isEnabled());
+        QVERIFY(!form->Edit9->isEnabled());
+        QCOMPARE(form->Edit8->text(), QStringLiteral("192.168."));
+        QCOMPARE(form->Edit9->text(), QStringLiteral("00-00-00-00-00-00"));
+        QVERIFY(!about->isVisible());
+    }
+
+    void settingsFillOnlyTheBoxesTheySet() {
+        platform::ConnectionSettings settings;
+        settings.user = "审计员";
+        settings.password = "p@ss word";
+        TForm1 withSettings(settings);
+        QCOMPARE(withSettings.Edit1->text(), form->Edit1->text()); // the designed default
+        QCOMPARE(withSettings.Edit2->text(), QString::fromUtf8("审计员"));
+        QCOMPARE(withSettings.Edit3->text(), QStringLiteral("p@ss word"));
+        QVERIFY(withSettings.Memo1->toPlainText().isEmpty());
+
+        settings.host = "db.example.com";
+        TForm1 withHost(settings);
+        QCOMPARE(withHost.Edit1->text(), QStringLiteral("db.example.com"));
+    }
+
+    void captionsAreTheDesignedOnes_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QByteArray>("expected");
+        auto row = [](const char* window, const char* control, const char* expected) {
+            QTest::newRow((QByteArray(window) + "." + control).constData())
+                << QString(window) << QString(control) << QByteArray(expected);
+        };
+        row("main", "Button1", "清除结果");
+        row("main", "Button2", "说明");
+        row("main", "Button3", "搜索");
+        row("main", "Label1", "IP\xEF\xBC\x9A");
+        row("main", "Label2", "用户名\xEF\xBC\x9A");
+        row("main", "Label3", "密码\xEF\xBC\x9A");
+        row("main", "Label4", "查询条件\xEF\xBC\x9A");
+        row("main", "CB1", "高级检索   显示行数\xEF\xBC\x9A");
+        row("main", "Edit2", "orv");
+        row("main", "Edit3", "");
+        row("main", "Edit4", "1000");
+        row("main", "Edit5", ">20070315232400");
+        row("main", "Edit6", "A");
+        row("main", "Edit7", "example.com");
+        row("main", "Edit8", "192.168.");
+        row("main", "Edit9", "00-00-00-00-00-00");
+        row("about", "Label1", "软件名称 :    NAVLOOK");
+        row("about", "Label2", "作者 : ORV  (orv)");
+        row("about", "Label3", "联系方式 : orv@example.com");
+        row("about", "Button1", "进入官网");
+    }
+
+    void captionsAreTheDesignedOnes() {
+        QFETCH(QString, window);
+        QFETCH(QString, control);
+        QFETCH(QByteArray, expected);
+        QWidget* parent = window == "main" ? static_cast<QWidget*>(form.get()) : about.get();
+        auto* widget = parent->findChild<QWidget*>(control);
+        QVERIFY(widget != nullptr);
+        QCOMPARE(textOf(widget).toUtf8(), expected);
+    }
+
+    void windowCaptionsAndDefaultServer() {
+        QCOMPARE(form->windowTitle(),
+                 QStringLiteral("NAVLOOK - ORV - ") + QLatin1String(product::WebHost));
+        QCOMPARE(about->windowTitle(), QString::fromUtf8("关于"));
+        // The designed default server must be a private LAN address.
+        const QString host = form->Edit1->text();
+        QVERIFY2(host.startsWith("192.168.") || host.startsWith("10."), qPrintable(host));
+    }
+
+    void columnHeadsAreOneLineOf102Characters() {
+        const QString heads = form->Label5->text();
+        QCOMPARE(heads.size(), 102);
+        QCOMPARE(heads, designedColumnHeads());
+        QCOMPARE(heads.count(QChar(0x3000)), 6);
+        QCOMPARE(heads.count(QChar(0xFF1A)), 5);
+        QCOMPARE(heads.count(u' '), 75);
+    }
+
+    void controlsStandWhereDesigned_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QRect>("geometry");
+        struct Row { const char* window; const char* control; int x, y, w, h; };
+        const Row rows[] = {
+            {"main", "Memo1", 32, 107, 587, 295},  {"main", "Button1", 32, 420, 75, 25},
+            {"main", "Edit1", 48, 8, 89, 21},      {"main", "Button2", 486, 420, 75, 25},
+            {"main", "Button3", 263, 420, 75, 25}, {"main", "Edit2", 192, 8, 73, 21},
+            {"main", "Edit3", 313, 8, 65, 21},     {"main", "CB1", 400, 8, 161, 25},
+            {"main", "Edit4", 552, 8, 49, 21},     {"main", "Edit5", 32, 75, 95, 21},
+            {"main", "Edit6", 133, 75, 49, 21},    {"main", "Edit7", 188, 75, 121, 21},
+            {"main", "Edit8", 315, 75, 134, 21},   {"main", "Edit9", 458, 75, 161, 21},
+            {"main", "Label1", 24, 11, 22, 13},    {"main", "Label2", 143, 11, 48, 13},
+            {"main", "Label3", 271, 11, 36, 13},   {"main", "Label4", 24, 35, 60, 13},
+            {"main", "Label5", 58, 56, 531, 13},   {"about", "Label1", 56, 16, 109, 13},
+            {"about", "Label2", 68, 35, 89, 13},   {"about", "Label3", 40, 54, 151, 13},
+            {"about", "Button1", 68, 75, 81, 25},
+        };
+        for (const Row& r : rows)
+            QTest::newRow((QByteArray(r.window) + "." + r.control).constData())
+                << QString(r.window) << QString(r.control) << QRect(r.x, r.y, r.w, r.h);
+    }
+
+    void controlsStandWhereDesigned() {
+        QFETCH(QString, window);
+        QFETCH(QString, control);
+        QFETCH(QRect, geometry);
+        QWidget* parent = window == "main" ? static_cast<QWidget*>(form.get()) : about.get();
+        auto* widget = parent->findChild<QWidget*>(control);
+        QVERIFY(widget != nullptr);
+        QCOMPARE(widget->geometry(), geometry);
+    }
+
+    void windowsHaveTheirDesignedSizeAndPlace() {
+        QCOMPARE(form->size(), QSize(645, 453));
+        QCOMPARE(form->pos(), QPoint(360, 225));
+        QCOMPARE(about->size(), QSize(231, 108));
+        QCOMPARE(about->pos(), QPoint(566, 394));
+    }
+
+    void enlargingTheWindowMovesNothing() {
+        QList<QPair<QWidget*, QRect>> before;
+        for (QWidget* child : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            before.append({child, child->geometry()});
+        form->resize(1000, 800);
+        QTest::qWait(20);
+        for (const auto& [child, geometry] : before)
+            QCOMPARE(child->geometry(), geometry);
+    }
+
+    // The designed faces are substituted: every caption must still fit its box, and each
+    // column head must stand over the filter box it names.
+    void textsFitTheirBoxes() {
+        for (QWidget* window : {static_cast<QWidget*>(form.get()), static_cast<QWidget*>(about.get())}) {
+            for (QLabel* label : window->findChildren<QLabel*>()) {
+                const int width = label->fontMetrics().horizontalAdvance(label->text());
+                QVERIFY2(width <= label->width(),
+                         qPrintable(label->objectName() + ": " + QString::number(width)));
+                QVERIFY(label->fontMetrics().height() <= label->height());
+            }
+            for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+                QVERIFY2(button->sizeHint().width() <= button->width() + 30 &&
+                             button->fontMetrics().horizontalAdvance(button->text()) + 8 <=
+                                 button->width(),
+                         qPrintable(button->objectName()));
+        }
+        const QString heads = form->Label5->text();
+        const QFontMetrics metrics = form->Label5->fontMetrics();
+        const struct { const char* head; QLineEdit* box; } columns[] = {
+            {"日期：", form->Edit5}, {"机器名：", form->Edit6}, {"网址(包含)：", form->Edit7},
+            {"\uFF29\uFF30\uFF1A", form->Edit8}, {"\uFF2D\uFF21\uFF23\uFF1A", form->Edit9}};
+        for (const auto& column : columns) {
+            const QString head = QString::fromUtf8(column.head);
+            const int left = form->Label5->x() + metrics.horizontalAdvance(heads.left(heads.indexOf(head)));
+            const int middle = left + metrics.horizontalAdvance(head) / 2;
+            QVERIFY2(middle > column.box->x() && middle < column.box->geometry().right(),
+                     qPrintable(column.box->objectName() + ": " + QString::number(middle)));
+        }
+    }
+
+    void passwordBoxShowsOneStarPerCharacter() {
+        form->Edit3->setFocus();
+        QTest::keyClicks(form->Edit3, "se*cr et");
+        QCOMPARE(form->Edit3->text(), QStringLiteral("se*cr et"));
+        QCOMPARE(form->Edit3->displayText(), QStringLiteral("********"));
+    }
+
+    void tabVisitsTheDesignedOrder_data() {
+        QTest::addColumn<bool>("advanced");
+        QTest::addColumn<QStringList>("order");
+        const QStringList simple{"Button1", "Edit1", "Button2", "Button3", "Edit2", "Edit3",
+                                 "CB1",     "Edit4", "Edit5",   "Edit6",   "Edit7"};
+        QTest::newRow("simple") << false << (simple + QStringList{"Memo1"});
+        QTest::newRow("advanced") << true << (simple + QStringList{"Edit8", "Edit9", "Memo1"});
+    }
+
+    void tabVisitsTheDesignedOrder() {
+        QFETCH(bool, advanced);
+        QFETCH(QStringList, order);
+        form->CB1->setChecked(advanced);
+        form->Memo1->setFocus();
+        QStringList visited;
+        for (qsizetype i = 0; i < order.size(); ++i) visited.append(focusAfterTab()->objectName());
+        QCOMPARE(visited, order);
+    }
+
+    void advancedModeTogglesTheBoxesAndKeepsTheirTexts() {
+        form->CB1->setFocus();
+        QTest::keyClick(form->CB1, Qt::Key_Space); // as the user does
+        QVERIFY(form->CB1->isChecked());
+        QVERIFY(form->Edit8->isEnabled());
+        QVERIFY(form->Edit9->isEnabled());
+
+        form->Edit8->setFocus();
+        form->Edit8->end(false);
+        QTest::keyClicks(form->Edit8, "1.");
+        QTest::mouseClick(form->CB1, Qt::LeftButton);
+        QVERIFY(!form->CB1->isChecked());
+        QVERIFY(!form->Edit8->isEnabled());
+        QVERIFY(!form->Edit9->isEnabled());
+        QCOMPARE(form->Edit8->text(), QStringLiteral("192.168.1."));
+        QCOMPARE(form->Edit9->text(), QStringLiteral("00-00-00-00-00-00"));
+    }
+
+    // A search must never start from an edit box, nor from Escape. The server box points
+    // at this machine all the same, so that a wrong search could reach nobody else.
+    void enterAndEscapeInTheBoxesStartNothing() {
+        form->Edit1->setText("localhost");
+        form->CB1->setChecked(true);
+        TBoxCloser closer;
+        for (QWidget* box : std::initializer_list<QWidget*>{
+                 form->Edit1, form->Edit2, form->Edit3, form->Edit4, form->Edit5, form->Edit6,
+                 form->Edit7, form->Edit8, form->Edit9, form->CB1}) {
+            box->setFocus();
+            for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
+                QTest::keyClick(box, key);
+        }
+        QTest::keyClick(form->Memo1, Qt::Key_Escape);
+        QVERIFY(form->Memo1->toPlainText().isEmpty());
+        QVERIFY(closer.shown.isEmpty());
+        QVERIFY(form->isVisible());
+    }
+
+    void enterPressesTheFocusedButton() {
+        form->Memo1->setPlainText("an earlier line");
+        form->Button1->setFocus();
+        QTest::keyClick(form->Button1, Qt::Key_Return);
+        QVERIFY(form->Memo1->toPlainText().isEmpty());
+    }
+
+    void searchWithoutTheClientLibraryFailsToConnect() {
+        mysql::FreeClientLibrary();
+        QCOMPARE(mysql::LoadClientLibrary("/nonexistent/libmariadb-missing.so.3"), mysql::clsMissing);
+        form->Edit1->setText("localhost");
+        TBoxCloser closer;
+        form->Button3->setFocus();
+        QTest::keyClick(form->Button3, Qt::Key_Enter);
+        QCOMPARE(paneLines(form->Memo1), (QStringList{"连接失败", "查询结果：-1 条"}));
+        QVERIFY(closer.shown.isEmpty());
+    }
+
+    // The notice comes while the connect line is already in the pane, in a modal box
+    // bearing the application's title.
+    void timeFilterNoticeFollowsTheConnectLine() {
+        mysql::FreeClientLibrary();
+        mysql::LoadClientLibrary("/nonexistent/libmariadb-missing.so.3");
+        form->Edit1->setText("localhost");
+        form->Edit5->setText("2007-03-15");
+        TBoxCloser closer(form->Memo1);
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QCOMPARE(closer.shown.size(), 1);
+        const auto& box = closer.shown.first();
+        QCOMPARE(box.text, QString::fromUtf8("输入有误，请看说明"));
+        QCOMPARE(box.title, ApplicationTitle());
+        QCOMPARE(box.icon, QMessageBox::Information);
+        QCOMPARE(box.buttons, 1);
+        QCOMPARE(box.paneWhileUp, QString::fromUtf8("连接失败"));
+        QCOMPARE(paneLines(form->Memo1), (QStringList{"连接失败", "查询结果：-1 条"}));
+    }
+
+    void applicationTitleFollowsTheExecutableName_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("plain") << "/usr/bin/navlook" << "Navlook";
+        QTest::newRow("upper case with extension") << "C:/Tools/NAVLOOK.EXE" << "Navlook";
+        QTest::newRow("cut at the first dot") << "/opt/nav.look.bin" << "Nav";
+        QTest::newRow("mixed") << "./NavLook-2" << "Navlook-2";
+    }
+
+    void applicationTitleFollowsTheExecutableName() {
+        QFETCH(QString, path);
+        QFETCH(QString, title);
+        QCOMPARE(ApplicationTitleFor(path), title);
+    }
+
+    void errorEscapingAHandlerShowsTheErrorBoxAndGoesOn() {
+        TThrowingObject receiver;
+        TBoxCloser closer;
+        QEvent event(QEvent::User);
+        QCoreApplication::sendEvent(&receiver, &event);
+        QCOMPARE(closer.shown.size(), 1);
+        QCOMPARE(closer.shown.first().text, QStringLiteral("'abc' is not a valid integer value."));
+        QCOMPARE(closer.shown.first().title, ApplicationTitle());
+        QCOMPARE(closer.shown.first().icon, QMessageBox::Critical);
+        QVERIFY(form->isVisible());
+    }
+
+    void aboutIsOneWindowBroughtToTheFront() {
+        QTest::mouseClick(form->Button2, Qt::LeftButton);
+        QVERIFY(QTest::qWaitForWindowActive(about.get()));
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QTest::mouseClick(form->Button2, Qt::LeftButton);
+        QVERIFY(QTest::qWaitForWindowActive(about.get()));
+        int aboutWindows = 0;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (qobject_cast<TForm2*>(window) && window->isVisible()) ++aboutWindows;
+        QCOMPARE(aboutWindows, 1);
+        QCOMPARE(QApplication::focusWidget(), about->Button1);
+        QVERIFY(form->isEnabled()); // not modal
+    }
+
+    void webPageButtonOpensTheProductPageAndHides() {
+        TUrlRecorder recorder;
+        QDesktopServices::setUrlHandler("http", &recorder, "open");
+        QTest::mouseClick(form->Button2, Qt::LeftButton);
+        QVERIFY(QTest::qWaitForWindowExposed(about.get()));
+        about->move(600, 420);
+        QTest::keyClick(about->Button1, Qt::Key_Return);
+        QDesktopServices::unsetUrlHandler("http");
+        QCOMPARE(recorder.opened.size(), 1);
+        QCOMPARE(recorder.opened.first().toString(),
+                 QStringLiteral("http://www.example.org/article.asp?id=38"));
+        QVERIFY(!about->isVisible());
+
+        QTest::mouseClick(form->Button2, Qt::LeftButton);
+        QVERIFY(about->isVisible());
+        QCOMPARE(about->pos(), QPoint(600, 420));
+    }
+
+    // Only a running event loop ends on the last window's close, so the closes happen
+    // inside one; a guard ends the loop if the main window's close did not.
+    void closingAboutKeepsTheApplicationAndClosingMainEndsIt() {
+        QSignalSpy lastWindowClosed(qApp, &QGuiApplication::lastWindowClosed);
+        int closedWithAboutAlone = -1;
+        bool aboutOpenAtTheEnd = false;
+        QTimer::singleShot(0, this, [&] {
+            QTest::mouseClick(form->Button2, Qt::LeftButton);
+            about->close();
+            closedWithAboutAlone = static_cast<int>(lastWindowClosed.count());
+            QTest::mouseClick(form->Button2, Qt::LeftButton);
+            aboutOpenAtTheEnd = about->isVisible();
+            form->close();
+        });
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, qApp, &QCoreApplication::quit);
+        guard.start(10000);
+        QApplication::setQuitOnLastWindowClosed(true);
+        QApplication::exec();
+        QApplication::setQuitOnLastWindowClosed(false);
+        QCOMPARE(closedWithAboutAlone, 0);
+        QVERIFY(aboutOpenAtTheEnd);
+        QCOMPARE(lastWindowClosed.count(), 1);
+        QVERIFY(guard.isActive()); // the loop ended through the close, not the guard
+    }
+};
+
+int main(int argc, char** argv) {
+    TApplication application(argc, argv);
+    application.setQuitOnLastWindowClosed(false); // the test, not the windows, ends the run
+    mysql::LoadClientLibrary();
+    WindowsTest test;
+    const int status = QTest::qExec(&test, argc, argv);
+    mysql::FreeClientLibrary();
+    return status;
+}
+
+#include "windows_test.moc"
