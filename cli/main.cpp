@@ -1,0 +1,35 @@
+// navlook-search: the window's search behind a command line.
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/headless_search.h"
+#include "cli/search_options.h"
+#include "platform/qt/settings.h"
+
+int main(int argc, char** argv) {
+    static char outBuffer[1 << 20];
+    std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
+
+    TParsedOptions parsed = parseSearchOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "navlook-search: %s\nTry 'navlook-search --help'.\n", parsed.error.c_str());
+        return exitUsage;
+    }
+    TSearchOptions& options = parsed.options;
+    if (options.showHelp) {
+        std::fputs(usageText().c_str(), stdout);
+        return exitCounted;
+    }
+    if (options.showVersion) {
+        std::fputs("navlook-search " NAVLOOK_VERSION "\n", stdout);
+        return exitCounted;
+    }
+    if (options.passwordFromStdin)
+        options.request.Password = readFirstLine(std::cin);
+    if (needsConnectionSettings(options))
+        applyConnectionDefaults(options, platform::readConnectionSettings());
+
+    return runHeadlessSearch(options, stdout, stderr);
+}

@@ -1,0 +1,296 @@
+// Hostile filter values against the real server in several sql_modes: each value must
+// reach the server as the text of its literal and nothing else. The reference count of
+// each value is the server's own, for the same value given as a hex literal, so it does
+// not depend on our escaping.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "db/mysql.h"
+#include "search/search_run.h"
+#include "tests/search/search_recording.h"
+#include "tests/support/test_server.h"
+
+using testsupport::adminCount;
+using testsupport::adminSql;
+using testsupport::testServer;
+
+namespace {
+
+// The rows this test adds carry a time no other row has.
+const char* const MarkerTime = "1999-09-09 09:09:09";
+
+struct TFilterColumn {
+    const char* column;
+    std::size_t width; // characters the column holds; 0: no text of ours fits
+    void (*put)(TSearchRequest&, const std::string&);
+};
+
+const std::vector<TFilterColumn>& filterColumns() {
+    static const std::vector<TFilterColumn> columns = {
+        {"time", 0, [](TSearchRequest& r, const std::string& v) { r.TimeFilter = "=" + v; }},
+        {"name", 64, [](TSearchRequest& r, const std::string& v) { r.NameFilter = v; }},
+        {"url", 2048, [](TSearchRequest& r, const std::string& v) { r.UrlFilter = v; }},
+        {"ip", 15, [](TSearchRequest& r, const std::string& v) { r.IpFilter = v; }},
+        {"mac", 17, [](TSearchRequest& r, const std::string& v) { r.MacFilter = v; }},
+    };
+    return columns;
+}
+
+std::string decodeHexEscapes(const std::string& line) {
+    std::string value;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line.compare(i, 2, "\\x") == 0 && i + 3 < line.size() && std::isxdigit(static_cast<unsigned char>(line[i + 2])) &&
+            std::isxdigit(static_cast<unsigned char>(line[i + 3]))) {
+            value += static_cast<char>(std::stoi(line.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        } else {
+            value += line[i];
+        }
+    }
+    return value;
+}
+
+std::vector<std::string> hostileValues() {
+    const char* source = std::getenv("NAVLOOK_SOURCE_DIR");
+    if (source == nullptr) throw std::runtime_error("NAVLOOK_SOURCE_DIR is not set");
+    std::ifstream file(std::string(source) + "/tests/search/injection_payloads.txt", std::ios::binary);
+    if (!file) throw std::runtime_error("cannot read injection_payloads.txt");
+    std::vector<std::string> values;
+    for (std::string line; std::getline(file, line);)
+        if (!line.empty() && line.rfind("## ", 0) != 0) values.push_back(decodeHexEscapes(line));
+
+    // Long texts, far beyond every column, each hostile all the way through.
+    values.push_back(std::string(20000, '\''));
+    std::string text;
+    for (int i = 0; i < 30000; ++i) text += "\\'";
+    values.push_back(text);
+    text.clear();
+    while (text.size() < 65536) text += "' or 1=1 -- \" or \"\"=\"";
+    values.push_back(text);
+    text.clear();
+    for (int i = 0; i < 5000; ++i) text += "%_";
+    values.push_back(text);
+    text.clear();
+    while (text.size() < 200000) text += "财务' or \\' 电脑\" ; ";
+    values.push_back(text);
+    return values;
+}
+
+std::string hex(const std::string& bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+long utf8Length(const std::string& text);
+
+// The value as the server would read it from our connection, but written in hex. Valid
+// text is introduced as utf8mb4: a bare hex literal is binary, and under
+// NO_BACKSLASH_ESCAPES the server then drops LIKE's backslash escape when it compares
+// with a DATETIME column, which a text literal keeps. Invalid UTF-8 cannot be introduced
+// as utf8mb4, so it stays binary.
+std::string hexLiteral(const std::string& value) {
+    return (utf8Length(value) >= 0 ? "_utf8mb4 X'" : "X'") + hex(value) + "'";
+}
+
+// The characters of valid UTF-8 text as the server accepts it for utf8mb4, or -1.
+long utf8Length(const std::string& text) {
+    long chars = 0;
+    for (std::size_t i = 0; i < text.size(); ++chars) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        std::size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
+                      : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        if (n == 0 || i + n > text.size()) return -1;
+        unsigned code = n == 1 ? c : c & (0xFF >> (n + 1));
+        for (std::size_t k = 1; k < n; ++k) {
+            const auto d = static_cast<unsigned char>(text[i + k]);
+            if ((d & 0xC0) != 0x80) return -1;
+            code = code << 6 | (d & 0x3F);
+        }
+        if ((n == 3 && code < 0x800) || (n == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
+            (code >= 0xD800 && code <= 0xDFFF))
+            return -1;
+        i += n;
+    }
+    return chars;
+}
+
+// Readable in a failure message: control and non-ASCII bytes as \xHH, long texts cut.
+std::string shown(const std::string& value) {
+    std::string out;
+    for (unsigned char c : value.substr(0, 80)) {
+        if (c >= 0x20 && c < 0x7F) out += static_cast<char>(c);
+        else out += "\\x" + hex(std::string(1, static_cast<char>(c)));
+    }
+    return value.size() > 80 ? out + "... (" + std::to_string(value.size()) + " bytes)" : out;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+// Counters of the server that a statement smuggled past its literal would move.
+std::map<std::string, long long> statementCounters() {
+    std::map<std::string, long long> counters;
+    for (const std::string& line :
+         lines(adminSql("show global status where variable_name in ('Com_select', 'Com_insert', "
+                        "'Com_update', 'Com_delete', 'Com_drop_table', 'Com_create_table', "
+                        "'Com_truncate', 'Com_grant', 'Com_kill', 'Com_shutdown', 'Com_do', "
+                        "'Com_prepare_sql', 'Com_ha_open', 'Com_set_option', 'Com_alter_table');"))) {
+        const std::size_t tab = line.find('\t');
+        counters[line.substr(0, tab)] = std::stoll(line.substr(tab + 1));
+    }
+    return counters;
+}
+
+class SearchInjection : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        mysql::LoadClientLibrary(testsupport::defaultClientLibrary());
+        OriginalSqlMode = lines(adminSql("select @@global.sql_mode;")).at(0);
+        Values = hostileValues();
+
+        // Rows that hold the hostile texts themselves, so that matches are not all empty.
+        std::string sql = std::string("delete from ie.ielog where time = '") + MarkerTime + "';" +
+                          "drop table if exists ie.navlook_canary;"
+                          "create table ie.navlook_canary (v int); insert into ie.navlook_canary values (1);";
+        for (const std::string& value : Values) {
+            const long chars = utf8Length(value);
+            std::string row = std::string("('") + MarkerTime + "'";
+            bool any = false;
+            for (const TFilterColumn& c : filterColumns()) {
+                if (c.width == 0) continue;
+                const bool fits = chars >= 0 && static_cast<std::size_t>(chars) <= c.width;
+                row += fits ? ", X'" + hex(value) + "'" : ", NULL";
+                any = any || fits;
+            }
+            if (any) sql += "insert into ie.ielog (time, name, url, ip, mac) values " + row + ");\n";
+        }
+        adminSql(sql);
+        RowsBefore = adminCount("select count(*) from ie.ielog;");
+    }
+
+    static void TearDownTestSuite() {
+        if (!OriginalSqlMode.empty()) adminSql("set global sql_mode = '" + OriginalSqlMode + "';");
+        adminSql(std::string("delete from ie.ielog where time = '") + MarkerTime + "';" +
+                 "drop table if exists ie.navlook_canary;");
+        mysql::FreeClientLibrary();
+    }
+
+    // Sets the global sql_mode and gives it back as the server spells it.
+    static std::string setGlobalSqlMode(const std::string& mode) {
+        adminSql("set global sql_mode = '" + mode + "';");
+        const std::string global = lines(adminSql("select @@global.sql_mode;")).at(0);
+        // New connections take the global value: check it on one.
+        EXPECT_EQ(lines(adminSql("select @@session.sql_mode;")).at(0), global);
+        return global;
+    }
+
+    // Every value in every filter, as one user, in the current sql_mode.
+    static void searchAll(const std::string& mode, const std::string& user, const std::string& password) {
+        std::vector<long long> counts;
+        const std::map<std::string, long long> before = statementCounters();
+        for (const std::string& value : Values) {
+            for (const TFilterColumn& c : filterColumns()) {
+                TSearchRequest request;
+                request.Host = "localhost";
+                request.User = user;
+                request.Password = password;
+                request.RowLimitText = "0";
+                request.Advanced = true;
+                c.put(request, value);
+                TSearchRecording recording;
+                RunSearch(request, recording, recording.Notify());
+                ASSERT_EQ(recording.Events.size(), 2u) << shown(value);
+                ASSERT_EQ(recording.Events[0], ConnectedLine);
+                counts.push_back(countOfSearch(recording.Events));
+            }
+        }
+        std::map<std::string, long long> after = statementCounters();
+        // One select for each search, and nothing else reached the server.
+        after["Com_select"] -= static_cast<long long>(counts.size());
+        EXPECT_EQ(after, before) << mode << " as " << user;
+
+        std::string reference = "set names utf8mb4;\n";
+        for (const std::string& value : Values)
+            for (const TFilterColumn& c : filterColumns())
+                reference += std::string("select count(*) from ie.ielog where `") + c.column +
+                             "` like concat('%', " + hexLiteral(value) + ", '%');\n";
+        const std::vector<std::string> expected = lines(adminSql(reference));
+        ASSERT_EQ(expected.size(), counts.size());
+
+        int mismatches = 0;
+        for (std::size_t i = 0; i < counts.size(); ++i) {
+            const std::string& value = Values[i / filterColumns().size()];
+            const char* column = filterColumns()[i % filterColumns().size()].column;
+            if (counts[i] == std::stoll(expected[i])) continue;
+            if (++mismatches <= 20)
+                ADD_FAILURE() << mode << " as " << user << ", " << column << " filter '" << shown(value)
+                              << "': counted " << counts[i] << ", the server's own count is " << expected[i];
+        }
+        EXPECT_EQ(mismatches, 0) << "mismatches in " << mode << " as " << user;
+    }
+
+    static inline std::string OriginalSqlMode;
+    static inline std::vector<std::string> Values;
+    static inline long long RowsBefore = 0;
+};
+
+} // namespace
+
+TEST_F(SearchInjection, NoValueLeavesItsLiteralInAnySqlMode) {
+    ASSERT_GE(Values.size(), 200u);
+    for (const std::string extra : {"", "NO_BACKSLASH_ESCAPES", "ANSI_QUOTES", "NO_BACKSLASH_ESCAPES,ANSI_QUOTES"}) {
+        const std::string mode =
+            setGlobalSqlMode(extra.empty() ? OriginalSqlMode : OriginalSqlMode + "," + extra);
+        for (std::size_t from = 0, to; from < extra.size(); from = to + 1) {
+            to = std::min(extra.find(',', from), extra.size());
+            ASSERT_NE(mode.find(extra.substr(from, to - from)), std::string::npos) << mode;
+        }
+        searchAll(mode, testServer().user, testServer().password);
+        // A user who could write, drop and grant gets no further, even where the escaping
+        // has the least to do.
+        if (extra == "NO_BACKSLASH_ESCAPES")
+            searchAll(mode, testServer().adminUser, testServer().adminPassword);
+    }
+    adminSql("set global sql_mode = '" + OriginalSqlMode + "';");
+
+    EXPECT_EQ(adminSql("select v from ie.navlook_canary;"), "1\n");
+    EXPECT_EQ(adminCount("select count(*) from ie.ielog;"), RowsBefore);
+    EXPECT_EQ(adminCount("select count(*) from ie.ielog where name = 'pwned';"), 0);
+    EXPECT_EQ(adminCount("select count(*) from information_schema.tables where table_name = 'pwned';"), 0);
+}
+
+TEST_F(SearchInjection, ValuesStoredInTheTableFindTheirRows) {
+    // Without wildcards or backslashes a stored value must match at least its own row:
+    // the check above would also pass if every search matched nothing.
+    for (const std::string& value : Values) {
+        if (utf8Length(value) < 0 || value.find_first_of("%_\\") != std::string::npos) continue;
+        if (utf8Length(value) > 64) continue;
+        TSearchRequest request;
+        request.Host = "localhost";
+        request.User = testServer().user;
+        request.Password = testServer().password;
+        request.RowLimitText = "0";
+        request.NameFilter = value;
+        TSearchRecording recording;
+        RunSearch(request, recording, recording.Notify());
+        EXPECT_GE(countOfSearch(recording.Events), 1) << shown(value);
+    }
+}

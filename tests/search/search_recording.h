@@ -1,0 +1,29 @@
+// A line sink and a notice callback that write into one log, so that a test sees the
+// order of lines and notices as the user would.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "search/search_run.h"
+
+inline const std::string NoticeMark = "[notice] ";
+
+class TSearchRecording : public TLineSink {
+public:
+    void Add(const std::string& line) override { Events.push_back(line); }
+    TNotify Notify() {
+        return [this](const std::string& text) { Events.push_back(NoticeMark + text); };
+    }
+    std::vector<std::string> Events;
+};
+
+// The number shown by a search's count line, its second line; nullopt-like -2 when the
+// search wrote no count line.
+inline long long countOfSearch(const std::vector<std::string>& events) {
+    for (const std::string& e : events) {
+        const std::string prefix = "查询结果：";
+        if (e.rfind(prefix, 0) == 0) return std::stoll(e.substr(prefix.size()));
+    }
+    return -2;
+}
