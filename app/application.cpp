@@ -6,6 +6,7 @@
 
 #include "ui/application_title.h"
 #include "ui/designed_fonts.h"
+#include "ui/handler_errors.h"
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     SubstituteDesignedFonts();
@@ -13,7 +14,9 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {
-        return QApplication::notify(receiver, event);
+        const bool handled = QApplication::notify(receiver, event);
+        handlers::RethrowKeptError(); // what a handler of this event raised
+        return handled;
     } catch (const std::exception& error) {
         ShowException(QString::fromUtf8(error.what()));
     } catch (...) {

@@ -1,5 +1,6 @@
 // The application object: the one place where an error escaping an event handler is
-// reported, after which the event loop goes on.
+// reported (see ui/handler_errors.h for how it gets here), after which the event loop
+// goes on.
 #pragma once
 
 #include <QApplication>

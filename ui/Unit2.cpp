@@ -1,6 +1,7 @@
 #include "Unit2.h"
 
 #include "platform/qt/open_url.h"
+#include "ui/handler_errors.h"
 #include "ui/product.h"
 
 TForm2* Form2 = nullptr;
@@ -9,7 +10,7 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent) {
     setupUi(this);
     move(566, 394); // the designed frame position
     setAttribute(Qt::WA_QuitOnClose, false);
-    connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+    connect(Button1, &QPushButton::clicked, this, handlers::Guarded([this] { Button1Click(); }));
 }
 
 QString TForm2::WebPageAddress() {

@@ -5,6 +5,7 @@
 #include "search/search_run.h"
 #include "ui/Unit2.h"
 #include "ui/application_title.h"
+#include "ui/handler_errors.h"
 #include "ui/memo_line_sink.h"
 
 TForm1* Form1 = nullptr;
@@ -36,10 +37,11 @@ TForm1::TForm1(const platform::ConnectionSettings& settings, QWidget* parent) : 
     for (QLineEdit* edit : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9})
         edit->setCursorPosition(0);
 
-    connect(CB1, &QCheckBox::toggled, this, &TForm1::CB1Click);
-    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    using handlers::Guarded;
+    connect(CB1, &QCheckBox::toggled, this, Guarded([this] { CB1Click(); }));
+    connect(Button1, &QPushButton::clicked, this, Guarded([this] { Button1Click(); }));
+    connect(Button2, &QPushButton::clicked, this, Guarded([this] { Button2Click(); }));
+    connect(Button3, &QPushButton::clicked, this, Guarded([this] { Button3Click(); }));
 
     FormCreate();
 }
