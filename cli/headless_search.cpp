@@ -31,12 +31,18 @@ TExitStatus runHeadlessSearch(const TSearchOptions& options, std::FILE* out, std
         std::fputc('\n', err);
         std::fflush(err);
     };
+    TExitStatus status = exitNotCounted;
     try {
         RunSearch(options.request, sink, toErr);
+        status = sink.Count().value_or(-1) >= 0 ? exitCounted : exitNotCounted;
     } catch (const EConvertError& error) {
         toErr(std::string(error.what()) + ".");
-        return exitUsage;
+        status = exitUsage;
     }
-    std::fflush(out);
-    return sink.Count().value_or(-1) >= 0 ? exitCounted : exitNotCounted;
+    // Lines lost on the way out (a full disk, a closed pipe) must not pass for a result.
+    if (std::fflush(out) != 0 || std::ferror(out)) {
+        std::fputs("navlook-search: cannot write standard output\n", err);
+        return exitNotCounted;
+    }
+    return status;
 }

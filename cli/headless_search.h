@@ -8,7 +8,7 @@
 
 enum TExitStatus {
     exitCounted = 0,    // the count line shows 0 or more
-    exitNotCounted = 1, // the connection failed or the count is -1
+    exitNotCounted = 1, // the connection failed, the count is -1, or the lines were not written
     exitUsage = 2,      // bad usage, or a row limit that does not convert
 };
 

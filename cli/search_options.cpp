@@ -108,5 +108,6 @@ std::string usageText() {
            "  --version          show the version\n"
            "\n"
            "Exit status: 0 when the search counted 0 or more rows; 1 when the connection\n"
-           "failed or the count is -1; 2 for bad usage or a row limit that is not a number.\n";
+           "failed, the count is -1 or the lines could not be written; 2 for bad usage or\n"
+           "a row limit that is not a number.\n";
 }

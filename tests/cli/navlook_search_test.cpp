@@ -63,7 +63,8 @@ protected:
         posix_spawn_file_actions_t files;
         posix_spawn_file_actions_init(&files);
         posix_spawn_file_actions_addopen(&files, 0, in.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&files, 1, Output.empty() ? out.c_str() : Output.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (merged)
             posix_spawn_file_actions_adddup2(&files, 1, 2);
         else
@@ -105,6 +106,7 @@ protected:
     }
 
     static inline std::string Dir;
+    static inline std::string Output; // standard output's file when not the test's own
 };
 
 const std::string Password = "navlook-test\n";
@@ -212,4 +214,12 @@ TEST_F(NavlookSearch, ListsEveryRowOfALongResult) {
     for (char c : r.out) lines += c == '\n';
     EXPECT_EQ(lines, 30002u);
     EXPECT_NE(r.out.find("机器名：CLI-30000 - 网址：" + std::string(200, 'u') + "\n"), std::string::npos);
+}
+
+TEST_F(NavlookSearch, LinesThatCannotBeWrittenAreNoResult) {
+    Output = "/dev/full";
+    const TRun r = run(login({"--name", "LAB"}), Password);
+    Output.clear();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "navlook-search: cannot write standard output\n");
 }
