@@ -27,6 +27,15 @@ void clearEntryPoints() {
     for (const EntryPointSlot& slot : entryPointSlots) slot.bind(nullptr);
 }
 
+// The library keeps what it set up on first use (error texts, client plugins) until it
+// is told to end; unloading it without that leaves the memory behind on every release.
+// Not a bound entry point: only the release looks it up, and a library without it is
+// simply released.
+void endClientLibrary(platform::LibraryHandle library) {
+    if (void* end = platform::findLibrarySymbol(library, "mysql_server_end"))
+        reinterpret_cast<decltype(&::mysql_server_end)>(end)();
+}
+
 } // namespace
 
 TClientLibraryStatus LoadClientLibrary(const char* fileName) {
@@ -47,7 +56,10 @@ TClientLibraryStatus LoadClientLibrary(const char* fileName) {
 }
 
 void FreeClientLibrary() {
-    if (ClientLibraryHandle != nullptr) platform::closeLibrary(ClientLibraryHandle);
+    if (ClientLibraryHandle != nullptr) {
+        endClientLibrary(ClientLibraryHandle);
+        platform::closeLibrary(ClientLibraryHandle);
+    }
     ClientLibraryHandle = nullptr;
     ClientLibraryStatus = clsNotLoaded;
     // Pointers into a released library must not survive it.
