@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -14,7 +15,7 @@ namespace {
 // Long enough for the bus to start a keyring service on demand; short enough that a
 // service that never answers goes unnoticed next to the window opening.
 constexpr guint KeyringWaitMs = 2000;
-// After cancelling, the pending calls end at once; this only guards against a stuck one.
+// After cancelling, most pending calls end at once; this bounds the wait for the others.
 constexpr guint CancelGraceMs = 500;
 
 // Whether the desktop session has a session bus where the bus library looks for it
@@ -48,6 +49,10 @@ struct Lookup {
             g_object_unref(service);
         if (connection != nullptr)
             g_object_unref(connection);
+        // The proxies' signal subscriptions free their data from idle callbacks on this
+        // context; run them now, as nobody runs this context later.
+        while (g_main_context_iteration(context, FALSE)) {
+        }
         g_object_unref(cancellable);
         g_main_context_unref(context);
     }
@@ -141,9 +146,11 @@ std::optional<std::string> readKeyringPassword(const std::string& user) {
     }
     g_main_context_pop_thread_default(lookup->context);
     if (!ended) {
-        // A call still refers to the look-up; its reply would arrive on a context
-        // that nobody runs any more, so keeping the look-up alive is safe.
-        lookup.release();
+        // A call that ignores cancelling (the bus's greeting does) still refers to the
+        // look-up. Its reply will arrive on a context that nobody runs any more, so the
+        // look-up is merely kept, to the end of the process.
+        static auto* const abandoned = new std::vector<std::unique_ptr<Lookup>>;
+        abandoned->push_back(std::move(lookup));
         return std::nullopt;
     }
     return lookup->password;

@@ -17,6 +17,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace fs = std::filesystem;
 using platform::ConnectionSettings;
@@ -36,7 +37,12 @@ void writeFile(const fs::path& file, const std::string& text) {
     std::ofstream(file, std::ios::binary) << text;
 }
 
-bool inKeyringSession() { return std::getenv("NAVLOOK_TEST_KEYRING") != nullptr; }
+// Set by with-keyring: "gnome-keyring", or "none" for a bus without a Secret Service.
+std::string busUnderTest() {
+    const char* mode = std::getenv("NAVLOOK_TEST_KEYRING");
+    return mode != nullptr ? mode : "";
+}
+bool inKeyringSession() { return busUnderTest() == "gnome-keyring"; }
 
 // The process-wide part: QSettings takes the config folder once per process, so it is
 // set before any test runs. Outside a keyring session no test may reach a real bus.
@@ -45,7 +51,7 @@ public:
     void SetUp() override {
         dir = makeTempDir();
         setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-        if (!inKeyringSession()) {
+        if (busUnderTest().empty()) {
             unsetenv("DBUS_SESSION_BUS_ADDRESS");
             unsetenv("XDG_RUNTIME_DIR");
         }
@@ -148,9 +154,64 @@ public:
             throw std::runtime_error("cannot listen on " + path.string());
     }
     ~SilentSocket() { close(fd_); }
+    int fd() const { return fd_; }
 
 private:
     int fd_ = -1;
+};
+
+// A bus that lets a client in and then never answers its greeting ("Hello"), which
+// the bus library cannot cancel. Serves one connection from a thread of its own.
+class MuteBus {
+public:
+    explicit MuteBus(const fs::path& path) : socket_(path), listener_(socket_.fd()) {
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~MuteBus() {
+        shutdown(listener_, SHUT_RDWR); // ends a pending accept
+        if (client_ >= 0)
+            shutdown(client_, SHUT_RDWR);
+        thread_.join();
+        if (client_ >= 0)
+            close(client_);
+    }
+
+private:
+    void serve() {
+        client_ = accept(listener_, nullptr, nullptr);
+        if (client_ < 0)
+            return;
+        std::string input;
+        char buffer[512];
+        bool begun = false;
+        for (ssize_t n; (n = read(client_, buffer, sizeof buffer)) > 0;) {
+            if (begun)
+                continue; // the greeting and whatever follows: no answer
+            input.append(buffer, static_cast<size_t>(n));
+            for (size_t end; !begun && (end = input.find("\r\n")) != std::string::npos;) {
+                const std::string line = input.substr(0, end);
+                input.erase(0, end + 2);
+                if (line.ends_with("AUTH")) // which mechanisms?
+                    say("REJECTED EXTERNAL\r\n");
+                else if (line.ends_with("AUTH EXTERNAL")) // no identity given yet
+                    say("DATA\r\n");
+                else if (line.find("AUTH EXTERNAL") != std::string::npos || line.starts_with("DATA"))
+                    say("OK 0123456789abcdef0123456789abcdef\r\n");
+                else if (line == "NEGOTIATE_UNIX_FD")
+                    say("AGREE_UNIX_FD\r\n");
+                else if (line == "BEGIN")
+                    begun = true;
+                else
+                    say("ERROR\r\n");
+            }
+        }
+    }
+    void say(const std::string& text) { (void)!write(client_, text.data(), text.size()); }
+
+    SilentSocket socket_;
+    int listener_;
+    int client_ = -1;
+    std::thread thread_;
 };
 
 struct BusCase {
@@ -171,10 +232,11 @@ protected:
 // Without a usable keyring the password is absent, the file settings are still read,
 // and nothing hangs (a hang fails the test by its time-out).
 TEST_P(NoKeyring, LeavesThePasswordAbsent) {
-    if (inKeyringSession())
+    if (!busUnderTest().empty())
         GTEST_SKIP() << "needs the process without a bus";
     const BusCase& c = GetParam();
     std::optional<SilentSocket> silent;
+    std::optional<MuteBus> mute;
     if (c.runtimeDirWithSocket) {
         silent.emplace(dir / "bus");
         setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
@@ -184,6 +246,9 @@ TEST_P(NoKeyring, LeavesThePasswordAbsent) {
         if (address == "silent") {
             silent.emplace(dir / "silent");
             address = "unix:path=" + (dir / "silent").string();
+        } else if (address == "mute") {
+            mute.emplace(dir / "mute");
+            address = "unix:path=" + (dir / "mute").string();
         }
         setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
     }
@@ -199,8 +264,17 @@ INSTANTIATE_TEST_SUITE_P(
                     BusCase{"address_of_nothing", "unix:path=/nonexistent/navlook/bus", false},
                     BusCase{"malformed_address", "not a bus address", false},
                     BusCase{"bus_that_never_answers", "silent", false},
-                    BusCase{"runtime_bus_that_never_answers", nullptr, true}),
+                    BusCase{"runtime_bus_that_never_answers", nullptr, true},
+                    // Last: the bus library keeps this process's bus connection after it.
+                    BusCase{"bus_that_never_greets", "mute", false}),
     [](const testing::TestParamInfo<BusCase>& info) { return std::string(info.param.what); });
+
+TEST(BusWithoutSecretService, LeavesThePasswordAbsent) {
+    if (busUnderTest() != "none")
+        GTEST_SKIP() << "runs inside with-keyring --no-secret-service";
+    ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr);
+    EXPECT_FALSE(readConnectionSettings().password);
+}
 
 // Stores a password exactly as the README tells a user to.
 void storePassword(const std::string& user, const std::string& password) {
