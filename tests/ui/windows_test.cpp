@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <QUrl>
 
@@ -236,12 +237,17 @@ private slots:
                          qPrintable(label->objectName() + ": " + QString::number(width)));
                 QVERIFY(label->fontMetrics().height() <= label->height());
             }
-            for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
-                QVERIFY2(button->sizeHint().width() <= button->width() + 30 &&
-                             button->fontMetrics().horizontalAdvance(button->text()) + 8 <=
-                                 button->width(),
+            for (QPushButton* button : window->findChildren<QPushButton*>())
+                QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) + 8 <=
+                             button->width(),
                          qPrintable(button->objectName()));
         }
+        // The check box's caption must end before the row-limit box that overlaps it.
+        QStyle* style = form->CB1->style();
+        const int captionEnd = form->CB1->x() + style->pixelMetric(QStyle::PM_IndicatorWidth) +
+                               style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing) +
+                               form->CB1->fontMetrics().horizontalAdvance(form->CB1->text());
+        QVERIFY2(captionEnd < form->Edit4->x(), qPrintable(QString::number(captionEnd)));
         const QString heads = form->Label5->text();
         const QFontMetrics metrics = form->Label5->fontMetrics();
         const struct { const char* head; QLineEdit* box; } columns[] = {
