@@ -2,6 +2,7 @@
 // the exit status, as a script sees them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -222,4 +223,16 @@ TEST_F(NavlookSearch, LinesThatCannotBeWrittenAreNoResult) {
     Output.clear();
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "navlook-search: cannot write standard output\n");
+}
+
+TEST_F(NavlookSearch, HostAndUserFromTheSettingsFile) {
+    std::system(("mkdir -p '" + Dir + "/navlook'").c_str());
+    std::ofstream(Dir + "/navlook/navlook.conf") << "[connection]\nhost=localhost\nuser=navlook_one_column\n";
+    const TRun fromSettings = run({"--password-stdin"}, "one-column\n");
+    const TRun commandLineFirst = run({"--user", "orv", "--password-stdin", "--name", "LAB"}, Password);
+    std::remove((Dir + "/navlook/navlook.conf").c_str());
+    // That user may log in but not read the rows: the refused statement shows who it was.
+    EXPECT_EQ(fromSettings.out, "连接成功\n查询结果：-1 条\n");
+    EXPECT_EQ(fromSettings.status, 1);
+    EXPECT_EQ(commandLineFirst.out, "连接成功\n查询结果：1 条\n" + LabLine);
 }

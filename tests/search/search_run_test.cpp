@@ -147,6 +147,17 @@ std::vector<std::string> connectionsOf(const std::string& user) {
     return ids;
 }
 
+// The same once the server has had a little time to notice connections that were
+// closed: it lists one for a moment after its client has gone.
+std::vector<std::string> connectionsLeftOf(const std::string& user) {
+    std::vector<std::string> left = connectionsOf(user);
+    for (int i = 0; i < 100 && !left.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        left = connectionsOf(user);
+    }
+    return left;
+}
+
 // Notes the search's own connection while the search is still running.
 class TConnectionWatch : public TSearchRecording {
 public:
@@ -165,21 +176,15 @@ TEST_F(SearchRun, LinesOnEachPath) {
 
 TEST_F(SearchRun, RowLimitThatDoesNotConvertEndsTheSearchWithTheSessionClosed) {
     for (const std::string rowLimit : {"abc", "2 ", "", "１"}) {
-        ASSERT_TRUE(connectionsOf(testServer().user).empty()) << "a connection left from before";
+        ASSERT_TRUE(connectionsLeftOf(testServer().user).empty()) << "a connection left from before";
         TConnectionWatch watch;
         try {
             RunSearch(threeRows(rowLimit), watch, watch.Notify());
             ADD_FAILURE() << "no error for '" << rowLimit << "'";
         } catch (const EConvertError& error) {
             EXPECT_EQ(std::string(error.what()), "'" + rowLimit + "' is not a valid integer value");
-            // Nothing is left for the server to see but the closed connection; it takes
-            // its time to notice, so wait a little, boundedly.
-            std::vector<std::string> left = connectionsOf(testServer().user);
-            for (int i = 0; i < 100 && !left.empty(); ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                left = connectionsOf(testServer().user);
-            }
-            EXPECT_EQ(left, std::vector<std::string>{}) << "still open after '" << rowLimit << "'";
+            EXPECT_EQ(connectionsLeftOf(testServer().user), std::vector<std::string>{})
+                << "still open after '" << rowLimit << "'";
         }
         EXPECT_EQ(watch.Events, (std::vector<std::string>{"连接成功", "查询结果：3 条"})) << rowLimit;
         EXPECT_EQ(watch.DuringSearch.size(), 1u) << "the watch did not see the search's connection";
