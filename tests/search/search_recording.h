@@ -18,8 +18,7 @@ public:
     std::vector<std::string> Events;
 };
 
-// The number shown by a search's count line, its second line; nullopt-like -2 when the
-// search wrote no count line.
+// The number on the search's count line; -2, which no count line shows, when there is none.
 inline long long countOfSearch(const std::vector<std::string>& events) {
     for (const std::string& e : events) {
         const std::string prefix = "查询结果：";
