@@ -1,0 +1,139 @@
+// The client library binding against our own fake libraries: statuses, which entry
+// points are present, and the release of one library before the next is opened.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "db/mysql.h"
+#include "tests/db/fake_client/fake_client.h"
+
+namespace {
+
+#define NAVLOOK_ENTRY_POINT_NAME(name) #name,
+const std::vector<std::string> allEntryPointNames = {
+    NAVLOOK_CLIENT_ENTRY_POINTS(NAVLOOK_ENTRY_POINT_NAME)};
+#undef NAVLOOK_ENTRY_POINT_NAME
+
+const char* const missingPath = "/nonexistent/navlook/libfakeclient.so";
+
+class Binding : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char path[] = "/tmp/navlook-fake-events-XXXXXX";
+        int fd = mkstemp(path);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        eventsPath_ = path;
+        setenv("FAKE_CLIENT_EVENTS", path, 1);
+    }
+    void TearDown() override {
+        mysql::FreeClientLibrary();
+        unsetenv("FAKE_CLIENT_EVENTS");
+        std::remove(eventsPath_.c_str());
+    }
+
+    // What the fake libraries reported from their constructors and destructors.
+    std::vector<std::string> events() const {
+        std::ifstream file(eventsPath_);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(file, line);) lines.push_back(line);
+        return lines;
+    }
+
+    static void expectNothingPresent() {
+        for (const std::string& name : allEntryPointNames)
+            EXPECT_FALSE(mysql::ClientEntryPointPresent(name)) << name;
+        EXPECT_FALSE(mysql::ClientEntryPointPresent(mysql::mysql_init));
+        EXPECT_FALSE(mysql::ClientEntryPointPresent(mysql::mysql_ping));
+        EXPECT_FALSE(mysql::ClientEntryPointPresent(mysql::mysql_thread_safe));
+    }
+
+    std::string eventsPath_;
+};
+
+struct LoadCase {
+    const char* label;
+    const char* path;
+    mysql::TClientLibraryStatus status;
+    const char* absent; // the one name the library lacks, if it opens at all
+};
+
+class LoadStatus : public Binding, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(LoadStatus, ReportsTheOutcomeAndWhichEntryPointsArePresent) {
+    const LoadCase& c = GetParam();
+    const mysql::TClientLibraryStatus status = mysql::LoadClientLibrary(c.path);
+    EXPECT_EQ(status, c.status);
+    EXPECT_NE(status, mysql::clsNotLoaded);
+    EXPECT_EQ(mysql::ClientLibraryStatus, c.status);
+    const bool opened = c.status != mysql::clsMissing;
+    EXPECT_EQ(mysql::ClientLibraryHandle != nullptr, opened);
+    for (const std::string& name : allEntryPointNames)
+        EXPECT_EQ(mysql::ClientEntryPointPresent(name), opened && name != (c.absent ? c.absent : ""))
+            << name;
+    EXPECT_FALSE(mysql::ClientEntryPointPresent("mysql_no_such_entry_point"));
+    // The same answers by variable.
+    EXPECT_EQ(mysql::ClientEntryPointPresent(mysql::mysql_ping),
+              opened && std::string(c.absent ? c.absent : "") != "mysql_ping");
+    EXPECT_EQ(mysql::ClientEntryPointPresent(mysql::myodbc_remove_escape),
+              opened && std::string(c.absent ? c.absent : "") != "myodbc_remove_escape");
+    EXPECT_EQ(mysql::ClientEntryPointPresent(mysql::mysql_real_connect), opened);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Variants, LoadStatus,
+    ::testing::Values(LoadCase{"MissingFile", missingPath, mysql::clsMissing, nullptr},
+                      LoadCase{"MissingBareName", "libnavlook-no-such-client.so.3",
+                               mysql::clsMissing, nullptr},
+                      LoadCase{"Complete", fakeclient::completePath, mysql::clsReady, nullptr},
+                      LoadCase{"WithoutRemoveEscape", fakeclient::withoutRemoveEscapePath,
+                               mysql::clsIncomplete, "myodbc_remove_escape"},
+                      LoadCase{"WithoutPing", fakeclient::withoutPingPath, mysql::clsIncomplete,
+                               "mysql_ping"}),
+    [](const ::testing::TestParamInfo<LoadCase>& info) { return info.param.label; });
+
+TEST_F(Binding, FreeReleasesEverythingAndTwiceIsHarmless) {
+    ASSERT_EQ(mysql::LoadClientLibrary(fakeclient::completePath), mysql::clsReady);
+    for (int i = 0; i < 2; ++i) {
+        mysql::FreeClientLibrary();
+        EXPECT_EQ(mysql::ClientLibraryStatus, mysql::clsNotLoaded);
+        EXPECT_EQ(mysql::ClientLibraryHandle, nullptr);
+        expectNothingPresent();
+    }
+    EXPECT_EQ(events(), (std::vector<std::string>{"open complete", "close complete"}));
+}
+
+TEST_F(Binding, FreeAfterAFailedLoadReturnsToNotLoaded) {
+    ASSERT_EQ(mysql::LoadClientLibrary(missingPath), mysql::clsMissing);
+    mysql::FreeClientLibrary();
+    EXPECT_EQ(mysql::ClientLibraryStatus, mysql::clsNotLoaded);
+}
+
+TEST_F(Binding, ReloadReleasesTheFirstLibraryBeforeOpeningTheSecond) {
+    ASSERT_EQ(mysql::LoadClientLibrary(fakeclient::completePath), mysql::clsReady);
+    ASSERT_TRUE(mysql::ClientEntryPointPresent(mysql::mysql_ping));
+    EXPECT_EQ(mysql::LoadClientLibrary(fakeclient::withoutPingPath), mysql::clsIncomplete);
+    // The second library lacks the name that the first one had.
+    EXPECT_FALSE(mysql::ClientEntryPointPresent(mysql::mysql_ping));
+    EXPECT_FALSE(mysql::ClientEntryPointPresent("mysql_ping"));
+    EXPECT_TRUE(mysql::ClientEntryPointPresent(mysql::mysql_init));
+    mysql::FreeClientLibrary();
+    EXPECT_EQ(events(), (std::vector<std::string>{"open complete", "close complete",
+                                                  "open no_ping", "close no_ping"}));
+}
+
+TEST_F(Binding, FailedLoadAfterALibraryLeavesNoEntryPointPresent) {
+    ASSERT_EQ(mysql::LoadClientLibrary(fakeclient::completePath), mysql::clsReady);
+    EXPECT_EQ(mysql::LoadClientLibrary(missingPath), mysql::clsMissing);
+    EXPECT_EQ(mysql::ClientLibraryHandle, nullptr);
+    expectNothingPresent();
+    EXPECT_EQ(events(), (std::vector<std::string>{"open complete", "close complete"}));
+}
+
+} // namespace

@@ -1,0 +1,392 @@
+// The query session against our fake client library, for what a real server cannot
+// produce on demand: absent entry points, scripted pings, counts of billions of rows,
+// and the exact calls the session makes.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/mysql.h"
+#include "db/mysqlclass.h"
+#include "tests/db/fake_client/fake_client.h"
+
+using fakeclient::FakeClient;
+using Calls = std::vector<std::string>;
+
+namespace {
+
+const std::string connectLine =
+    R"(mysql_real_connect host="db.test" user="orv" passwd="secret" db="ie" port=3306 socket=null flags=0)";
+
+void expectUnconnectedAnswers(TMySQLClass& session) {
+    EXPECT_FALSE(session.Connected());
+    EXPECT_EQ(session.Query("select * from ielog;"), -1);
+    EXPECT_TRUE(session.Eof());
+    EXPECT_EQ(session.FieldByName("url"), "");
+    EXPECT_EQ(session.FieldByIndex(0), "");
+    EXPECT_EQ(session.EscapeString("it's"), "");
+    session.Next();
+    session.First();
+    EXPECT_TRUE(session.Eof());
+}
+
+// ---- sessions that never reach the library ----
+
+TEST(UnconnectedSession, MakesNoLibraryCallWhenAnEntryPointIsAbsent) {
+    FakeClient fake(fakeclient::withoutPingPath);
+    ASSERT_EQ(mysql::ClientLibraryStatus, mysql::clsIncomplete);
+    {
+        TMySQLClass session("db.test", "orv", "secret", "ie", 3306);
+        expectUnconnectedAnswers(session);
+    }
+    EXPECT_EQ(fake.calls(), Calls{});
+}
+
+TEST(UnconnectedSession, WorksWithoutAnyLibrary) {
+    for (const char* path : {static_cast<const char*>(nullptr), "/nonexistent/libmariadb.so.3"}) {
+        mysql::FreeClientLibrary();
+        if (path != nullptr) {
+            ASSERT_EQ(mysql::LoadClientLibrary(path), mysql::clsMissing);
+        }
+        TMySQLClass session("db.test", "orv", "secret", "ie", 3306);
+        expectUnconnectedAnswers(session);
+    }
+    mysql::FreeClientLibrary();
+}
+
+TEST(UnconnectedSession, RefusedLoginClosesItsHandleAndCallsNothingElse) {
+    FakeClient fake(fakeclient::completePath);
+    fake.set("connect", 0);
+    {
+        TMySQLClass session("db.test", "orv", "secret", "ie", 3306);
+        expectUnconnectedAnswers(session);
+    }
+    // Giving the handle back after a refused login is deliberate: it holds memory and
+    // possibly a socket. The fake frees it in mysql_close, so a leak or a second close
+    // also shows under the sanitizers.
+    EXPECT_EQ(fake.calls(), (Calls{"mysql_init null", connectLine, "mysql_close"}));
+}
+
+TEST(IncompleteLibrary, WithoutRemoveEscapeStillConnects) {
+    FakeClient fake(fakeclient::withoutRemoveEscapePath);
+    ASSERT_EQ(mysql::ClientLibraryStatus, mysql::clsIncomplete);
+    TMySQLClass session("db.test", "orv", "secret", "ie", 3306);
+    EXPECT_TRUE(session.Connected());
+}
+
+// ---- connecting ----
+
+struct ConnectCase {
+    const char* label;
+    const char* host;
+    const char* user;
+    const char* password;
+    const char* database;
+    std::int32_t port;
+    const char* expected;
+};
+
+class ConnectArguments : public ::testing::TestWithParam<ConnectCase> {};
+
+TEST_P(ConnectArguments, ReachTheLibraryAsGivenWithEmptyTextsAsEmptyStrings) {
+    const ConnectCase& c = GetParam();
+    FakeClient fake(fakeclient::completePath);
+    TMySQLClass session(c.host, c.user, c.password, c.database, c.port);
+    EXPECT_EQ(fake.calls(), (Calls{"mysql_init null", c.expected}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ConnectArguments,
+    ::testing::Values(
+        ConnectCase{"Given", "db.test", "orv", "secret", "ie", 3306, connectLine.c_str()},
+        ConnectCase{"AllEmpty", "", "", "", "", 0,
+                    R"(mysql_real_connect host="" user="" passwd="" db="" port=0 socket=null flags=0)"},
+        ConnectCase{"EmptyPassword", "127.0.0.1", "orv", "", "ie", 3306,
+                    R"(mysql_real_connect host="127.0.0.1" user="orv" passwd="" db="ie" port=3306 socket=null flags=0)"}),
+    [](const ::testing::TestParamInfo<ConnectCase>& info) { return info.param.label; });
+
+// ---- a connected session ----
+
+class FakeSession : public ::testing::Test {
+protected:
+    FakeClient fake{fakeclient::completePath};
+};
+
+TEST_F(FakeSession, DestroyPingsOnceAndCloses) {
+    {
+        TMySQLClass session("db.test", "orv", "secret", "ie", 3306);
+        fake.clearCalls();
+    }
+    EXPECT_EQ(fake.calls(), (Calls{"mysql_ping 0", "mysql_close"}));
+}
+
+struct PingCase {
+    const char* label;
+    const char* answers;
+    std::int32_t queryResult;
+    Calls queryCalls;
+    bool connectedAfterwards;
+};
+
+class Pings : public FakeSession, public ::testing::WithParamInterface<PingCase> {};
+
+TEST_P(Pings, DecideWhetherTheStatementIsSent) {
+    const PingCase& c = GetParam();
+    fake.set("store_result_null", 1);
+    fake.set("affected_rows", 4);
+    TMySQLClass session("db.test", "orv", "secret", "ie", 3306);
+    fake.pings(c.answers);
+    fake.clearCalls();
+    EXPECT_EQ(session.Query("update ielog set name = name;"), c.queryResult);
+    EXPECT_EQ(fake.calls(), c.queryCalls);
+    fake.clearCalls();
+    EXPECT_EQ(session.Connected(), c.connectedAfterwards);
+    // A session that has found its connection lost never pings again.
+    EXPECT_EQ(fake.calls("mysql_ping").size(), c.connectedAfterwards ? 1u : 0u);
+}
+
+const Calls statementCalls = {"mysql_real_query update ielog set name = name;",
+                              "mysql_store_result", "mysql_errno", "mysql_field_count",
+                              "mysql_affected_rows"};
+
+Calls withPings(Calls pings, const Calls& rest) {
+    pings.insert(pings.end(), rest.begin(), rest.end());
+    return pings;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, Pings,
+    ::testing::Values(
+        PingCase{"FirstSucceeds", "0", 4, withPings({"mysql_ping 0"}, statementCalls), true},
+        PingCase{"FirstFailsSecondSucceeds", "10", 4,
+                 withPings({"mysql_ping 1", "mysql_ping 0"}, statementCalls), true},
+        PingCase{"BothFail", "11", -1, {"mysql_ping 1", "mysql_ping 1"}, false}),
+    [](const ::testing::TestParamInfo<PingCase>& info) { return info.param.label; });
+
+const std::vector<const char*> threeRowNames = {"id", "url"};
+const char* const threeRowCells[] = {"1", "http://a.example.com/",  //
+                                     "2", "http://b.example.com/",  //
+                                     "3", "http://c.example.com/"};
+
+TEST_F(FakeSession, LostConnectionKeepsTheEarlierResultReadable) {
+    fake.result(threeRowNames, 3, threeRowCells);
+    auto session = std::make_unique<TMySQLClass>("db.test", "orv", "secret", "ie", 3306);
+    ASSERT_EQ(session->Query("select id, url from ielog;"), 3);
+    session->Next();
+    fake.pings("11");
+    fake.clearCalls();
+    EXPECT_EQ(session->Query("select id, url from ielog;"), -1);
+    EXPECT_EQ(fake.calls(), (Calls{"mysql_ping 1", "mysql_ping 1"}));
+    EXPECT_FALSE(session->Eof());
+    EXPECT_EQ(session->FieldByName("url"), "http://b.example.com/");
+    session->Next();
+    EXPECT_EQ(session->FieldByName("id"), "3");
+    fake.clearCalls();
+    EXPECT_FALSE(session->Connected());
+    EXPECT_EQ(session->EscapeString("x"), "");
+    EXPECT_EQ(fake.calls(), Calls{});
+    session.reset();
+    // The lost connection's handle is given back too, without a further ping.
+    EXPECT_EQ(fake.calls(), (Calls{"mysql_free_result", "mysql_close"}));
+}
+
+// ---- what Query returns when nothing is stored ----
+
+struct OutcomeCase {
+    const char* label;
+    int realQuery;
+    bool storeNull;
+    unsigned errorNumber;
+    unsigned fieldCount;
+    unsigned long long affected;
+    std::int32_t expected;
+};
+
+class QueryOutcome : public FakeSession, public ::testing::WithParamInterface<OutcomeCase> {};
+
+TEST_P(QueryOutcome, AfterAnEarlierResult) {
+    const OutcomeCase& c = GetParam();
+    fake.result(threeRowNames, 3, threeRowCells);
+    TMySQLClass session("db.test", "orv", "secret", "ie", 3306);
+    ASSERT_EQ(session.Query("select id, url from ielog;"), 3);
+    fake.set("real_query", c.realQuery);
+    fake.set("store_result_null", c.storeNull);
+    fake.set("errno", c.errorNumber);
+    fake.set("field_count", c.fieldCount);
+    fake.set("affected_rows", c.affected);
+    fake.clearCalls();
+    EXPECT_EQ(session.Query("statement;"), c.expected);
+    // The earlier result was freed before the statement went out.
+    const Calls calls = fake.calls();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls[1], "mysql_free_result");
+    EXPECT_EQ(calls[2], "mysql_real_query statement;");
+    EXPECT_TRUE(session.Eof());
+    EXPECT_EQ(session.FieldByName("url"), "");
+    session.Next();
+    EXPECT_TRUE(session.Eof());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, QueryOutcome,
+    ::testing::Values(OutcomeCase{"Rejected", 1, false, 1064, 0, 0, -1},
+                      OutcomeCase{"NothingStoredWithAnError", 0, true, 2013, 0, 0, -1},
+                      OutcomeCase{"NothingStoredButColumns", 0, true, 0, 2, 0, -1},
+                      OutcomeCase{"AffectedRows", 0, true, 0, 0, 5, 5},
+                      OutcomeCase{"AffectedRowsLow32Bits", 0, true, 0, 0, (1ull << 32) + 5, 5},
+                      OutcomeCase{"AffectedRowsNegative", 0, true, 0, 0, 1ull << 31, INT32_MIN}),
+    [](const ::testing::TestParamInfo<OutcomeCase>& info) { return info.param.label; });
+
+// ---- huge results ----
+
+struct CountCase {
+    const char* label;
+    unsigned long long rows;
+    std::int32_t expected;
+};
+
+class HugeCount : public FakeSession, public ::testing::WithParamInterface<CountCase> {};
+
+TEST_P(HugeCount, QueryGivesTheLow32BitsWhileTheCursorUsesTheFullCount) {
+    const CountCase& c = GetParam();
+    fake.set("synthetic_rows", c.rows);
+    TMySQLClass session("db.test", "orv", "secret", "ie", 3306);
+    EXPECT_EQ(session.Query("select n from huge;"), c.expected);
+    EXPECT_EQ(session.FieldByName("n"), "0");
+    // More rows than the low 32 bits say, and a cursor that does not stop early.
+    for (int row = 1; row <= 4; ++row) {
+        session.Next();
+        ASSERT_FALSE(session.Eof()) << row;
+        EXPECT_EQ(session.FieldByName("n"), std::to_string(row));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, HugeCount,
+    ::testing::Values(CountCase{"TwoToThe31", 1ull << 31, INT32_MIN},
+                      CountCase{"TwoToThe31PlusOne", (1ull << 31) + 1, INT32_MIN + 1},
+                      CountCase{"TwoToThe32MinusOne", (1ull << 32) - 1, -1},
+                      CountCase{"TwoToThe32PlusTwo", (1ull << 32) + 2, 2}),
+    [](const ::testing::TestParamInfo<CountCase>& info) { return info.param.label; });
+
+// ---- column values ----
+
+// Two columns named "name": the lower position must win. The zero byte sits inside the
+// value; NULL and the empty text both read as empty.
+const std::vector<const char*> valueNames = {"url", "name", "name", "empty", "nul", "zero"};
+const char zeroInside[] = "ab\0cd";
+const char* const valueCells[] = {"http://www.example.com/", "first", "second", "", nullptr,
+                                  zeroInside};
+
+struct ValueCase {
+    const char* label;
+    const char* asked;
+    std::string expected;
+};
+
+class ColumnValue : public FakeSession, public ::testing::WithParamInterface<ValueCase> {};
+
+TEST_P(ColumnValue, ByName) {
+    const ValueCase& c = GetParam();
+    fake.result(valueNames, 1, valueCells);
+    TMySQLClass session("db.test", "orv", "secret", "ie", 3306);
+    ASSERT_EQ(session.Query("select;"), 1);
+    EXPECT_EQ(session.FieldByName(c.asked), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ColumnValue,
+    ::testing::Values(ValueCase{"Exact", "url", "http://www.example.com/"},
+                      ValueCase{"BlanksAndCapitals", " URL ", "http://www.example.com/"},
+                      ValueCase{"ControlCharactersAround", "\t\nUrl\r", "http://www.example.com/"},
+                      ValueCase{"TwoOfOneNameLowerWins", "NAME", "first"},
+                      ValueCase{"Empty", "empty", ""},
+                      ValueCase{"Null", "nul", ""},
+                      ValueCase{"ZeroByteInside", "zero", "ab"},
+                      ValueCase{"Absent", "mac", ""},
+                      ValueCase{"BlankInsideIsNotTrimmed", "u rl", ""}),
+    [](const ::testing::TestParamInfo<ValueCase>& info) { return info.param.label; });
+
+TEST_F(FakeSession, FieldPositionsOutsideTheRowGiveEmptyTexts) {
+    fake.result(valueNames, 1, valueCells);
+    TMySQLClass session("db.test", "orv", "secret", "ie", 3306);
+    ASSERT_EQ(session.Query("select;"), 1);
+    EXPECT_EQ(session.FieldIndex("name"), 1);
+    EXPECT_EQ(session.FieldIndex("zero"), 5);
+    EXPECT_EQ(session.FieldIndex("mac"), -1);
+    EXPECT_EQ(session.FieldByIndex(-1), "");
+    EXPECT_EQ(session.FieldByIndex(5), "ab");
+    EXPECT_EQ(session.FieldByIndex(6), "");
+    EXPECT_EQ(session.FieldByIndex(INT32_MAX), "");
+}
+
+// ---- the listing ----
+
+TEST_F(FakeSession, ListingSeeksOnlyAtFirst) {
+    const long long rows = 1000;
+    fake.set("synthetic_rows", rows);
+    TMySQLClass session("db.test", "orv", "secret", "ie", 3306);
+    fake.clearCalls();
+    ASSERT_EQ(session.Query("select n from t;"), rows);
+    for (long long row = 1; row < rows; ++row) {
+        session.Next();
+        ASSERT_EQ(session.FieldByName("n"), std::to_string(row));
+    }
+    EXPECT_FALSE(session.Eof());
+    session.Next();
+    EXPECT_TRUE(session.Eof());
+    EXPECT_EQ(session.FieldByName("n"), std::to_string(rows - 1));
+    EXPECT_EQ(fake.calls("mysql_data_seek"), Calls{"mysql_data_seek 0"});
+    EXPECT_EQ(fake.calls("mysql_fetch_row").size(), static_cast<std::size_t>(rows));
+
+    // A new result starts with a seek again.
+    fake.clearCalls();
+    ASSERT_EQ(session.Query("select n from t;"), rows);
+    session.Next();
+    EXPECT_EQ(session.FieldByName("n"), "1");
+    EXPECT_EQ(fake.calls("mysql_data_seek"), Calls{"mysql_data_seek 0"});
+}
+
+TEST_F(FakeSession, ResultWithoutRowsIsAtTheEndAtOnce) {
+    fake.result(threeRowNames, 0, nullptr);
+    TMySQLClass session("db.test", "orv", "secret", "ie", 3306);
+    EXPECT_EQ(session.Query("select id, url from ielog where 0;"), 0);
+    EXPECT_TRUE(session.Eof());
+    EXPECT_EQ(session.FieldByName("url"), "");
+    session.Next();
+    EXPECT_TRUE(session.Eof());
+}
+
+// ---- escaping ----
+
+struct EscapeCase {
+    const char* label;
+    std::string text;
+    unsigned long long libraryAnswer; // 0: the length the library really wrote
+    std::string expected;
+};
+
+class Escape : public FakeSession, public ::testing::WithParamInterface<EscapeCase> {};
+
+TEST_P(Escape, TakesTheLibrarysLength) {
+    const EscapeCase& c = GetParam();
+    fake.set("escape_answer", c.libraryAnswer);
+    TMySQLClass session("db.test", "orv", "secret", "ie", 3306);
+    fake.clearCalls();
+    EXPECT_EQ(session.EscapeString(c.text), c.expected);
+    EXPECT_EQ(fake.calls(),
+              Calls{"mysql_real_escape_string " + std::to_string(c.text.size())});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Escape,
+    ::testing::Values(EscapeCase{"Quote", "it's", 0, "it\\'s"},
+                      EscapeCase{"Empty", "", 0, ""},
+                      EscapeCase{"ZeroByte", std::string("a\0b", 3), 0, "a\\0b"},
+                      EscapeCase{"LibraryReportsFailure", "it's", ULONG_MAX, ""}),
+    [](const ::testing::TestParamInfo<EscapeCase>& info) { return info.param.label; });
+
+} // namespace
