@@ -156,6 +156,13 @@ std::string TMySQLClass::FieldByName(const std::string& name) {
     return FieldByIndex(FieldIndex(name));
 }
 
+std::string_view TMySQLClass::FieldViewByName(const std::string& name) {
+    const std::int32_t position = FieldIndex(name);
+    if (FRow == nullptr || position < 0 || position >= FFieldCount) return {};
+    const char* value = FRow[position];
+    return value != nullptr ? std::string_view(value) : std::string_view();
+}
+
 std::string TMySQLClass::EscapeString(const std::string& text) {
     if (!FConnected) return {};
     std::vector<char> buffer(text.size() * 2 + 1);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,9 @@ public:
     bool Eof() const { return FEof; }
     void Next();
     std::string FieldByName(const std::string& name);
+    // FieldByName without the copy, for the listing's per-row work; valid until the
+    // cursor moves or the result goes.
+    std::string_view FieldViewByName(const std::string& name);
 
     void First();
     std::int32_t FieldIndex(const std::string& name);

@@ -12,17 +12,17 @@ std::string FormatResultLine(TMySQLClass& session, bool advanced) {
     std::string line;
     line.reserve(192);
     line += "日期：";
-    line += session.FieldByName(time);
+    line += session.FieldViewByName(time);
     line += " - 机器名：";
-    line += session.FieldByName(name);
+    line += session.FieldViewByName(name);
     if (advanced) {
         line += " - IP地址：";
-        line += session.FieldByName(ip);
+        line += session.FieldViewByName(ip);
         line += " - MAC地址：";
-        line += session.FieldByName(mac);
+        line += session.FieldViewByName(mac);
     }
     line += " - 网址：";
-    line += session.FieldByName(url);
+    line += session.FieldViewByName(url);
     return line;
 }
 
