@@ -240,9 +240,10 @@ protected:
             const std::string& value = Values[i / filterColumns().size()];
             const char* column = filterColumns()[i % filterColumns().size()].column;
             if (counts[i] == std::stoll(expected[i])) continue;
-            if (++mismatches <= 20)
+            if (++mismatches <= 20) {
                 ADD_FAILURE() << mode << " as " << user << ", " << column << " filter '" << shown(value)
                               << "': counted " << counts[i] << ", the server's own count is " << expected[i];
+            }
         }
         EXPECT_EQ(mismatches, 0) << "mismatches in " << mode << " as " << user;
     }
