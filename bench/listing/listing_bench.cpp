@@ -70,6 +70,7 @@ struct WalkTimes {
     double walk = 0;  // the cursor over the stored rows, five columns read per row
     long long rows = 0;
     std::size_t bytes = 0;
+    std::int32_t count = -1; // what Query gave
 };
 
 WalkTimes nextWalk(long long rows) {
@@ -77,9 +78,9 @@ WalkTimes nextWalk(long long rows) {
     TMySQLClass session("localhost", "orv", "navlook-test", "ie", 3306);
     if (!session.Connected()) return t;
     Clock::time_point start = Clock::now();
-    const std::int32_t count = session.Query(statementFor(rows));
+    t.count = session.Query(statementFor(rows));
     t.store = millisecondsSince(start);
-    if (count != rows) return t;
+    if (t.count != rows) return t;
     start = Clock::now();
     while (!session.Eof() && !interrupted) {
         for (const char* column : columns) t.bytes += session.FieldByName(column).size();
@@ -210,8 +211,10 @@ int main(int argc, char** argv) {
         for (int r = 0; r < runs && status == 0; ++r) {
             const WalkTimes t = nextWalk(rows);
             if (t.rows != rows) {
-                std::fprintf(stderr, "navlook-bench-listing: listed %lld of %lld rows\n", t.rows,
-                             rows);
+                std::fprintf(stderr,
+                             "navlook-bench-listing: wanted %lld rows, the query gave %d and the "
+                             "walk listed %lld (too few rows in ie.ielog?)\n",
+                             rows, t.count, t.rows);
                 status = 1;
             }
             stores.push_back(t.store);
