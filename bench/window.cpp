@@ -39,7 +39,10 @@ int main(int argc, char** argv) {
         form.Button3Click();
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
 
-        std::printf("%.6f %d\n", elapsed.count(), form.Memo1->document()->blockCount());
+        // Lines as the pane gives them back: a paragraph may hold several.
+        const QString text = form.Memo1->toPlainText();
+        const qsizetype lines = text.isEmpty() ? 0 : text.count(u'\n') + 1;
+        std::printf("%.6f %lld\n", elapsed.count(), static_cast<long long>(lines));
         Form1 = nullptr;
     }
     mysql::FreeClientLibrary();

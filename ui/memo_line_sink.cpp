@@ -3,8 +3,13 @@
 #include <QPlainTextEdit>
 
 namespace {
-// Bounds the buffer on huge listings; at this size the per-insert cost is negligible.
-constexpr int MaxPendingLines = 8192;
+// Bounds the buffer on huge listings (16 MB of text). Every insertion into the pane
+// costs some milliseconds of its own whatever it holds, so the batches are large.
+constexpr qsizetype MaxPendingCharacters = 8 * 1024 * 1024;
+// The pane's document pays for every paragraph it holds far more than for its text, so
+// a run of lines shares one paragraph, broken by line separators: shown, copied and
+// read back as plain text they are the same lines, at a quarter of the cost.
+constexpr int LinesPerParagraph = 64;
 } // namespace
 
 TMemoLineSink::~TMemoLineSink() {
@@ -16,9 +21,11 @@ TMemoLineSink::~TMemoLineSink() {
 }
 
 void TMemoLineSink::Add(const std::string& line) {
-    if (FPendingLines > 0) FPending += u'\n';
+    if (FPendingLines > 0)
+        FPending += FPendingLines % LinesPerParagraph == 0 ? QChar(u'\n') : QChar(QChar::LineSeparator);
     FPending += QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
-    if (++FPendingLines >= MaxPendingLines) Flush();
+    ++FPendingLines;
+    if (FPending.size() >= MaxPendingCharacters) Flush();
 }
 
 void TMemoLineSink::Flush() {

@@ -4,10 +4,14 @@
 #include <memory>
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QUrl>
 
 #include "app/application.h"
@@ -17,6 +21,7 @@
 #include "ui/Unit2.h"
 #include "ui/application_title.h"
 #include "ui/main.h"
+#include "ui/memo_line_sink.h"
 #include "ui/product.h"
 
 using windowtest::paneLines;
@@ -90,6 +95,36 @@ private slots:
         if (mysql::ClientLibraryStatus != mysql::clsIncomplete &&
             mysql::ClientLibraryStatus != mysql::clsReady)
             mysql::LoadClientLibrary();
+    }
+
+    void longListingReadsBackLineByLine() {
+        // More lines than one paragraph of the pane holds, in two flushes, after a
+        // line the user typed.
+        form->Memo1->setPlainText("typed");
+        QStringList expected{"typed"};
+        {
+            TMemoLineSink sink(*form->Memo1);
+            for (int i = 0; i < 150; ++i) {
+                const std::string line = "日期：" + std::to_string(i) + " - 机器名：PC";
+                sink.Add(line);
+                expected.append(QString::fromStdString(line));
+                if (i == 99) sink.Flush();
+            }
+        }
+        QCOMPARE(paneLines(form->Memo1), expected);
+
+        form->Memo1->selectAll();
+        form->Memo1->copy();
+        QCOMPARE(QApplication::clipboard()->text(), expected.join(u'\n'));
+
+        // Shown as one row per line, however the lines share paragraphs.
+        QTextDocument* document = form->Memo1->document();
+        int rows = 0;
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            document->documentLayout()->blockBoundingRect(block);
+            rows += block.layout()->lineCount();
+        }
+        QCOMPARE(rows, static_cast<int>(expected.size()));
     }
 
     void startsWithEmptyPaneFocusedAndSimpleMode() {
