@@ -1,6 +1,7 @@
 #include "designed_fonts.h"
 
 #include <QFont>
+#include <QLineEdit>
 #include <QStringList>
 
 void SubstituteDesignedFonts() {
@@ -13,4 +14,13 @@ void SubstituteDesignedFonts() {
     // Latin letters.
     QFont::insertSubstitutions(QStringLiteral("Tahoma"),
                                QStringList{QStringLiteral("WenQuanYi Micro Hei")});
+}
+
+void UseNarrowFaceInEditBoxes(QWidget& window) {
+    for (QLineEdit* box : window.findChildren<QLineEdit*>()) {
+        QFont font = box->font();
+        font.setFamilies({QStringLiteral("Nimbus Sans Narrow"), QStringLiteral("Liberation Sans Narrow"),
+                          QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("WenQuanYi Micro Hei")});
+        box->setFont(font);
+    }
 }

@@ -5,6 +5,7 @@
 #include "search/search_run.h"
 #include "ui/Unit2.h"
 #include "ui/application_title.h"
+#include "ui/designed_fonts.h"
 #include "ui/handler_errors.h"
 #include "ui/memo_line_sink.h"
 
@@ -25,6 +26,7 @@ void ShowMessage(QWidget* parent, const std::string& text) {
 
 TForm1::TForm1(const platform::ConnectionSettings& settings, QWidget* parent) : QWidget(parent) {
     setupUi(this);
+    UseNarrowFaceInEditBoxes(*this);
     // The designed frame position; a .ui file keeps only the size of a window.
     move(360, 225);
     // The first control of the tab order takes the focus when the window first activates.

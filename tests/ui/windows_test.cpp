@@ -8,6 +8,7 @@
 #include <QDesktopServices>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -276,6 +277,22 @@ private slots:
                 QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) + 8 <=
                              button->width(),
                          qPrintable(button->objectName()));
+        }
+        // Each edit box shows its designed text whole.
+        for (QLineEdit* box : form->findChildren<QLineEdit*>()) {
+            QStyleOptionFrame option;
+            option.initFrom(box);
+            option.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box);
+            const QRect contents =
+                box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box);
+            const int room = contents.width() - 2 * 2; // the box's own margin each side
+            const QString shown = box->echoMode() == QLineEdit::Password
+                                      ? QString(box->text().size(), u'*')
+                                      : box->text();
+            QVERIFY2(box->fontMetrics().horizontalAdvance(shown) <= room,
+                     qPrintable(box->objectName() + ": " +
+                                QString::number(box->fontMetrics().horizontalAdvance(shown)) +
+                                " in " + QString::number(room)));
         }
         // The check box's caption must end before the row-limit box that overlaps it.
         QStyle* style = form->CB1->style();
