@@ -6,6 +6,7 @@
 
 #include "db/mysql.h"
 #include "db/mysqlclass.h"
+#include "tests/support/sql_text.h"
 #include "tests/support/test_server.h"
 
 using testsupport::adminCount;
@@ -28,16 +29,6 @@ protected:
         return readingSession(testServer().password);
     }
 };
-
-std::string hex(const std::string& bytes) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
 
 } // namespace
 
@@ -192,7 +183,7 @@ TEST_P(Escaping, EscapedLiteralReadsBackByteForByte) {
     ASSERT_EQ(session->Query("select hex('" + escaped + "') as h, length('" + escaped +
                              "') as n;"),
               1);
-    EXPECT_EQ(session->FieldByName("h"), hex(text));
+    EXPECT_EQ(session->FieldByName("h"), testsupport::hexBytes(text));
     EXPECT_EQ(session->FieldByName("n"), std::to_string(text.size()));
 }
 

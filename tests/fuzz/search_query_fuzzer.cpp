@@ -8,27 +8,9 @@
 #include <vector>
 
 #include "search/search_query.h"
+#include "tests/support/sql_text.h"
 
 namespace {
-
-// The client library's escaping under the default sql_mode, for a character set whose
-// multi-byte characters never hold an ASCII byte (utf8mb4, latin1).
-std::string escapeAsTheLibrary(const std::string& value) {
-    std::string out;
-    for (char c : value) {
-        switch (c) {
-        case '\0': out += "\\0"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\\': out += "\\\\"; break;
-        case '\'': out += "\\'"; break;
-        case '"': out += "\\\""; break;
-        case '\x1a': out += "\\Z"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
 
 // The statement as the server's lexer sees it: the text outside single-quoted literals,
 // with "?" for each literal, and what each literal reads as.
@@ -143,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     request.IpFilter = data.ConsumeRandomLengthString();
     request.MacFilter = data.ConsumeRandomLengthString();
 
-    const TSearchQuery query = BuildSearchQuery(request, escapeAsTheLibrary);
+    const TSearchQuery query = BuildSearchQuery(request, testsupport::escapeAsTheClientLibrary);
     const std::string& s = query.Text;
     if (s.find_first_of(std::string("\n\r\0", 3)) != std::string::npos)
         fail("the statement is not one line of text", s);

@@ -17,6 +17,7 @@
 #include "db/mysql.h"
 #include "search/search_run.h"
 #include "tests/search/search_recording.h"
+#include "tests/support/sql_text.h"
 #include "tests/support/test_server.h"
 
 using testsupport::adminCount;
@@ -85,16 +86,6 @@ std::vector<std::string> hostileValues() {
     return values;
 }
 
-std::string hex(const std::string& bytes) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
 long utf8Length(const std::string& text);
 
 // The value as the server would read it from our connection, but written in hex. Valid
@@ -103,7 +94,7 @@ long utf8Length(const std::string& text);
 // with a DATETIME column, which a text literal keeps. Invalid UTF-8 cannot be introduced
 // as utf8mb4, so it stays binary.
 std::string hexLiteral(const std::string& value) {
-    return (utf8Length(value) >= 0 ? "_utf8mb4 X'" : "X'") + hex(value) + "'";
+    return (utf8Length(value) >= 0 ? "_utf8mb4 X'" : "X'") + testsupport::hexBytes(value) + "'";
 }
 
 // The characters of valid UTF-8 text as the server accepts it for utf8mb4, or -1.
@@ -133,7 +124,7 @@ std::string shown(const std::string& value) {
     std::string out;
     for (unsigned char c : value.substr(0, 80)) {
         if (c >= 0x20 && c < 0x7F) out += static_cast<char>(c);
-        else out += "\\x" + hex(std::string(1, static_cast<char>(c)));
+        else out += "\\x" + testsupport::hexBytes(std::string(1, static_cast<char>(c)));
     }
     return value.size() > 80 ? out + "... (" + std::to_string(value.size()) + " bytes)" : out;
 }
@@ -177,7 +168,7 @@ protected:
             for (const TFilterColumn& c : filterColumns()) {
                 if (c.width == 0) continue;
                 const bool fits = chars >= 0 && static_cast<std::size_t>(chars) <= c.width;
-                row += fits ? ", X'" + hex(value) + "'" : ", NULL";
+                row += fits ? ", X'" + testsupport::hexBytes(value) + "'" : ", NULL";
                 any = any || fits;
             }
             if (any) sql += "insert into ie.ielog (time, name, url, ip, mac) values " + row + ");\n";

@@ -6,26 +6,9 @@
 
 #include "db/mysqlclass.h"
 #include "search/search_query.h"
+#include "tests/support/sql_text.h"
 
 namespace {
-
-// What the client library's escaping does with a connection in the default sql_mode.
-std::string libraryEscape(const std::string& value) {
-    std::string escaped;
-    for (char c : value) {
-        switch (c) {
-        case '\0': escaped += "\\0"; break;
-        case '\n': escaped += "\\n"; break;
-        case '\r': escaped += "\\r"; break;
-        case '\x1a': escaped += "\\Z"; break;
-        case '\\':
-        case '\'':
-        case '"': escaped += '\\'; escaped += c; break;
-        default: escaped += c;
-        }
-    }
-    return escaped;
-}
 
 TSearchRequest request(std::string time, std::string name = "", std::string url = "",
                        bool advanced = false, std::string ip = "", std::string mac = "") {
@@ -108,7 +91,7 @@ const std::vector<TStatementCase>& statementCases() {
 
 TEST(BuildSearchQuery, StatementForEachRequest) {
     for (const TStatementCase& c : statementCases()) {
-        const TSearchQuery query = BuildSearchQuery(c.request, libraryEscape);
+        const TSearchQuery query = BuildSearchQuery(c.request, testsupport::escapeAsTheClientLibrary);
         EXPECT_EQ(query.Text, c.statement) << c.label;
         EXPECT_EQ(query.TimeFilterRejected, c.timeRejected) << c.label;
     }
