@@ -74,23 +74,7 @@ void PrivateServer::kill() {
 }
 
 std::string PrivateServer::sql(const std::string& statements) const {
-    char scriptPath[] = "/tmp/navlook-reliability-XXXXXX";
-    int fd = mkstemp(scriptPath);
-    if (fd < 0) throw std::runtime_error("cannot create a temporary file");
-    {
-        std::ofstream script(scriptPath, std::ios::binary);
-        script << statements;
-    }
-    close(fd);
-    try {
-        std::string out = run("mariadb --no-defaults --batch --skip-column-names --raw -uroot --socket='" +
-                              socket_ + "' < '" + scriptPath + "'");
-        unlink(scriptPath);
-        return out;
-    } catch (...) {
-        unlink(scriptPath);
-        throw;
-    }
+    return testsupport::rootSql(socket_, statements);
 }
 
 void pointClientAt(const std::string& socket) {

@@ -31,7 +31,7 @@ const TestServer& testServer() {
     return server;
 }
 
-std::string adminSql(const std::string& sql) {
+std::string rootSql(const std::string& socket, const std::string& sql) {
     char scriptPath[] = "/tmp/navlook-sql-XXXXXX";
     int fd = mkstemp(scriptPath);
     if (fd < 0) throw std::runtime_error("cannot create a temporary file");
@@ -41,7 +41,7 @@ std::string adminSql(const std::string& sql) {
     }
     close(fd);
     std::string command = "mariadb --no-defaults --batch --skip-column-names --raw -uroot --socket='" +
-                          testServer().socket + "' < '" + scriptPath + "' 2>&1";
+                          socket + "' < '" + scriptPath + "' 2>&1";
     std::string output;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
@@ -56,6 +56,8 @@ std::string adminSql(const std::string& sql) {
     if (status != 0) throw std::runtime_error("mariadb client failed: " + output + "\nfor: " + sql);
     return output;
 }
+
+std::string adminSql(const std::string& sql) { return rootSql(testServer().socket, sql); }
 
 long long adminCount(const std::string& sql) { return std::stoll(adminSql(sql)); }
 

@@ -19,8 +19,11 @@ struct TestServer {
 // Reads NAVLOOK_TEST_DB_DIR; aborts the test program when the server is not there.
 const TestServer& testServer();
 
-// Runs statements as the server's root through the mariadb command-line client and
-// returns its batch output (tab-separated, no column names). Throws on failure.
+// Runs statements as root of the server on that socket through the mariadb command-line
+// client and returns its batch output (tab-separated, no column names). Throws on failure.
+std::string rootSql(const std::string& socket, const std::string& sql);
+
+// rootSql on the shared server.
 std::string adminSql(const std::string& sql);
 
 // The number of rows a query (as root) gives, read from its single-value output.
