@@ -146,10 +146,14 @@ std::int32_t TMySQLClass::FieldIndex(const std::string& name) {
     return found;
 }
 
-std::string TMySQLClass::FieldByIndex(std::int32_t position) {
+std::string_view TMySQLClass::FieldValue(std::int32_t position) const {
     if (FRow == nullptr || position < 0 || position >= FFieldCount) return {};
     const char* value = FRow[position];
-    return value != nullptr ? std::string(value) : std::string();
+    return value != nullptr ? std::string_view(value) : std::string_view();
+}
+
+std::string TMySQLClass::FieldByIndex(std::int32_t position) {
+    return std::string(FieldValue(position));
 }
 
 std::string TMySQLClass::FieldByName(const std::string& name) {
@@ -157,10 +161,7 @@ std::string TMySQLClass::FieldByName(const std::string& name) {
 }
 
 std::string_view TMySQLClass::FieldViewByName(const std::string& name) {
-    const std::int32_t position = FieldIndex(name);
-    if (FRow == nullptr || position < 0 || position >= FFieldCount) return {};
-    const char* value = FRow[position];
-    return value != nullptr ? std::string_view(value) : std::string_view();
+    return FieldValue(FieldIndex(name));
 }
 
 std::string TMySQLClass::EscapeString(const std::string& text) {

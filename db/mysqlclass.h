@@ -42,6 +42,9 @@ private:
     bool CheckConnected();
     void FreeResult();
     void FetchRow(bool seek);
+    // The current row's value at position up to its first zero byte; empty for an SQL
+    // NULL, a position out of range or no current row.
+    std::string_view FieldValue(std::int32_t position) const;
     void Reset();
 
     std::string FHost;
