@@ -10,20 +10,9 @@
 
 #include "platform/library_loader.h"
 
-// Five entry points that current client libraries no longer publish, declared here with
-// their published signatures so that their variables get the right types. Nothing links
-// them: like the other 52 they are reached only through the variables below.
-extern "C" {
-MYSQL* STDCALL mysql_connect(MYSQL* mysql, const char* host, const char* user, const char* passwd);
-int STDCALL mysql_create_db(MYSQL* mysql, const char* db);
-int STDCALL mysql_drop_db(MYSQL* mysql, const char* db);
-unsigned long STDCALL mysql_odbc_escape_string(MYSQL* mysql, char* to, unsigned long to_length,
-                                               const char* from, unsigned long from_length,
-                                               void* param,
-                                               char* (*extend_buffer)(void*, char* to,
-                                                                      unsigned long* length));
-void STDCALL myodbc_remove_escape(MYSQL* mysql, char* name);
-}
+// The five unpublished ones get their types from their published signatures. Nothing
+// links any of the 57: they are reached only through the variables below.
+#include "db/unpublished_entry_points.h"
 
 // The 57 entry points, in the order in which they are looked up.
 #define NAVLOOK_CLIENT_ENTRY_POINTS(X)                                                             \

@@ -17,16 +17,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-/* The five that the installed header no longer declares, with their published types. */
-MYSQL* STDCALL mysql_connect(MYSQL* mysql, const char* host, const char* user, const char* passwd);
-int STDCALL mysql_create_db(MYSQL* mysql, const char* db);
-int STDCALL mysql_drop_db(MYSQL* mysql, const char* db);
-unsigned long STDCALL mysql_odbc_escape_string(MYSQL* mysql, char* to, unsigned long to_length,
-                                               const char* from, unsigned long from_length,
-                                               void* param,
-                                               char* (*extend_buffer)(void*, char* to,
-                                                                      unsigned long* length));
-void STDCALL myodbc_remove_escape(MYSQL* mysql, char* name);
+#include "db/unpublished_entry_points.h"
 
 /* Control functions, looked up by the tests. */
 void fake_reset(void);
