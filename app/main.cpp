@@ -7,7 +7,7 @@
 
 #include "app/application.h"
 #include "db/mysql.h"
-#include "platform/qt/settings.h"
+#include "platform/settings.h"
 #include "ui/Unit2.h"
 #include "ui/main.h"
 

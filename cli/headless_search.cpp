@@ -33,7 +33,7 @@ TExitStatus runHeadlessSearch(const TSearchOptions& options, std::FILE* out, std
     };
     TExitStatus status = exitNotCounted;
     try {
-        RunSearch(options.request, sink, toErr);
+        RunSearch(options.request, options.connection, sink, toErr);
         status = sink.Count().value_or(-1) >= 0 ? exitCounted : exitNotCounted;
     } catch (const EConvertError& error) {
         toErr(std::string(error.what()) + ".");

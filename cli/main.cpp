@@ -6,7 +6,8 @@
 
 #include "cli/headless_search.h"
 #include "cli/search_options.h"
-#include "platform/qt/settings.h"
+#include "platform/keyring.h"
+#include "platform/settings.h"
 
 int main(int argc, char** argv) {
     static char outBuffer[1 << 20];
@@ -28,8 +29,19 @@ int main(int argc, char** argv) {
     }
     if (options.passwordFromStdin)
         options.request.Password = readFirstLine(std::cin);
-    if (needsConnectionSettings(options))
-        applyConnectionDefaults(options, platform::readConnectionSettings());
+
+    const std::string settingsFile = platform::connectionSettingsFile();
+    platform::ConnectionSettings settings = platform::readConnectionFile(settingsFile);
+    if (settings.fileProblem)
+        std::fprintf(stderr, "navlook-search: settings file %s ignored: %s\n", settingsFile.c_str(),
+                     settings.fileProblem->c_str());
+    if (needsKeyringPassword(options))
+        settings.password = platform::readKeyringPassword(
+            options.userGiven ? options.request.User : settings.user.value_or(platform::DefaultUserName));
+    std::vector<std::string> problems;
+    applyConnectionDefaults(options, settings, problems);
+    for (const std::string& problem : problems)
+        std::fprintf(stderr, "navlook-search: %s\n", problem.c_str());
 
     return runHeadlessSearch(options, stdout, stderr);
 }

@@ -5,9 +5,23 @@
 
 namespace {
 
+// Assigns a value; false when it does not hold, and then `expected` says what would.
 struct TValueOption {
-    std::function<void(TSearchOptions&, const std::string&)> assign;
+    TValueOption(void (*set)(TSearchOptions&, const std::string&))
+        : assign([set](TSearchOptions& o, const std::string& v) { set(o, v); return true; }) {}
+    TValueOption(bool (*check)(TSearchOptions&, const std::string&), const char* expected)
+        : assign(check), expected(expected) {}
+    std::function<bool(TSearchOptions&, const std::string&)> assign;
+    const char* expected = "";
 };
+
+std::optional<TOutputFormat> parseOutputFormat(const std::string& text) {
+    if (text == "lines") return TOutputFormat::lines;
+    if (text == "tsv") return TOutputFormat::tsv;
+    if (text == "csv") return TOutputFormat::csv;
+    if (text == "json") return TOutputFormat::json;
+    return std::nullopt;
+}
 
 const std::map<std::string, TValueOption>& valueOptions() {
     static const std::map<std::string, TValueOption> options = {
@@ -20,6 +34,26 @@ const std::map<std::string, TValueOption>& valueOptions() {
         {"--ip", {[](TSearchOptions& o, const std::string& v) { o.request.IpFilter = v; }}},
         {"--mac", {[](TSearchOptions& o, const std::string& v) { o.request.MacFilter = v; }}},
         {"--library", {[](TSearchOptions& o, const std::string& v) { o.libraryFile = v; }}},
+        {"--port", {[](TSearchOptions& o, const std::string& v) { o.port = parsePort(v); return o.port.has_value(); },
+                    "a port from 1 to 65535"}},
+        {"--socket", {[](TSearchOptions& o, const std::string& v) { o.socket = v; }}},
+        {"--connect-timeout",
+         {[](TSearchOptions& o, const std::string& v) { o.connectTimeout = parseTimeoutSeconds(v); return o.connectTimeout.has_value(); },
+          "a number of seconds"}},
+        {"--read-timeout",
+         {[](TSearchOptions& o, const std::string& v) { o.readTimeout = parseTimeoutSeconds(v); return o.readTimeout.has_value(); },
+          "a number of seconds"}},
+        {"--tls", {[](TSearchOptions& o, const std::string& v) { o.tls = parseTlsMode(v); return o.tls.has_value(); },
+                   "one of disabled, preferred, required, verify-ca, verify-identity"}},
+        {"--tls-ca", {[](TSearchOptions& o, const std::string& v) { o.tlsCa = v; }}},
+        {"--charset", {[](TSearchOptions& o, const std::string& v) { o.charset = v; return isCharsetName(v); },
+                       "a character set name"}},
+        {"--format", {[](TSearchOptions& o, const std::string& v) {
+                          auto format = parseOutputFormat(v);
+                          if (format) o.format = *format;
+                          return format.has_value();
+                      },
+                      "one of lines, tsv, csv, json"}},
     };
     return options;
 }
@@ -28,6 +62,7 @@ const std::map<std::string, void (*)(TSearchOptions&)>& flagOptions() {
     static const std::map<std::string, void (*)(TSearchOptions&)> options = {
         {"--password-stdin", [](TSearchOptions& o) { o.passwordFromStdin = true; }},
         {"--advanced", [](TSearchOptions& o) { o.request.Advanced = true; }},
+        {"--verbose", [](TSearchOptions& o) { o.verbose = true; }},
         {"--help", [](TSearchOptions& o) { o.showHelp = true; }},
         {"--version", [](TSearchOptions& o) { o.showVersion = true; }},
     };
@@ -58,28 +93,42 @@ TParsedOptions parseSearchOptions(const std::vector<std::string>& args) {
                                                    : "unexpected argument '" + arg + "'";
             return parsed;
         }
+        std::string value;
         if (equals != std::string::npos) {
-            option->second.assign(parsed.options, arg.substr(equals + 1));
+            value = arg.substr(equals + 1);
         } else if (i + 1 < args.size()) {
             // The value is taken as it stands, even when it starts with "--": a filter
             // may be any text.
-            option->second.assign(parsed.options, args[++i]);
+            value = args[++i];
         } else {
             parsed.error = "option " + name + " needs a value";
+            return parsed;
+        }
+        if (!option->second.assign(parsed.options, value)) {
+            parsed.error = "option " + name + " takes " + option->second.expected + ", not '" + value + "'";
             return parsed;
         }
     }
     return parsed;
 }
 
-bool needsConnectionSettings(const TSearchOptions& options) {
-    return !options.hostGiven || !options.userGiven || !options.passwordFromStdin;
-}
+bool needsKeyringPassword(const TSearchOptions& options) { return !options.passwordFromStdin; }
 
-void applyConnectionDefaults(TSearchOptions& options, const platform::ConnectionSettings& settings) {
+void applyConnectionDefaults(TSearchOptions& options, const platform::ConnectionSettings& settings,
+                             std::vector<std::string>& problems) {
     if (!options.hostGiven) options.request.Host = settings.host.value_or("localhost");
-    if (!options.userGiven) options.request.User = settings.user.value_or("orv");
+    if (!options.userGiven) options.request.User = settings.user.value_or(platform::DefaultUserName);
     if (!options.passwordFromStdin) options.request.Password = settings.password.value_or("");
+
+    TConnectionOptions& connection = options.connection;
+    connection = connectionOptionsFromSettings(settings, problems);
+    if (options.port) connection.port = *options.port;
+    if (options.socket) connection.socket = *options.socket;
+    if (options.connectTimeout) connection.connectTimeout = *options.connectTimeout;
+    if (options.readTimeout) connection.readTimeout = *options.readTimeout;
+    if (options.tls) connection.tls = *options.tls;
+    if (options.tlsCa) connection.tlsCa = *options.tlsCa;
+    if (options.charset) connection.charset = *options.charset;
 }
 
 std::string readFirstLine(std::istream& in) {
@@ -103,6 +152,18 @@ std::string usageText() {
            "  --ip TEXT          part of the IP address (with --advanced)\n"
            "  --mac TEXT         part of the MAC address (with --advanced)\n"
            "  --advanced         advanced mode: IP and MAC filters and lines\n"
+           "  --port N           TCP port of the server, 1-65535 (default 3306)\n"
+           "  --socket PATH      Unix socket, used for the host localhost\n"
+           "  --connect-timeout SECONDS  longest wait for the connection (default 10;\n"
+           "                     0: the client library's own)\n"
+           "  --read-timeout SECONDS     longest wait for each read or write (default 120;\n"
+           "                     0: the client library's own)\n"
+           "  --tls MODE         disabled, preferred (default), required, verify-ca or\n"
+           "                     verify-identity\n"
+           "  --tls-ca FILE      CA certificates for verify-ca and verify-identity\n"
+           "  --charset NAME     connection character set (default utf8mb4)\n"
+           "  --format FORMAT    lines (default), tsv, csv or json\n"
+           "  --verbose          say on standard error why a connection or statement failed\n"
            "  --library FILE     client library file to load instead of the default\n"
            "  --help             show this text\n"
            "  --version          show the version\n"

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "db/connection_setup.h"
 #include "platform/text.h"
 
 namespace {
@@ -36,6 +37,15 @@ TMySQLClass::TMySQLClass(const std::string& host, const std::string& user,
                          const std::string& password, const std::string& database,
                          std::int32_t port)
     : FHost(host), FUser(user), FPassword(password), FDatabase(database), FPort(port) {
+    FOptions.port = port;
+    Connect();
+}
+
+TMySQLClass::TMySQLClass(const std::string& host, const std::string& user,
+                         const std::string& password, const std::string& database,
+                         const TConnectionOptions& options)
+    : FHost(host), FUser(user), FPassword(password), FDatabase(database), FPort(options.port),
+      FOptions(options) {
     Connect();
 }
 
@@ -65,8 +75,11 @@ void TMySQLClass::Connect() {
     FHandle = sessionEntryPointsPresent() ? mysql::mysql_init(nullptr) : nullptr;
     Reset();
     if (FHandle == nullptr) return;
+    if (!applyConnectionOptions(FHandle, FOptions)) return;
+    // The library takes the socket only for the host "localhost".
+    const char* socket = FOptions.socket.empty() ? nullptr : FOptions.socket.c_str();
     if (mysql::mysql_real_connect(FHandle, FHost.c_str(), FUser.c_str(), FPassword.c_str(),
-                                  FDatabase.c_str(), static_cast<unsigned int>(FPort), nullptr,
+                                  FDatabase.c_str(), static_cast<unsigned int>(FPort), socket,
                                   0) != nullptr)
         FConnected = true;
 }

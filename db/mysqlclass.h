@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "db/connection_options.h"
 #include "db/mysql.h"
 
 class TMySQLClass {
@@ -16,6 +17,9 @@ public:
     // Create: keeps the five values and connects at once; the outcome shows in Connected.
     TMySQLClass(const std::string& host, const std::string& user, const std::string& password,
                 const std::string& database, std::int32_t port);
+    // The same with the port, socket, waits, encryption and character set of options.
+    TMySQLClass(const std::string& host, const std::string& user, const std::string& password,
+                const std::string& database, const TConnectionOptions& options);
     // Destroy: frees the result and gives back the connection handle.
     ~TMySQLClass();
 
@@ -52,6 +56,7 @@ private:
     std::string FPassword;
     std::string FDatabase;
     std::int32_t FPort;
+    TConnectionOptions FOptions;
     MYSQL* FHandle = nullptr;
     MYSQL_RES* FResult = nullptr;
     MYSQL_ROW FRow = nullptr;

@@ -31,7 +31,14 @@ std::string FormatCountLine(int count) {
 }
 
 void RunSearch(const TSearchRequest& request, TLineSink& sink, const TNotify& notify) {
-    TMySQLClass session(request.Host, request.User, request.Password, SearchDatabase, SearchPort);
+    TConnectionOptions options;
+    options.port = SearchPort;
+    RunSearch(request, options, sink, notify);
+}
+
+void RunSearch(const TSearchRequest& request, const TConnectionOptions& options, TLineSink& sink,
+               const TNotify& notify) {
+    TMySQLClass session(request.Host, request.User, request.Password, SearchDatabase, options);
     std::int32_t written = 0;
 
     sink.Add(session.Connected() ? ConnectedLine : NotConnectedLine);

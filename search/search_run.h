@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "db/connection_options.h"
 #include "search/search_request.h"
 
 class TMySQLClass;
@@ -34,3 +35,8 @@ std::string FormatCountLine(int count);
 // limit that is not a whole number, raised only once there is a row to list; the
 // session is closed by then.
 void RunSearch(const TSearchRequest& request, TLineSink& sink, const TNotify& notify);
+
+// The same, reaching the server as options say; the window's own search takes the
+// defaults on port 3306 or the settings' choices.
+void RunSearch(const TSearchRequest& request, const TConnectionOptions& options, TLineSink& sink,
+               const TNotify& notify);

@@ -2,6 +2,8 @@
 
 #include <QMessageBox>
 
+#include <vector>
+
 #include "search/search_run.h"
 #include "ui/Unit2.h"
 #include "ui/application_title.h"
@@ -31,6 +33,11 @@ TForm1::TForm1(const platform::ConnectionSettings& settings, QWidget* parent) : 
     move(360, 225);
     // The first control of the tab order takes the focus when the window first activates.
     Memo1->setFocus();
+
+    // The window has nowhere to show a setting that does not hold; it takes the default.
+    std::vector<std::string> ignored;
+    FConnection = connectionOptionsFromSettings(settings, ignored);
+    FConnection.port = SearchPort;
 
     if (settings.host) Edit1->setText(QString::fromStdString(*settings.host));
     if (settings.user) Edit2->setText(QString::fromStdString(*settings.user));
@@ -84,7 +91,7 @@ void TForm1::Button3Click() {
 
     // The sink's destructor flushes also when the row-limit error passes through here.
     TMemoLineSink sink(*Memo1);
-    RunSearch(request, sink, [this, &sink](const std::string& text) {
+    RunSearch(request, FConnection, sink, [this, &sink](const std::string& text) {
         sink.Flush(); // the lines before the notice are in the pane while it is up
         ShowMessage(this, text);
     });

@@ -4,7 +4,8 @@
 
 #include <QWidget>
 
-#include "platform/qt/settings.h"
+#include "db/connection_options.h"
+#include "platform/settings.h"
 #include "ui_main.h"
 
 class TForm1 : public QWidget, public Ui::TForm1 {
@@ -20,6 +21,11 @@ public slots:
     void Button1Click();
     void Button2Click();
     void Button3Click();
+
+private:
+    // How searches reach the server: the settings' waits, encryption and character set,
+    // always on the designed port.
+    TConnectionOptions FConnection;
 };
 
 // The application's main window, while it exists.

@@ -63,6 +63,22 @@ const std::vector<TParseCase>& parseCases() {
         {{"PC-A"}, "unexpected argument 'PC-A'", nullptr},
         {{"--rows"}, "option --rows needs a value", nullptr},
         {{"--advanced=yes"}, "option --advanced takes no value", nullptr},
+        {{"--format", "csv", "--verbose", "--tls", "verify-identity", "--tls-ca", "/ca.pem"}, "",
+         [](const TSearchOptions& o) {
+             EXPECT_EQ(o.format, TOutputFormat::csv);
+             EXPECT_TRUE(o.verbose);
+             EXPECT_EQ(o.tls, TTlsMode::verifyIdentity);
+             EXPECT_EQ(o.tlsCa, "/ca.pem");
+         }},
+        {{"--port", "0"}, "option --port takes a port from 1 to 65535, not '0'", nullptr},
+        {{"--port=65536"}, "option --port takes a port from 1 to 65535, not '65536'", nullptr},
+        {{"--port", " 3306"}, "option --port takes a port from 1 to 65535, not ' 3306'", nullptr},
+        {{"--read-timeout", "-1"}, "option --read-timeout takes a number of seconds, not '-1'", nullptr},
+        {{"--tls", "on"},
+         "option --tls takes one of disabled, preferred, required, verify-ca, verify-identity, not 'on'",
+         nullptr},
+        {{"--format", "xml"}, "option --format takes one of lines, tsv, csv, json, not 'xml'", nullptr},
+        {{"--charset", "gbk;drop"}, "option --charset takes a character set name, not 'gbk;drop'", nullptr},
     };
     return cases;
 }
@@ -80,26 +96,55 @@ TEST(SearchOptions, ParsesEachForm) {
 }
 
 TEST(SearchOptions, ConnectionDefaultsFillOnlyWhatTheCommandLineLeftOpen) {
+    std::vector<std::string> problems;
     TSearchOptions open = parseSearchOptions({}).options;
-    EXPECT_TRUE(needsConnectionSettings(open));
-    applyConnectionDefaults(open, {});
+    EXPECT_TRUE(needsKeyringPassword(open));
+    applyConnectionDefaults(open, {}, problems);
     EXPECT_EQ(open.request.Host, "localhost");
     EXPECT_EQ(open.request.User, "orv");
     EXPECT_EQ(open.request.Password, "");
+    EXPECT_EQ(open.connection.port, 3306);
+    EXPECT_EQ(open.connection.connectTimeout, 10u);
+    EXPECT_EQ(open.connection.readTimeout, 120u);
+    EXPECT_EQ(open.connection.tls, TTlsMode::preferred);
+    EXPECT_EQ(open.connection.charset, "utf8mb4");
+
+    platform::ConnectionSettings settings;
+    settings.host = "192.0.2.1";
+    settings.user = "reader";
+    settings.password = "secret";
+    settings.connectTimeout = "3";
+    settings.readTimeout = "soon"; // does not hold: the default, and a word about it
+    settings.tls = "required";
+    settings.charset = "gbk";
 
     TSearchOptions fromSettings = parseSearchOptions({}).options;
-    applyConnectionDefaults(fromSettings, {"192.0.2.1", "reader", "secret"});
+    applyConnectionDefaults(fromSettings, settings, problems);
     EXPECT_EQ(fromSettings.request.Host, "192.0.2.1");
     EXPECT_EQ(fromSettings.request.User, "reader");
     EXPECT_EQ(fromSettings.request.Password, "secret");
+    EXPECT_EQ(fromSettings.connection.connectTimeout, 3u);
+    EXPECT_EQ(fromSettings.connection.readTimeout, 120u);
+    EXPECT_EQ(fromSettings.connection.tls, TTlsMode::required);
+    EXPECT_EQ(fromSettings.connection.charset, "gbk");
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("read_timeout='soon'"), std::string::npos) << problems[0];
 
-    TSearchOptions given = parseSearchOptions({"--host", "", "--user", "u", "--password-stdin"}).options;
+    TSearchOptions given = parseSearchOptions({"--host", "", "--user", "u", "--password-stdin", "--port",
+                                               "3307", "--socket", "/s", "--connect-timeout", "0",
+                                               "--tls", "disabled", "--charset", "latin1"})
+                               .options;
     given.request.Password = "typed";
-    EXPECT_FALSE(needsConnectionSettings(given));
-    applyConnectionDefaults(given, {"192.0.2.1", "reader", "secret"});
+    EXPECT_FALSE(needsKeyringPassword(given));
+    applyConnectionDefaults(given, settings, problems);
     EXPECT_EQ(given.request.Host, "");
     EXPECT_EQ(given.request.User, "u");
     EXPECT_EQ(given.request.Password, "typed");
+    EXPECT_EQ(given.connection.port, 3307);
+    EXPECT_EQ(given.connection.socket, "/s");
+    EXPECT_EQ(given.connection.connectTimeout, 0u);
+    EXPECT_EQ(given.connection.tls, TTlsMode::disabled);
+    EXPECT_EQ(given.connection.charset, "latin1");
 }
 
 TEST(SearchOptions, PasswordIsTheFirstLineWithoutItsEnd) {

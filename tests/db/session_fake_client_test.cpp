@@ -67,7 +67,8 @@ TEST(UnconnectedSession, RefusedLoginClosesItsHandleAndCallsNothingElse) {
     // Giving the handle back after a refused login is deliberate: it holds memory and
     // possibly a socket. The fake frees it in mysql_close, so a leak or a second close
     // also shows under the sanitizers.
-    EXPECT_EQ(fake.calls(), (Calls{"mysql_init null", connectLine, "mysql_close"}));
+    // The options set before connecting are the connection options' own tests.
+    EXPECT_EQ(fake.callsWithout("mysql_options"), (Calls{"mysql_init null", connectLine, "mysql_close"}));
 }
 
 TEST(IncompleteLibrary, WithoutRemoveEscapeStillConnects) {
@@ -95,7 +96,7 @@ TEST_P(ConnectArguments, ReachTheLibraryAsGivenWithEmptyTextsAsEmptyStrings) {
     const ConnectCase& c = GetParam();
     FakeClient fake(fakeclient::completePath);
     TMySQLClass session(c.host, c.user, c.password, c.database, c.port);
-    EXPECT_EQ(fake.calls(), (Calls{"mysql_init null", c.expected}));
+    EXPECT_EQ(fake.callsWithout("mysql_options"), (Calls{"mysql_init null", c.expected}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,6 +1,6 @@
 // The connection settings: the INI file in the user's config folder, and the password
 // from the desktop keyring (a throwaway Secret Service started by with-keyring).
-#include "platform/qt/settings.h"
+#include "platform/settings.h"
 
 #include <gtest/gtest.h>
 

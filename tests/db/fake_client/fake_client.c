@@ -451,9 +451,14 @@ MYSQL_RES* STDCALL mysql_use_result(MYSQL* mysql) {
 }
 
 int STDCALL mysql_options(MYSQL* mysql, enum mysql_option option, const void* arg) {
-    (void)mysql, (void)option, (void)arg;
-    LOG_NAME();
-    return 1;
+    (void)mysql;
+    /* The waits are the options whose value a test reads back. */
+    if (option == MYSQL_OPT_CONNECT_TIMEOUT || option == MYSQL_OPT_READ_TIMEOUT ||
+        option == MYSQL_OPT_WRITE_TIMEOUT)
+        log_call("mysql_options %d %u", (int)option, *(const unsigned int*)arg);
+    else
+        log_call("mysql_options %d", (int)option);
+    return 0;
 }
 
 void STDCALL mysql_free_result(MYSQL_RES* result) {

@@ -51,6 +51,13 @@ std::vector<std::string> FakeClient::calls(const std::string& prefix) const {
     return entries;
 }
 
+std::vector<std::string> FakeClient::callsWithout(const std::string& prefix) const {
+    std::vector<std::string> entries;
+    for (std::string& entry : calls())
+        if (entry.compare(0, prefix.size(), prefix) != 0) entries.push_back(std::move(entry));
+    return entries;
+}
+
 void FakeClient::clearCalls() { control<void()>("fake_clear_call_log")(); }
 
 } // namespace fakeclient

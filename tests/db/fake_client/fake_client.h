@@ -35,6 +35,8 @@ public:
     std::vector<std::string> calls() const;
     // Only the calls whose entry starts with the prefix.
     std::vector<std::string> calls(const std::string& prefix) const;
+    // All calls but those whose entry starts with the prefix.
+    std::vector<std::string> callsWithout(const std::string& prefix) const;
     void clearCalls();
 
 private:

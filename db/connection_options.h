@@ -1,0 +1,51 @@
+// How a session reaches its server beyond host, user, password and database: the port or
+// socket, how long each wait may last, encryption and the connection's character set.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/settings.h"
+
+// Named as the MySQL clients name them.
+enum class TTlsMode { disabled, preferred, required, verifyCa, verifyIdentity };
+
+// What the library said when a step of the session failed: the step ("connect",
+// "query", ...), its error number and text.
+using TSessionDiagnostics =
+    std::function<void(std::string_view step, unsigned int number, std::string_view text)>;
+
+struct TConnectionOptions {
+    std::int32_t port = 3306;
+    std::string socket; // for the host "localhost"; empty: the library's default
+    // In seconds; 0 leaves the library's own wait.
+    unsigned int connectTimeout = 10;
+    unsigned int readTimeout = 120; // reading and writing alike
+    TTlsMode tls = TTlsMode::preferred;
+    std::string tlsCa; // a CA file; empty: the system's trust store
+    std::string charset = "utf8mb4";
+    // Told of every failure, when set; the lines of a search never show it.
+    TSessionDiagnostics diagnostics;
+};
+
+inline constexpr unsigned int DefaultConnectTimeout = 10;
+inline constexpr unsigned int DefaultReadTimeout = 120;
+inline constexpr unsigned int MaxTimeoutSeconds = 31536000; // a year: beyond is a typo
+
+// Whole seconds from 0 to MaxTimeoutSeconds, digits only; nothing otherwise.
+std::optional<unsigned int> parseTimeoutSeconds(std::string_view text);
+// A port from 1 to 65535, digits only; nothing otherwise.
+std::optional<std::int32_t> parsePort(std::string_view text);
+std::optional<TTlsMode> parseTlsMode(std::string_view text);
+const char* tlsModeName(TTlsMode mode);
+// A character set name as the server spells them: letters, digits and underscores.
+bool isCharsetName(std::string_view text);
+
+// The options that the settings choose, the defaults where one is not set; a value that
+// does not hold falls back to its default, and problems says which and why.
+TConnectionOptions connectionOptionsFromSettings(const platform::ConnectionSettings& settings,
+                                                 std::vector<std::string>& problems);

@@ -1,0 +1,108 @@
+#include "settings.h"
+
+#include "keyring.h"
+
+#include <fcntl.h>
+#include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace platform {
+namespace {
+
+struct KeyFileDeleter {
+    void operator()(GKeyFile* file) const { g_key_file_free(file); }
+};
+using KeyFilePointer = std::unique_ptr<GKeyFile, KeyFileDeleter>;
+
+std::optional<std::string> readText(GKeyFile* file, const char* key) {
+    gchar* value = g_key_file_get_string(file, "connection", key, nullptr);
+    if (value == nullptr)
+        return std::nullopt;
+    std::string text(value);
+    g_free(value);
+    // Quotes keep blanks at either end, as settings files have long written them.
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        text = text.substr(1, text.size() - 2);
+    return text;
+}
+
+// The whole file, when it is a regular file small enough to be settings. Opened without
+// blocking, so that a FIFO in its place cannot stall the start.
+std::optional<std::string> readSmallFile(const std::string& path, std::optional<std::string>& problem) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt; // no file: nothing to say
+    std::optional<std::string> content;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        problem = "not a regular file";
+    } else if (info.st_size > MaxSettingsFileBytes) {
+        problem = "larger than 1 MiB";
+    } else {
+        std::string bytes;
+        char buffer[16384];
+        ssize_t n = 0;
+        // Bounded again while reading: the file may grow after the check.
+        while ((n = read(fd, buffer, sizeof buffer)) > 0 &&
+               bytes.size() <= static_cast<std::size_t>(MaxSettingsFileBytes))
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        if (n < 0)
+            problem = "cannot be read";
+        else if (bytes.size() > static_cast<std::size_t>(MaxSettingsFileBytes))
+            problem = "larger than 1 MiB";
+        else
+            content = std::move(bytes);
+    }
+    close(fd);
+    return content;
+}
+
+} // namespace
+
+std::string connectionSettingsFile() {
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    std::string folder;
+    if (configHome != nullptr && configHome[0] == '/') {
+        folder = configHome;
+    } else {
+        const char* home = std::getenv("HOME");
+        folder = std::string(home != nullptr ? home : "") + "/.config";
+    }
+    return folder + "/navlook/navlook.conf";
+}
+
+ConnectionSettings readConnectionFile(const std::string& settingsFile) {
+    ConnectionSettings settings;
+    const std::optional<std::string> content = readSmallFile(settingsFile, settings.fileProblem);
+    if (!content)
+        return settings;
+    KeyFilePointer file(g_key_file_new());
+    GError* error = nullptr;
+    if (!g_key_file_load_from_data(file.get(), content->data(), content->size(), G_KEY_FILE_NONE, &error)) {
+        settings.fileProblem = error->message;
+        g_error_free(error);
+        return settings;
+    }
+    settings.host = readText(file.get(), "host");
+    settings.user = readText(file.get(), "user");
+    settings.connectTimeout = readText(file.get(), "connect_timeout");
+    settings.readTimeout = readText(file.get(), "read_timeout");
+    settings.tls = readText(file.get(), "tls");
+    settings.tlsCa = readText(file.get(), "tls_ca");
+    settings.charset = readText(file.get(), "charset");
+    return settings;
+}
+
+ConnectionSettings readConnectionSettings() { return readConnectionSettings(connectionSettingsFile()); }
+
+ConnectionSettings readConnectionSettings(const std::string& settingsFile) {
+    ConnectionSettings settings = readConnectionFile(settingsFile);
+    settings.password = readKeyringPassword(settings.user.value_or(DefaultUserName));
+    return settings;
+}
+
+} // namespace platform
