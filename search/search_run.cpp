@@ -26,6 +26,8 @@ std::string FormatResultLine(TMySQLClass& session, bool advanced) {
     return line;
 }
 
+void TLineSink::AddRow(TMySQLClass& session, bool advanced) { Add(FormatResultLine(session, advanced)); }
+
 std::string FormatCountLine(int count) {
     return "查询结果：" + std::to_string(count) + " 条";
 }
@@ -48,11 +50,11 @@ void RunSearch(const TSearchRequest& request, const TConnectionOptions& options,
 
     sink.Add(FormatCountLine(session.Query(query.Text)));
 
-    while (!session.Eof()) {
+    while (!session.Eof() && !sink.Stopped()) {
         // Converted for every line, as the box's text may only be judged once a row
         // needs it: an empty result never reports a bad row limit.
         if (written >= StrToInt(request.RowLimitText)) break;
-        sink.Add(FormatResultLine(session, request.Advanced));
+        sink.AddRow(session, request.Advanced);
         session.Next();
         ++written;
     }

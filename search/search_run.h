@@ -14,6 +14,11 @@ class TLineSink {
 public:
     virtual ~TLineSink() = default;
     virtual void Add(const std::string& line) = 0;
+    // One listed row; a sink that writes records instead of lines reads the session's
+    // current row itself.
+    virtual void AddRow(TMySQLClass& session, bool advanced);
+    // True once the sink can take no more (its output is gone): the listing stops there.
+    virtual bool Stopped() const { return false; }
 };
 
 // Shows a text to the user and returns once it has been dismissed.
