@@ -1,8 +1,15 @@
 #include "connection_setup.h"
 
+#include <string>
+
+#include <errmsg.h>
+
 #include "db/mysql.h"
 
 namespace {
+
+// Where Debian keeps the system's trusted CAs as OpenSSL looks them up.
+constexpr const char* SystemCaDirectory = "/etc/ssl/certs";
 
 // A wait of 0 is the library's own, which is no option set at all.
 void setTimeout(MYSQL* handle, mysql_option option, unsigned int seconds) {
@@ -18,10 +25,78 @@ bool applyTimeouts(MYSQL* handle, const TConnectionOptions& options) {
     return true;
 }
 
-bool applyTls(MYSQL*, const TConnectionOptions&) { return true; }
+// The modes that never let the session run in clear text.
+bool demandsTls(TTlsMode mode) {
+    return mode == TTlsMode::required || mode == TTlsMode::verifyCa ||
+           mode == TTlsMode::verifyIdentity;
+}
+
+// Told as the library tells its own TLS failures, so that both read alike.
+void tellTlsFailure(const TConnectionOptions& options, const std::string& reason) {
+    if (options.diagnostics)
+        options.diagnostics("connect", CR_SSL_CONNECTION_ERROR, "TLS/SSL error: " + reason);
+}
+
+bool setOn(MYSQL* handle, mysql_option option) {
+    const my_bool on = 1;
+    return mysql::mysql_options(handle, option, &on) == 0;
+}
+
+bool setText(MYSQL* handle, mysql_option option, const std::string& text) {
+    return mysql::mysql_options(handle, option, text.c_str()) == 0;
+}
+
+// Connector/C 3.3 tries TLS only when an option asks for it; with MYSQL_OPT_SSL_ENFORCE
+// alone it encrypts whenever the server offers TLS and checks no certificate. A CA
+// makes it check the certificate's chain, and MYSQL_OPT_SSL_VERIFY_SERVER_CERT the chain
+// and the host name; only the latter also refuses a server without TLS.
+bool setTlsOptions(MYSQL* handle, const TConnectionOptions& options) {
+    if (!setOn(handle, MYSQL_OPT_SSL_ENFORCE)) return false;
+    switch (options.tls) {
+    case TTlsMode::verifyCa:
+        // The chain is checked only against a CA named to the library; without one of
+        // ours that is the system's store.
+        return options.tlsCa.empty() ? setText(handle, MYSQL_OPT_SSL_CAPATH, SystemCaDirectory)
+                                     : setText(handle, MYSQL_OPT_SSL_CA, options.tlsCa);
+    case TTlsMode::verifyIdentity:
+        // Without a CA the library checks against the system's store on its own.
+        return setOn(handle, MYSQL_OPT_SSL_VERIFY_SERVER_CERT) &&
+               (options.tlsCa.empty() || setText(handle, MYSQL_OPT_SSL_CA, options.tlsCa));
+    default:
+        return true;
+    }
+}
+
+bool applyTls(MYSQL* handle, std::string_view host, const TConnectionOptions& options) {
+    if (options.tls == TTlsMode::disabled || reachesServerOverLocalSocket(host)) return true;
+    const bool demanded = demandsTls(options.tls);
+    const bool set =
+        mysql::ClientEntryPointPresent(mysql::mysql_options) && setTlsOptions(handle, options);
+    // Preferred goes on in clear text with a library that cannot be asked for TLS.
+    if (set || !demanded) return true;
+    tellTlsFailure(options, std::string("the client library cannot be asked for tls=") +
+                                tlsModeName(options.tls));
+    return false;
+}
 
 } // namespace
 
-bool applyConnectionOptions(MYSQL* handle, const TConnectionOptions& options) {
-    return applyTimeouts(handle, options) && applyTls(handle, options);
+bool reachesServerOverLocalSocket(std::string_view host) {
+    return host.empty() || host == "localhost";
+}
+
+bool applyConnectionOptions(MYSQL* handle, std::string_view host, const TConnectionOptions& options) {
+    return applyTimeouts(handle, options) && applyTls(handle, host, options);
+}
+
+bool connectionMeetsOptions(MYSQL* handle, std::string_view host, const TConnectionOptions& options) {
+    if (!demandsTls(options.tls) || reachesServerOverLocalSocket(host)) return true;
+    // Short of host name checking, the library falls back to clear text when the server
+    // offers no TLS. It keeps CLIENT_SSL among the handle's capabilities only when TLS
+    // was set up; the handle is local, so whoever sits on the network cannot fake this
+    // answer as they could fake a server's reply.
+    if ((handle->client_flag & CLIENT_SSL) != 0) return true;
+    tellTlsFailure(options, std::string("the server did not encrypt the connection, but tls=") +
+                                tlsModeName(options.tls) + " demands it");
+    return false;
 }

@@ -75,13 +75,13 @@ void TMySQLClass::Connect() {
     FHandle = sessionEntryPointsPresent() ? mysql::mysql_init(nullptr) : nullptr;
     Reset();
     if (FHandle == nullptr) return;
-    if (!applyConnectionOptions(FHandle, FOptions)) return;
+    if (!applyConnectionOptions(FHandle, FHost, FOptions)) return;
     // The library takes the socket only for the host "localhost".
     const char* socket = FOptions.socket.empty() ? nullptr : FOptions.socket.c_str();
     if (mysql::mysql_real_connect(FHandle, FHost.c_str(), FUser.c_str(), FPassword.c_str(),
                                   FDatabase.c_str(), static_cast<unsigned int>(FPort), socket,
                                   0) != nullptr)
-        FConnected = true;
+        FConnected = connectionMeetsOptions(FHandle, FHost, FOptions);
 }
 
 bool TMySQLClass::CheckConnected() {

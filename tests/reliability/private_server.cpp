@@ -39,8 +39,9 @@ std::string testdbScript() {
 
 } // namespace
 
-PrivateServer::PrivateServer(const std::string& name)
-    : dir_(std::string(NAVLOOK_PRIVATE_SERVERS) + "/" + name), socket_(dir_ + "/mysqld.sock") {
+PrivateServer::PrivateServer(const std::string& name, const std::string& options)
+    : dir_(std::string(NAVLOOK_PRIVATE_SERVERS) + "/" + name), socket_(dir_ + "/mysqld.sock"),
+      options_(options) {
     start();
 }
 
@@ -53,9 +54,22 @@ PrivateServer::~PrivateServer() {
 }
 
 void PrivateServer::start() {
-    run(testdbScript() + " start '" + dir_ + "' '" + NAVLOOK_SOURCE_ROOT +
+    run(testdbScript() + " start '" + dir_ + "' " + options_ + " '" + NAVLOOK_SOURCE_ROOT +
         "/tests/server/fixture.sql'");
     running_ = true;
+}
+
+void PrivateServer::restart(const std::string& options) {
+    stop();
+    options_ = options;
+    start();
+}
+
+int PrivateServer::port() const {
+    std::ifstream portFile(dir_ + "/port");
+    int port = 0;
+    if (!(portFile >> port)) throw std::runtime_error("no server port in " + dir_);
+    return port;
 }
 
 void PrivateServer::stop() {

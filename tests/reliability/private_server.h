@@ -8,8 +8,9 @@ namespace reliability {
 
 class PrivateServer {
 public:
-    // Starts a fresh server with the suite's fixture in a folder named after the program.
-    explicit PrivateServer(const std::string& name);
+    // Starts a fresh server with the suite's fixture in a folder named after the program,
+    // with the given server options (each "--name=value", blank-separated) if any.
+    explicit PrivateServer(const std::string& name, const std::string& options = "");
     // Stops it in every case, also when a test failed.
     ~PrivateServer();
 
@@ -17,18 +18,23 @@ public:
     PrivateServer& operator=(const PrivateServer&) = delete;
 
     void start();
+    // Starts the server again from scratch with other server options.
+    void restart(const std::string& options);
     void stop();
     // SIGKILL, as a crashing or powered-off server; no shutdown work on its side.
     void kill();
     bool running() const { return running_; }
 
     const std::string& socket() const { return socket_; }
+    // Its TCP port on 127.0.0.1.
+    int port() const;
     // Runs statements as root on the server's socket and returns the batch output.
     std::string sql(const std::string& statements) const;
 
 private:
     std::string dir_;
     std::string socket_;
+    std::string options_;
     bool running_ = false;
 };
 

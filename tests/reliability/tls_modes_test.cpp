@@ -1,0 +1,258 @@
+// The encryption modes against a private server with certificates from a throwaway CA of
+// the test's own: which set-up each mode connects to, and whether the session that
+// connected is encrypted as the server itself reports it.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "db/mysql.h"
+#include "db/mysqlclass.h"
+#include "tests/reliability/private_server.h"
+#include "tests/support/test_server.h"
+
+using namespace reliability;
+
+namespace {
+
+const std::string CertDir = std::string(NAVLOOK_PRIVATE_SERVERS) + "/tls-certificates";
+
+void sh(const std::string& command) {
+    if (std::system((command + " >/dev/null 2>&1").c_str()) != 0)
+        throw std::runtime_error("failed: " + command);
+}
+
+std::string file(const std::string& name) { return CertDir + "/" + name; }
+
+void makeCa(const std::string& name) {
+    sh("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 -subj /CN=" +
+       name + " -keyout " + file(name + ".key") + " -out " + file(name + ".pem"));
+}
+
+// A server certificate from the CA that names the given subject alternative names.
+void makeCertificate(const std::string& name, const std::string& ca, const std::string& names) {
+    std::ofstream(file(name + ".ext")) << "basicConstraints=CA:FALSE\nsubjectAltName=" << names << "\n";
+    sh("openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj /CN=navlook-test"
+       " -keyout " + file(name + ".key") + " -out " + file(name + ".csr"));
+    sh("openssl x509 -req -days 2 -set_serial 1 -in " + file(name + ".csr") + " -CA " +
+       file(ca + ".pem") + " -CAkey " + file(ca + ".key") + " -extfile " + file(name + ".ext") +
+       " -out " + file(name + ".pem"));
+}
+
+// What the server is serving, in the order the table visits them: all but the last are
+// reached from the first start with FLUSH SSL and a global variable.
+enum class ServerSetup { requireSecureTransport, ourCa, anotherCa, anotherName, tlsOff };
+
+const char* setupName(ServerSetup setup) {
+    switch (setup) {
+    case ServerSetup::requireSecureTransport: return "require_secure_transport=ON";
+    case ServerSetup::ourCa: return "a certificate from our CA for 127.0.0.1";
+    case ServerSetup::anotherCa: return "a certificate from another CA";
+    case ServerSetup::anotherName: return "a certificate from our CA for another name";
+    case ServerSetup::tlsOff: return "TLS off on the server";
+    }
+    return "";
+}
+
+// The server's options with TLS: the files that FLUSH SSL reads again.
+const std::string TlsServerOptions =
+    "--ssl-cert=" + file("server.pem") + " --ssl-key=" + file("server.key");
+
+enum Outcome { fails, clear, encrypted };
+
+struct TSession {
+    bool connected = false;
+    std::string cipher;
+    std::vector<std::string> diagnostics; // "number text" for each one told
+};
+
+class TlsModes : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        mkdir(NAVLOOK_PRIVATE_SERVERS, 0755);
+        sh("rm -rf '" + CertDir + "'");
+        mkdir(CertDir.c_str(), 0755);
+        makeCa("our-ca");
+        makeCa("another-ca");
+        makeCertificate("ours", "our-ca", "IP:127.0.0.1,DNS:localhost");
+        makeCertificate("from-another-ca", "another-ca", "IP:127.0.0.1,DNS:localhost");
+        makeCertificate("another-name", "our-ca", "DNS:db.elsewhere.test");
+        serve("ours");
+        server = std::make_unique<PrivateServer>("tls", TlsServerOptions);
+        serving = ServerSetup::ourCa;
+    }
+    static void TearDownTestSuite() {
+        mysql::FreeClientLibrary();
+        server.reset();
+        sh("rm -rf '" + CertDir + "'");
+    }
+    void SetUp() override { mysql::LoadClientLibrary(testsupport::defaultClientLibrary()); }
+
+    static void serve(const std::string& certificate) {
+        sh("cp " + file(certificate + ".pem") + " " + file("server.pem"));
+        sh("cp " + file(certificate + ".key") + " " + file("server.key"));
+    }
+
+    static void reconfigure(ServerSetup setup) {
+        if (setup == serving) return;
+        if (setup == ServerSetup::tlsOff) {
+            server->restart("");
+        } else {
+            if (serving == ServerSetup::tlsOff) server->restart(TlsServerOptions);
+            serve(setup == ServerSetup::anotherCa     ? "from-another-ca"
+                  : setup == ServerSetup::anotherName ? "another-name"
+                                                : "ours");
+            server->sql("FLUSH SSL; SET GLOBAL require_secure_transport = " +
+                        std::string(setup == ServerSetup::requireSecureTransport ? "ON" : "OFF") + ";");
+        }
+        serving = setup;
+    }
+
+    static TConnectionOptions options(TTlsMode mode, const std::string& ca = file("our-ca.pem")) {
+        TConnectionOptions options;
+        options.port = server->port();
+        options.socket = server->socket();
+        options.tls = mode;
+        options.tlsCa = ca;
+        return options;
+    }
+
+    static TSession connect(const std::string& host, TConnectionOptions options) {
+        TSession result;
+        options.diagnostics = [&result](std::string_view, unsigned int number, std::string_view text) {
+            result.diagnostics.push_back(std::to_string(number) + " " + std::string(text));
+        };
+        TMySQLClass session(host, "orv", "navlook-test", "ie", options);
+        result.connected = session.Connected();
+        if (result.connected && session.Query("show session status like 'Ssl_cipher'") == 1)
+            result.cipher = session.FieldByIndex(1);
+        return result;
+    }
+
+    static bool toldAbout(const TSession& session, const std::string& text) {
+        for (const std::string& told : session.diagnostics)
+            if (told.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+    static void expect(const TSession& session, Outcome outcome) {
+        EXPECT_EQ(session.connected, outcome != fails);
+        if (outcome == encrypted) {
+            EXPECT_NE(session.cipher, "");
+        } else if (outcome == clear) {
+            EXPECT_EQ(session.cipher, "");
+        }
+    }
+
+    static inline std::unique_ptr<PrivateServer> server;
+    static inline ServerSetup serving = ServerSetup::ourCa;
+};
+
+constexpr std::array<TTlsMode, 5> Modes = {TTlsMode::disabled, TTlsMode::preferred,
+                                           TTlsMode::required, TTlsMode::verifyCa,
+                                           TTlsMode::verifyIdentity};
+
+// Connecting to 127.0.0.1 with our CA as tls_ca.
+struct TSetupRow {
+    ServerSetup setup;
+    std::array<Outcome, 5> byMode; // disabled, preferred, required, verify-ca, verify-identity
+};
+
+const TSetupRow Table[] = {
+    // The server refuses the login without TLS.
+    {ServerSetup::requireSecureTransport, {fails, encrypted, encrypted, encrypted, encrypted}},
+    {ServerSetup::ourCa, {clear, encrypted, encrypted, encrypted, encrypted}},
+    {ServerSetup::anotherCa, {clear, encrypted, encrypted, fails, fails}},
+    {ServerSetup::anotherName, {clear, encrypted, encrypted, encrypted, fails}},
+    {ServerSetup::tlsOff, {clear, clear, fails, fails, fails}},
+};
+
+// Before the table, whose last set-up needs a restart without TLS.
+TEST_F(TlsModes, VerifyingWithoutCaFileTrustsOnlyTheSystemStore) {
+    reconfigure(ServerSetup::ourCa);
+    for (TTlsMode mode : {TTlsMode::verifyCa, TTlsMode::verifyIdentity}) {
+        SCOPED_TRACE(tlsModeName(mode));
+        expect(connect("127.0.0.1", options(mode, "")), fails);
+    }
+}
+
+// Without mysql_options nothing can ask the library for TLS: the modes that demand it
+// fail before connecting, with the reason told, and the others go on in clear text.
+TEST_F(TlsModes, LibraryWithoutMysqlOptions) {
+    reconfigure(ServerSetup::ourCa);
+    mysql::mysql_options = nullptr;
+    const std::array<Outcome, 5> byMode = {clear, clear, fails, fails, fails};
+    for (std::size_t i = 0; i < Modes.size(); ++i) {
+        SCOPED_TRACE(tlsModeName(Modes[i]));
+        const TSession session = connect("127.0.0.1", options(Modes[i]));
+        expect(session, byMode[i]);
+        if (byMode[i] == fails)
+            EXPECT_TRUE(toldAbout(session, "cannot be asked for tls=")) << session.diagnostics.size();
+        else
+            EXPECT_EQ(session.diagnostics, std::vector<std::string>{});
+    }
+    // The local socket needs no TLS, so it needs no options either.
+    expect(connect("localhost", options(TTlsMode::verifyIdentity)), clear);
+}
+
+// navlook-search takes the mode and the CA from the settings file, and its options win.
+TEST_F(TlsModes, NavlookSearchFromSettingsAndOptions) {
+    reconfigure(ServerSetup::anotherName);
+    const std::string home = CertDir + "/home";
+    sh("mkdir -p '" + home + "/navlook'");
+    std::ofstream(home + "/navlook/navlook.conf")
+        << "[connection]\ntls=verify-identity\ntls_ca=" << file("our-ca.pem") << "\n";
+    std::ofstream(home + "/password") << "navlook-test\n";
+    auto search = [&](const std::string& more) {
+        const std::string command = "env -u DBUS_SESSION_BUS_ADDRESS HOME='" + home +
+                                    "' XDG_CONFIG_HOME='" + home + "' '" +
+                                    std::getenv("NAVLOOK_BIN_DIR") +
+                                    "/navlook-search' --host 127.0.0.1 --port " +
+                                    std::to_string(server->port()) +
+                                    " --user orv --password-stdin --rows 0 " + more + " < '" +
+                                    home + "/password' 2>/dev/null";
+        std::string output;
+        FILE* pipe = popen(command.c_str(), "r");
+        char buffer[512];
+        std::size_t n;
+        while (pipe != nullptr && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            output.append(buffer, n);
+        if (pipe != nullptr) pclose(pipe);
+        return output;
+    };
+    EXPECT_EQ(search(""), "连接失败\n查询结果：-1 条\n");
+    EXPECT_EQ(search("--tls verify-ca"), "连接成功\n查询结果：8 条\n");
+}
+
+TEST_F(TlsModes, EachModeAgainstEachServerSetup) {
+    for (const TSetupRow& row : Table) {
+        SCOPED_TRACE(setupName(row.setup));
+        reconfigure(row.setup);
+        for (std::size_t i = 0; i < Modes.size(); ++i) {
+            SCOPED_TRACE(tlsModeName(Modes[i]));
+            expect(connect("127.0.0.1", options(Modes[i])), row.byMode[i]);
+            // The local socket is not encrypted and every mode takes it as it is, even
+            // with a CA that the server's certificate does not come from.
+            expect(connect("localhost", options(Modes[i], file("another-ca.pem"))), clear);
+        }
+    }
+}
+
+// The library falls back to clear text here; the session must not, and says why.
+TEST_F(TlsModes, ClearTextRefusedAfterConnectingIsTold) {
+    reconfigure(ServerSetup::tlsOff);
+    const TSession session = connect("127.0.0.1", options(TTlsMode::required));
+    EXPECT_FALSE(session.connected);
+    EXPECT_TRUE(toldAbout(session, "2026 TLS/SSL error: the server did not encrypt the "
+                                   "connection, but tls=required demands it"));
+}
+
+} // namespace
