@@ -75,7 +75,10 @@ TConnectionOptions connectionOptionsFromSettings(const platform::ConnectionSetti
           std::to_string(DefaultConnectTimeout));
     judge(settings.readTimeout, "read_timeout", parseTimeoutSeconds, options.readTimeout,
           std::to_string(DefaultReadTimeout));
-    judge(settings.tls, "tls", parseTlsMode, options.tls, std::string(tlsModeName(options.tls)));
+    // A mode that cannot be read must not weaken the connection, least of all in the
+    // window, which shows no problems: the strictest one stands in for it.
+    judge(settings.tls, "tls", parseTlsMode, options.tls, tlsModeName(TTlsMode::verifyIdentity));
+    if (settings.tls && !parseTlsMode(*settings.tls)) options.tls = TTlsMode::verifyIdentity;
     if (settings.tlsCa) options.tlsCa = *settings.tlsCa;
     judge(
         settings.charset, "charset",

@@ -255,4 +255,18 @@ TEST_F(TlsModes, ClearTextRefusedAfterConnectingIsTold) {
                                    "connection, but tls=required demands it"));
 }
 
+// A typing error in the file must not leave the window connecting without the check
+// that was meant; it shows no problems, so the strictest mode stands in.
+TEST(TlsSetting, UnreadableModeStandsForTheStrictest) {
+    for (const char* text : {"verify_identity", "VERIFY-CA", "on", ""}) {
+        platform::ConnectionSettings settings;
+        settings.tls = text;
+        std::vector<std::string> problems;
+        EXPECT_EQ(connectionOptionsFromSettings(settings, problems).tls, TTlsMode::verifyIdentity)
+            << text;
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_NE(problems[0].find("using verify-identity"), std::string::npos) << problems[0];
+    }
+}
+
 } // namespace
