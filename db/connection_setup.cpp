@@ -85,11 +85,13 @@ bool reachesServerOverLocalSocket(std::string_view host) {
     return host.empty() || host == "localhost";
 }
 
-bool applyConnectionOptions(MYSQL* handle, std::string_view host, const TConnectionOptions& options) {
+bool applyConnectionOptions(MYSQL* handle, std::string_view host,
+                            const TConnectionOptions& options) {
     return applyTimeouts(handle, options) && applyTls(handle, host, options);
 }
 
-bool connectionMeetsOptions(MYSQL* handle, std::string_view host, const TConnectionOptions& options) {
+bool connectionMeetsOptions(MYSQL* handle, std::string_view host,
+                            const TConnectionOptions& options) {
     if (!demandsTls(options.tls) || reachesServerOverLocalSocket(host)) return true;
     // Short of host name checking, the library falls back to clear text when the server
     // offers no TLS. It keeps CLIENT_SSL among the handle's capabilities only when TLS

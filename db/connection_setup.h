@@ -14,8 +14,10 @@ bool reachesServerOverLocalSocket(std::string_view host);
 
 // Sets the waits and the encryption that the options ask for. False when something
 // asked for cannot be set: the session must not connect then.
-bool applyConnectionOptions(MYSQL* handle, std::string_view host, const TConnectionOptions& options);
+bool applyConnectionOptions(MYSQL* handle, std::string_view host,
+                            const TConnectionOptions& options);
 
 // After the library has connected: false when the connection is not encrypted although
 // the options demand it. The session must then count as unconnected.
-bool connectionMeetsOptions(MYSQL* handle, std::string_view host, const TConnectionOptions& options);
+bool connectionMeetsOptions(MYSQL* handle, std::string_view host,
+                            const TConnectionOptions& options);

@@ -39,7 +39,8 @@ void makeCa(const std::string& name) {
 
 // A server certificate from the CA that names the given subject alternative names.
 void makeCertificate(const std::string& name, const std::string& ca, const std::string& names) {
-    std::ofstream(file(name + ".ext")) << "basicConstraints=CA:FALSE\nsubjectAltName=" << names << "\n";
+    std::ofstream(file(name + ".ext"))
+        << "basicConstraints=CA:FALSE\nsubjectAltName=" << names << "\n";
     sh("openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj /CN=navlook-test"
        " -keyout " + file(name + ".key") + " -out " + file(name + ".csr"));
     sh("openssl x509 -req -days 2 -set_serial 1 -in " + file(name + ".csr") + " -CA " +
@@ -110,8 +111,9 @@ protected:
             serve(setup == ServerSetup::anotherCa     ? "from-another-ca"
                   : setup == ServerSetup::anotherName ? "another-name"
                                                 : "ours");
+            const bool secureOnly = setup == ServerSetup::requireSecureTransport;
             server->sql("FLUSH SSL; SET GLOBAL require_secure_transport = " +
-                        std::string(setup == ServerSetup::requireSecureTransport ? "ON" : "OFF") + ";");
+                        std::string(secureOnly ? "ON" : "OFF") + ";");
         }
         serving = setup;
     }
@@ -127,7 +129,8 @@ protected:
 
     static TSession connect(const std::string& host, TConnectionOptions options) {
         TSession result;
-        options.diagnostics = [&result](std::string_view, unsigned int number, std::string_view text) {
+        options.diagnostics = [&result](std::string_view, unsigned int number,
+                                        std::string_view text) {
             result.diagnostics.push_back(std::to_string(number) + " " + std::string(text));
         };
         TMySQLClass session(host, "orv", "navlook-test", "ie", options);
@@ -195,7 +198,8 @@ TEST_F(TlsModes, LibraryWithoutMysqlOptions) {
         const TSession session = connect("127.0.0.1", options(Modes[i]));
         expect(session, byMode[i]);
         if (byMode[i] == fails)
-            EXPECT_TRUE(toldAbout(session, "cannot be asked for tls=")) << session.diagnostics.size();
+            EXPECT_TRUE(toldAbout(session, "cannot be asked for tls="))
+                << session.diagnostics.size();
         else
             EXPECT_EQ(session.diagnostics, std::vector<std::string>{});
     }
