@@ -3,12 +3,13 @@
 #include "platform/qt/open_url.h"
 #include "ui/handler_errors.h"
 #include "ui/product.h"
+#include "ui/screen_placement.h"
 
 TForm2* Form2 = nullptr;
 
-TForm2::TForm2(QWidget* parent) : QWidget(parent) {
+TForm2::TForm2(QWidget* owner) : QWidget(owner, Qt::Window) {
     setupUi(this);
-    move(566, 394); // the designed frame position
+    PlaceAtDesignedPosition(*this, {566, 394});
     setAttribute(Qt::WA_QuitOnClose, false);
     connect(Button1, &QPushButton::clicked, this, handlers::Guarded([this] { Button1Click(); }));
 }
