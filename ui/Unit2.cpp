@@ -7,7 +7,10 @@
 
 TForm2* Form2 = nullptr;
 
-TForm2::TForm2(QWidget* owner) : QWidget(owner, Qt::Window) {
+// The dialog type is what makes X11 desktops treat the window as its owner's (Qt marks
+// only such windows transient for their owner); the hints keep the ordinary frame with
+// minimize and maximize boxes, which Qt leaves off a dialog by default.
+TForm2::TForm2(QWidget* owner) : QWidget(owner, Qt::Dialog | Qt::WindowMinMaxButtonsHint) {
     setupUi(this);
     PlaceAtDesignedPosition(*this, {566, 394});
     setAttribute(Qt::WA_QuitOnClose, false);
