@@ -40,7 +40,7 @@ wait_for_window() {
 # "left top width height" of the frame that the window manager put around window $1,
 # once two looks a moment apart agree.
 frame_of() {
-    local window=$1 previous="" current _ x y w h extents
+    local window=$1 previous="" current _ x y w h extents left right top bottom
     for _ in $(seq 1 40); do
         read -r x y w h < <(xwininfo -id "$window" | awk '
             /Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
