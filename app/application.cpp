@@ -2,14 +2,22 @@
 
 #include <exception>
 
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 
 #include "ui/application_title.h"
 #include "ui/designed_fonts.h"
 #include "ui/handler_errors.h"
+#include "ui/main.h"
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     SubstituteDesignedFonts();
+    // Without a catalogue for the user's languages (an English desktop, or Qt's
+    // translations not installed) Qt keeps its English texts.
+    if (FQtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(&FQtTexts);
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
@@ -26,7 +34,8 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 void TApplication::ShowException(const QString& message) {
+    QWidget* parent = Form1 != nullptr ? static_cast<QWidget*>(Form1) : activeWindow();
     QMessageBox box(QMessageBox::Critical, ApplicationTitle(), message + u'.', QMessageBox::Ok,
-                    activeWindow());
+                    parent);
     box.exec();
 }

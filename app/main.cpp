@@ -11,8 +11,12 @@
 #include "ui/Unit2.h"
 #include "ui/main.h"
 
-int main(int argc, char** argv) {
-    TApplication application(argc, argv);
+int main(int, char** argv) {
+    // The program has no command line: the user's arguments are no options of Qt's
+    // (-reverse, -qwindowtitle, ...). The desktop configures Qt through QT_* variables.
+    int qtArgumentCount = 1;
+    char* qtArguments[] = {argv[0], nullptr};
+    TApplication application(qtArgumentCount, qtArguments);
     QIcon icon;
     icon.addFile(QStringLiteral(":/MAINICON/48.png"));
     icon.addFile(QStringLiteral(":/MAINICON/32.png"));
@@ -24,7 +28,7 @@ int main(int argc, char** argv) {
     {
         auto form1 = std::make_unique<TForm1>(platform::readConnectionSettings());
         Form1 = form1.get();
-        auto form2 = std::make_unique<TForm2>();
+        auto form2 = std::make_unique<TForm2>(form1.get());
         Form2 = form2.get();
 
         form1->show();

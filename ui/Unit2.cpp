@@ -3,12 +3,16 @@
 #include "platform/qt/open_url.h"
 #include "ui/handler_errors.h"
 #include "ui/product.h"
+#include "ui/screen_placement.h"
 
 TForm2* Form2 = nullptr;
 
-TForm2::TForm2(QWidget* parent) : QWidget(parent) {
+// The dialog type is what makes X11 desktops treat the window as its owner's (Qt marks
+// only such windows transient for their owner); the hints keep the ordinary frame with
+// minimize and maximize boxes, which Qt leaves off a dialog by default.
+TForm2::TForm2(QWidget* owner) : QWidget(owner, Qt::Dialog | Qt::WindowMinMaxButtonsHint) {
     setupUi(this);
-    move(566, 394); // the designed frame position
+    PlaceAtDesignedPosition(*this, {566, 394});
     setAttribute(Qt::WA_QuitOnClose, false);
     connect(Button1, &QPushButton::clicked, this, handlers::Guarded([this] { Button1Click(); }));
 }

@@ -9,8 +9,10 @@
 class TForm2 : public QWidget, public Ui::TForm2 {
     Q_OBJECT
 public:
-    // Created hidden; closing it only hides it and never ends the application.
-    explicit TForm2(QWidget* parent = nullptr);
+    // Created hidden; closing it only hides it and never ends the application. It is a
+    // window of its own that belongs to its owner, the main window: the desktop keeps it
+    // over its owner and gives it no task-bar entry of its own.
+    explicit TForm2(QWidget* owner = nullptr);
 
     // "http://" + the product's web host + the page's path and query.
     static QString WebPageAddress();

@@ -10,6 +10,7 @@
 #include "ui/designed_fonts.h"
 #include "ui/handler_errors.h"
 #include "ui/memo_line_sink.h"
+#include "ui/screen_placement.h"
 
 TForm1* Form1 = nullptr;
 
@@ -17,9 +18,10 @@ namespace {
 
 std::string boxText(const QLineEdit* edit) { return edit->text().toStdString(); }
 
-// The simple message box: modal, the application's title, one OK button.
+// The simple message box: modal, the application's title, the text and one OK button,
+// no icon.
 void ShowMessage(QWidget* parent, const std::string& text) {
-    QMessageBox box(QMessageBox::Information, ApplicationTitle(), QString::fromStdString(text),
+    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), QString::fromStdString(text),
                     QMessageBox::Ok, parent);
     box.exec();
 }
@@ -30,7 +32,7 @@ TForm1::TForm1(const platform::ConnectionSettings& settings, QWidget* parent) : 
     setupUi(this);
     UseNarrowFaceInEditBoxes(*this);
     // The designed frame position; a .ui file keeps only the size of a window.
-    move(360, 225);
+    PlaceAtDesignedPosition(*this, {360, 225});
     // The first control of the tab order takes the focus when the window first activates.
     Memo1->setFocus();
 
@@ -71,6 +73,8 @@ void TForm1::Button1Click() { Memo1->clear(); }
 
 void TForm1::Button2Click() {
     if (Form2 == nullptr) return;
+    // A minimised About window comes back as it was before; a maximised one stays so.
+    Form2->setWindowState(Form2->windowState() & ~Qt::WindowMinimized);
     Form2->show();
     Form2->raise();
     Form2->activateWindow();

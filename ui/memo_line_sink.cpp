@@ -1,6 +1,7 @@
 #include "memo_line_sink.h"
 
 #include <QPlainTextEdit>
+#include <QTextDocument>
 
 namespace {
 // Bounds the buffer on huge listings (16 MB of text). Every insertion into the pane
@@ -30,8 +31,14 @@ void TMemoLineSink::Add(const std::string& line) {
 
 void TMemoLineSink::Flush() {
     if (FPendingLines == 0) return;
+    // A search's lines are not an edit of the user's: no undo may take them away, and
+    // only 清除结果 empties the pane. Switching the history off also forgets the
+    // user's earlier edits: the pane's undo history starts again after each batch.
+    QTextDocument* document = FMemo.document();
+    document->setUndoRedoEnabled(false);
     // appendPlainText starts a new line unless the pane is empty, as adding a line does.
     FMemo.appendPlainText(FPending);
+    document->setUndoRedoEnabled(true);
     FPending.clear();
     FPendingLines = 0;
 }

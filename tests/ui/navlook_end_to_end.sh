@@ -1,90 +1,96 @@
 #!/usr/bin/env bash
-# The real navlook driven as a person would: type into the boxes, click 搜索, select and
-# copy the pane, read the clipboard back; open the About window, close the main window.
-# Leaves a screenshot of each window in the folder given.
+# The real navlook on a small desktop (a virtual X server with a window manager), driven
+# as a person would: type into the boxes, click 搜索, select and copy the pane, read the
+# clipboard back; open, minimise and restore the About window; close the main window.
+# Then the window at 1.5 and 2 times the scale. Leaves a screenshot of each window in
+# the folder given.
 set -euo pipefail
 
 shots=${1:?usage: navlook_end_to_end.sh SCREENSHOT_DIR}
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/x_desktop.sh"
+screen_width=1400
+screen_height=1050
 
 if [ -z "${NAVLOOK_E2E_DISPLAY_READY:-}" ]; then
-    for tool in xvfb-run xdotool; do
-        if ! command -v "$tool" >/dev/null; then
-            echo "SKIP: $tool is not installed"
-            exit 77
-        fi
-    done
+    require_tools xvfb-run xdotool xclip xprop xwininfo openbox import
     export NAVLOOK_E2E_DISPLAY_READY=1
-    exec timeout 150 xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+    exec timeout 170 xvfb-run -a -s "-screen 0 ${screen_width}x${screen_height}x24" "$0" "$@"
 fi
 
 export QT_QPA_PLATFORM=xcb
 export XDG_CONFIG_HOME=$(mktemp -d) # never the user's own settings
-unset DBUS_SESSION_BUS_ADDRESS
-trap 'rm -rf "$XDG_CONFIG_HOME"; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null || true' EXIT
+unset DBUS_SESSION_BUS_ADDRESS QT_SCALE_FACTOR
+pid=""
+trap 'rm -rf "$XDG_CONFIG_HOME"; [ -n "$pid" ] && kill "$pid" 2>/dev/null; kill "${window_manager:-}" 2>/dev/null || true' EXIT
 mkdir -p "$shots"
+start_window_manager
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+# Qt's own options are no options of this program's: mirrored, the clicks below would
+# miss their boxes, and the title would not be the designed one.
+"$NAVLOOK_BIN_DIR/navlook" -reverse -qwindowtitle Mirrored & pid=$!
+main=$(wait_for_window "$pid" '^NAVLOOK - ORV - ') || fail "the main window did not appear"
+[ "$(frame_of "$main" | cut -d' ' -f1,2)" = "360 225" ] ||
+    fail "the main window's frame is at $(frame_of "$main"), not at its designed 360 225"
 
-"$NAVLOOK_BIN_DIR/navlook" & pid=$!
-main=$(timeout 30 xdotool search --sync --onlyvisible --name '^NAVLOOK - ORV - ' | head -1) ||
-    fail "the main window did not appear"
-
-# Positions in the window's client area, as designed.
-click() { xdotool mousemove --window "$main" "$1" "$2" click 1; sleep 0.2; }
-fill() {
-    click "$1" "$2"
-    xdotool key --clearmodifiers ctrl+a
-    if [ -n "$3" ]; then xdotool type --delay 15 -- "$3"; else xdotool key BackSpace; fi
-}
-
-fill 90 18 localhost            # Edit1, the server: this machine's test server
-fill 228 18 orv                 # Edit2
-fill 345 18 navlook-test        # Edit3
-fill 157 85 PC                  # Edit6, part of the machine name
-click 300 432                   # 搜索
-
-expected=$(printf '%s\n' "连接成功" "查询结果：2 条" \
+fill_in "$main" 90 18 localhost            # Edit1, the server: this machine's test server
+fill_in "$main" 228 18 orv                 # Edit2
+fill_in "$main" 345 18 navlook-test        # Edit3
+fill_in "$main" 157 85 PC                  # Edit6, part of the machine name
+click_in "$main" 300 432                   # 搜索
+wait_for_pane "$main" 300 250 "$(printf '%s\n' "连接成功" "查询结果：2 条" \
     "日期：2007-03-16 09:00:00 - 机器名：PC-B01 - 网址：http://www.example.com/mail" \
-    "日期：2007-03-17 12:00:00 - 机器名：PC-A01 - 网址：http://www.example.com/about")
-copied=""
-for _ in $(seq 1 60); do
-    click 300 250               # the result pane
-    xdotool key --clearmodifiers ctrl+a ctrl+c
-    sleep 0.3
-    copied=$(timeout 5 xclip -o -selection clipboard 2>/dev/null || true)
-    [ "$copied" = "$expected" ] && break
-    sleep 0.5
-done
-[ "$copied" = "$expected" ] || fail "the pane holds:
-$copied
-expected:
-$expected"
-grep -c '' <<<"$copied" | grep -qx 4 || fail "not four lines"
+    "日期：2007-03-17 12:00:00 - 机器名：PC-A01 - 网址：http://www.example.com/about")"
+grep -q libmariadb "/proc/$pid/maps" || fail "the client library is not loaded"
 import -window "$main" "$shots/main.png"
 
-click 523 432                   # 说明
-about=""
-for _ in $(seq 1 40); do
-    for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
-        [ "$w" != "$main" ] && [ "$(xdotool getwindowname "$w")" = "关于" ] && about=$w
-    done
-    [ -n "$about" ] && break
-    sleep 0.25
-done
-[ -n "$about" ] || fail "the About window did not appear"
-sleep 0.3
+click_in "$main" 523 432                   # 说明
+about=$(wait_for_window "$pid" '^关于$') || fail "the About window did not appear"
+transient=$(xprop -id "$about" WM_TRANSIENT_FOR | grep -o '0x[0-9a-f]*$' || true)
+[ -n "$transient" ] && [ $((transient)) -eq "$main" ] ||
+    fail "the About window is not transient for the main window (${transient:-none})"
+active() { xprop -root _NET_ACTIVE_WINDOW | grep -o '0x[0-9a-f]*$'; }
+topmost() { xprop -root _NET_CLIENT_LIST_STACKING | grep -o '0x[0-9a-f]*$'; }
+for _ in $(seq 1 20); do [ $(($(active))) -eq "$about" ] && break; sleep 0.2; done
+[ $(($(active))) -eq "$about" ] || fail "the About window is not the active window"
+[ $(($(topmost))) -eq "$about" ] || fail "the About window is not in front"
+[ "$(frame_of "$about" | cut -d' ' -f1,2)" = "566 394" ] ||
+    fail "the About window's frame is at $(frame_of "$about"), not at its designed 566 394"
 import -window "$about" "$shots/about.png"
 
+# Minimised, the About window goes down with its owner and comes back with it.
+wm_state() { xprop -id "$1" WM_STATE | awk '/window state/ {print $NF}'; }
+xdotool windowminimize "$about"
+for _ in $(seq 1 20); do [ "$(wm_state "$about")" = Iconic ] && break; sleep 0.2; done
+[ "$(wm_state "$about")" = Iconic ] || fail "the About window did not minimise"
+xdotool windowactivate "$main"
+for _ in $(seq 1 20); do [ $(($(active))) -eq "$main" ] && break; sleep 0.2; done
+[ "$(wm_state "$main")" = Normal ] && [ "$(wm_state "$about")" = Normal ] ||
+    fail "the windows did not come back: main $(wm_state "$main"), About $(wm_state "$about")"
+sleep 0.5 # the application hears of the restore a moment after the window manager did it
+click_in "$main" 523 432                   # 说明 brings it to the front again
+for _ in $(seq 1 20); do [ $(($(active))) -eq "$about" ] && break; sleep 0.2; done
+[ $(($(active))) -eq "$about" ] && [ $(($(topmost))) -eq "$about" ] ||
+    fail "说明 did not bring the About window to the front"
+
 # Closing the main window ends the application, also with the About window open.
-python3 "$here/close_window.py" "$main"
-for _ in $(seq 1 80); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.25
-done
-kill -0 "$pid" 2>/dev/null && fail "navlook still runs after its main window was closed"
-status=0
-wait "$pid" || status=$?
+close_and_wait "$pid" "$main"
 pid=""
-[ "$status" -eq 0 ] || fail "navlook ended with status $status"
+
+scaled() { awk -v v="$1" -v s="$2" 'BEGIN {printf "%d", v * s}'; }
+# Scaled, the designed positions lie partly off this screen: each window must be moved
+# just within it.
+for scale in 1.5 2; do
+    QT_SCALE_FACTOR=$scale "$NAVLOOK_BIN_DIR/navlook" & pid=$!
+    main=$(wait_for_window "$pid" '^NAVLOOK - ORV - ') || fail "at $scale: no main window"
+    main_frame=$(frame_of "$main")
+    frame_within_screen "$main_frame" "$screen_width" "$screen_height"
+    click_in "$main" "$(scaled 523 "$scale")" "$(scaled 432 "$scale")" # 说明
+    about=$(wait_for_window "$pid" '^关于$') || fail "at $scale: no About window"
+    about_frame=$(frame_of "$about")
+    frame_within_screen "$about_frame" "$screen_width" "$screen_height"
+    echo "scale $scale: main window frame $main_frame, About window frame $about_frame"
+    close_and_wait "$pid" "$main"
+    pid=""
+done
 echo "PASS: screenshots in $shots"

@@ -155,6 +155,20 @@ private slots:
         QCOMPARE(paneLines(form->Memo1).last(), PcA01About);
     }
 
+    // Right after the notice no window is active; the error box must still stand over
+    // the main window, as the notice does.
+    void errorBoxAfterANoticeStandsOverTheMainWindow() {
+        form->Edit5->setText("2007-03-15"); // malformed: the notice, then no time condition
+        form->Edit4->setText("abc");
+        TBoxCloser closer;
+        pressSearch();
+        QCOMPARE(closer.shown.size(), 2);
+        QCOMPARE(closer.shown.at(0).text, QString::fromUtf8("输入有误，请看说明"));
+        QCOMPARE(closer.shown.at(0).icon, QMessageBox::NoIcon);
+        QCOMPARE(closer.shown.at(1).icon, QMessageBox::Critical);
+        for (const auto& box : closer.shown) QCOMPARE(box.parent, form.get());
+    }
+
     void emptyResultNeverJudgesTheRowLimit() {
         setFilters("", "no-such-machine", "");
         form->Edit4->setText("abc");

@@ -17,6 +17,8 @@ struct TShownBox {
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     int buttons = 0;     // how many buttons the box offers
+    QString okText;      // the OK button's caption
+    const QWidget* parent = nullptr;
     QString paneWhileUp; // what the result pane held while the box was shown
 };
 
@@ -35,11 +37,14 @@ private:
     void closeModalBox() {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box == nullptr || !box->isVisible()) return;
+        QAbstractButton* ok = box->button(QMessageBox::Ok);
         TShownBox record{box->windowTitle(), box->text(), box->icon(),
                          static_cast<int>(box->buttons().size()),
+                         ok != nullptr ? ok->text() : QString(), box->parentWidget(),
                          FPane ? FPane->toPlainText() : QString()};
         shown.append(record);
-        box->button(QMessageBox::Ok)->click();
+        if (ok != nullptr) ok->click();
+        else box->reject();
     }
 
     const QPlainTextEdit* FPane;

@@ -1,11 +1,13 @@
-// The two windows as designed, without a server: state at start, captions, geometry,
-// keyboard, advanced mode, the About window, the error box and a search without the
-// client library.
+// The two windows as designed, without a server: state at start, captions, accessible
+// names, geometry and placement, keyboard, advanced mode, the About window, the error
+// box and searches without the client library.
 #include <memory>
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -14,6 +16,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QUrl>
+#include <QWindow>
 
 #include "app/application.h"
 #include "db/mysql.h"
@@ -24,6 +27,7 @@
 #include "ui/main.h"
 #include "ui/memo_line_sink.h"
 #include "ui/product.h"
+#include "ui/screen_placement.h"
 
 using windowtest::paneLines;
 using windowtest::TBoxCloser;
@@ -82,7 +86,7 @@ private slots:
     void init() {
         form = std::make_unique<TForm1>(platform::ConnectionSettings{});
         Form1 = form.get();
-        about = std::make_unique<TForm2>();
+        about = std::make_unique<TForm2>(form.get());
         Form2 = about.get();
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
@@ -244,6 +248,87 @@ private slots:
         auto* widget = parent->findChild<QWidget*>(control);
         QVERIFY(widget != nullptr);
         QCOMPARE(widget->geometry(), geometry);
+    }
+
+    // What a screen reader announces for each control: the name of what it holds, never
+    // the caption of a neighbour, and what kind of control it is.
+    void accessibleNamesAndRoles_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QString>("labelledBy");
+        auto row = [](const char* window, const char* control, const char* name,
+                      QAccessible::Role role, const char* label = "") {
+            QTest::newRow((QByteArray(window) + "." + control).constData())
+                << QString(window) << QString(control) << QString::fromUtf8(name)
+                << static_cast<int>(role) << QString(label);
+        };
+        row("main", "Edit1", "服务器IP", QAccessible::EditableText, "Label1");
+        row("main", "Edit2", "用户名", QAccessible::EditableText, "Label2");
+        row("main", "Edit3", "密码", QAccessible::EditableText, "Label3");
+        row("main", "Edit4", "显示行数", QAccessible::EditableText);
+        row("main", "Edit5", "日期", QAccessible::EditableText);
+        row("main", "Edit6", "机器名", QAccessible::EditableText);
+        row("main", "Edit7", "网址(包含)", QAccessible::EditableText);
+        row("main", "Edit8", "IP地址", QAccessible::EditableText);
+        row("main", "Edit9", "MAC地址", QAccessible::EditableText);
+        row("main", "CB1", "高级检索", QAccessible::CheckBox);
+        row("main", "Memo1", "查询结果", QAccessible::EditableText);
+        row("main", "Button1", "清除结果", QAccessible::Button);
+        row("main", "Button2", "说明", QAccessible::Button);
+        row("main", "Button3", "搜索", QAccessible::Button);
+        row("about", "Button1", "进入官网", QAccessible::Button);
+    }
+
+    void accessibleNamesAndRoles() {
+        QFETCH(QString, window);
+        QFETCH(QString, control);
+        QFETCH(QString, name);
+        QFETCH(int, role);
+        QFETCH(QString, labelledBy);
+        QWidget* parent = window == "main" ? static_cast<QWidget*>(form.get()) : about.get();
+        auto* widget = parent->findChild<QWidget*>(control);
+        QVERIFY(widget != nullptr);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(accessible != nullptr);
+        QCOMPARE(accessible->text(QAccessible::Name), name);
+        QCOMPARE(static_cast<int>(accessible->role()), role);
+        QCOMPARE(accessible->state().passwordEdit, control == "Edit3");
+        if (!labelledBy.isEmpty()) {
+            QStringList labels;
+            for (const auto& [other, relation] : accessible->relations(QAccessible::Label))
+                labels.append(other->object()->objectName());
+            QCOMPARE(labels, QStringList{labelledBy});
+        }
+    }
+
+    void placementKeepsTheDesignedPositionWhereTheFrameFits_data() {
+        QTest::addColumn<QPoint>("designed");
+        QTest::addColumn<QSize>("frame");
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QPoint>("placed");
+        const QPoint main(360, 225);
+        QTest::newRow("fits") << main << QSize(647, 478) << QRect(0, 0, 1280, 1024) << main;
+        QTest::newRow("fits exactly") << main << QSize(920, 799) << QRect(0, 0, 1280, 1024) << main;
+        QTest::newRow("1.5x, past right and bottom")
+            << main << QSize(647, 471) << QRect(0, 0, 853, 683) << QPoint(206, 212);
+        QTest::newRow("past the right edge only")
+            << QPoint(566, 394) << QSize(233, 127) << QRect(0, 0, 700, 1024) << QPoint(467, 394);
+        QTest::newRow("larger than the area: top-left corner in it")
+            << main << QSize(1300, 950) << QRect(0, 0, 1280, 1024) << QPoint(0, 74);
+        QTest::newRow("panel along the top")
+            << QPoint(360, 10) << QSize(647, 478) << QRect(0, 32, 1280, 992) << QPoint(360, 32);
+        QTest::newRow("screen right of the origin")
+            << main << QSize(647, 478) << QRect(1280, 0, 1024, 768) << QPoint(1280, 225);
+    }
+
+    void placementKeepsTheDesignedPositionWhereTheFrameFits() {
+        QFETCH(QPoint, designed);
+        QFETCH(QSize, frame);
+        QFETCH(QRect, area);
+        QFETCH(QPoint, placed);
+        QCOMPARE(PlaceWithin(designed, frame, area), placed);
     }
 
     void windowsHaveTheirDesignedSizeAndPlace() {
@@ -408,8 +493,9 @@ private slots:
         const auto& box = closer.shown.first();
         QCOMPARE(box.text, QString::fromUtf8("输入有误，请看说明"));
         QCOMPARE(box.title, ApplicationTitle());
-        QCOMPARE(box.icon, QMessageBox::Information);
+        QCOMPARE(box.icon, QMessageBox::NoIcon);
         QCOMPARE(box.buttons, 1);
+        QCOMPARE(box.parent, form.get());
         QCOMPARE(box.paneWhileUp, QString::fromUtf8("连接失败"));
         QCOMPARE(paneLines(form->Memo1), (QStringList{"连接失败", "查询结果：-1 条"}));
     }
@@ -438,22 +524,74 @@ private slots:
         QCOMPARE(closer.shown.first().text, QStringLiteral("'abc' is not a valid integer value."));
         QCOMPARE(closer.shown.first().title, ApplicationTitle());
         QCOMPARE(closer.shown.first().icon, QMessageBox::Critical);
+        QCOMPARE(closer.shown.first().parent, form.get());
         QVERIFY(form->isVisible());
     }
 
+    // Only 清除结果 empties the pane: neither Ctrl+Z nor the context menu's undo takes a
+    // search's lines away, while what the user types stays undoable.
+    void searchLinesCannotBeUndone() {
+        mysql::FreeClientLibrary();
+        mysql::LoadClientLibrary("/nonexistent/libmariadb-missing.so.3");
+        form->Edit1->setText("localhost");
+        TBoxCloser closer;
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        const QStringList lines{"连接失败", "查询结果：-1 条", "连接失败", "查询结果：-1 条"};
+        QCOMPARE(paneLines(form->Memo1), lines);
+
+        form->Memo1->setFocus();
+        QTest::keyClick(form->Memo1, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(form->Memo1, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(paneLines(form->Memo1), lines);
+        std::unique_ptr<QMenu> menu(form->Memo1->createStandardContextMenu());
+        for (const char* name : {"edit-undo", "edit-redo"}) {
+            auto* action = menu->findChild<QAction*>(name);
+            QVERIFY2(action != nullptr, name);
+            QVERIFY2(!action->isEnabled(), name);
+            action->trigger();
+        }
+        QCOMPARE(paneLines(form->Memo1), lines);
+
+        form->Memo1->moveCursor(QTextCursor::End);
+        QTest::keyClicks(form->Memo1, "xy");
+        QCOMPARE(paneLines(form->Memo1).last(), QString::fromUtf8("查询结果：-1 条xy"));
+        QTest::keyClick(form->Memo1, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(paneLines(form->Memo1), lines);
+        QTest::keyClick(form->Memo1, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(paneLines(form->Memo1), lines);
+        QVERIFY(closer.shown.isEmpty());
+    }
+
+    // The About window's QWindow counts as active while its owner is, so the tests wait
+    // for the application's active window itself.
     void aboutIsOneWindowBroughtToTheFront() {
         QTest::mouseClick(form->Button2, Qt::LeftButton);
-        QVERIFY(QTest::qWaitForWindowActive(about.get()));
+        QTRY_COMPARE(QApplication::activeWindow(), about.get());
         form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QTRY_COMPARE(QApplication::activeWindow(), form.get());
         QTest::mouseClick(form->Button2, Qt::LeftButton);
-        QVERIFY(QTest::qWaitForWindowActive(about.get()));
+        QTRY_COMPARE(QApplication::activeWindow(), about.get());
         int aboutWindows = 0;
         for (QWidget* window : QApplication::topLevelWidgets())
             if (qobject_cast<TForm2*>(window) && window->isVisible()) ++aboutWindows;
         QCOMPARE(aboutWindows, 1);
         QCOMPARE(QApplication::focusWidget(), about->Button1);
         QVERIFY(form->isEnabled()); // not modal
+        // A window of the main window's, not one of the desktop's own.
+        QVERIFY(about->isWindow());
+        QCOMPARE(about->windowHandle()->transientParent(), form->windowHandle());
+    }
+
+    void aboutComesBackFromMinimised() {
+        QTest::mouseClick(form->Button2, Qt::LeftButton);
+        QVERIFY(QTest::qWaitForWindowExposed(about.get()));
+        about->showMinimized();
+        QVERIFY(about->isMinimized());
+        QTest::mouseClick(form->Button2, Qt::LeftButton);
+        QVERIFY(!about->isMinimized());
+        QVERIFY(about->isVisible());
+        QTRY_COMPARE(QApplication::activeWindow(), about.get());
     }
 
     void webPageButtonOpensTheProductPageAndHides() {

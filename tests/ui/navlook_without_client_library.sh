@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The real navlook on a machine whose client library cannot be opened: in a mount
+# namespace of its own, where an empty file covers libmariadb.so.3. The window opens,
+# and a search writes that it could not connect and the count -1.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/x_desktop.sh"
+
+if [ -z "${NAVLOOK_E2E_DISPLAY_READY:-}" ]; then
+    require_tools xvfb-run xdotool xclip xprop xwininfo openbox unshare
+    # root makes a mount namespace directly; anyone else in a user namespace of their own
+    namespace=()
+    for candidate in "unshare -m" "unshare -r -m"; do
+        if $candidate true 2>/dev/null; then read -r -a namespace <<<"$candidate"; break; fi
+    done
+    if [ ${#namespace[@]} -eq 0 ]; then
+        echo "SKIP: this machine lets no process make a mount namespace (unshare -m, unshare -r -m)"
+        exit 77
+    fi
+    library=$(/sbin/ldconfig -p | awk '$1 == "libmariadb.so.3" && /x86-64/ {print $NF; exit}')
+    [ -n "$library" ] || fail "libmariadb.so.3 is not installed"
+    export NAVLOOK_E2E_DISPLAY_READY=1 NAVLOOK_NAMESPACE="${namespace[*]}"
+    export NAVLOOK_HIDDEN_LIBRARY=$(readlink -f "$library")
+    exec timeout 100 xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
+
+export QT_QPA_PLATFORM=xcb
+export XDG_CONFIG_HOME=$(mktemp -d) # never the user's own settings
+unset DBUS_SESSION_BUS_ADDRESS QT_SCALE_FACTOR
+pid=""
+trap 'rm -rf "$XDG_CONFIG_HOME"; [ -n "$pid" ] && kill "$pid" 2>/dev/null; kill "${window_manager:-}" 2>/dev/null || true' EXIT
+start_window_manager
+
+# unshare runs the shell in the same process, which becomes navlook: $! is navlook.
+$NAVLOOK_NAMESPACE sh -c 'mount --bind /dev/null "$1" && exec "$2"' sh \
+    "$NAVLOOK_HIDDEN_LIBRARY" "$NAVLOOK_BIN_DIR/navlook" & pid=$!
+main=$(wait_for_window "$pid" '^NAVLOOK - ORV - ') || fail "the main window did not appear"
+
+fill_in "$main" 90 18 localhost            # Edit1: this machine, whatever answers there
+click_in "$main" 300 432                   # 搜索
+wait_for_pane "$main" 300 250 "$(printf '%s\n' "连接失败" "查询结果：-1 条")"
+if grep -q libmariadb "/proc/$pid/maps"; then fail "the client library was loaded after all"; fi
+close_and_wait "$pid" "$main"
+pid=""
+echo "PASS"
