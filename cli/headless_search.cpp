@@ -35,7 +35,8 @@ std::unique_ptr<TRecordSink> recordSink(TOutputFormat format, std::FILE* out, bo
     return nullptr;
 }
 
-// "libmariadb.so.3 (/usr/lib/.../libmariadb.so.3): ready", or what stops the search.
+// The library file as asked, the file that the loader found, and the status, with the
+// entry points that an incomplete library lacks: "libmariadb.so.3 (/usr/lib/...): ready".
 std::string clientLibraryReport(const std::string& fileName) {
     std::string report = fileName.empty() ? mysql::DefaultClientLibraryName : fileName;
     const std::string path = platform::libraryFilePath(mysql::ClientLibraryHandle);
