@@ -31,7 +31,7 @@ def root_sql(sql, server_socket=SOCKET):
                    input=sql.encode(), check=True, capture_output=True)
 
 
-def run(args, stdin=PASSWORD, env_changes=None):
+def run(args, stdin=PASSWORD, env_changes=None, stdout=subprocess.PIPE):
     """The program with no settings file and no keyring of the user's; (status, out, err)."""
     home = tempfile.mkdtemp(prefix="navlook-script-")
     try:
@@ -42,7 +42,8 @@ def run(args, stdin=PASSWORD, env_changes=None):
                 env.pop(key, None)
             else:
                 env[key] = value
-        done = subprocess.run([PROGRAM] + args, input=stdin, env=env, capture_output=True, timeout=120)
+        done = subprocess.run([PROGRAM] + args, input=stdin, env=env, stdout=stdout, stderr=subprocess.PIPE,
+                              timeout=120)
         return done.returncode, done.stdout, done.stderr.decode("utf-8", "replace")
     finally:
         shutil.rmtree(home)
@@ -191,6 +192,15 @@ class RecordFormats(unittest.TestCase):
         for fmt, more, password, status, out, err in cases:
             with self.subTest(fmt=fmt, options=more):
                 self.assertEqual(run(LOGIN + ["--format", fmt] + more, stdin=password), (status, out, err))
+
+
+    def test_records_that_cannot_be_written_are_no_result(self):
+        for fmt in ("tsv", "csv", "json"):
+            with self.subTest(fmt):
+                with open("/dev/full", "wb") as full:
+                    status, _, err = run(LOGIN + ["--format", fmt, "--time", "=1999-09-09"], stdout=full)
+                self.assertEqual(status, 1)
+                self.assertTrue(err.endswith("navlook-search: cannot write standard output\n"), err)
 
 
 class ReachingTheServer(unittest.TestCase):
