@@ -76,8 +76,10 @@ TExitStatus runHeadlessSearch(const TSearchOptions& options, std::FILE* out, std
     if (options.verbose) {
         toErr("navlook-search: client library " + clientLibraryReport(options.libraryFile));
         connection.diagnostics = [&toErr](std::string_view step, unsigned int number, std::string_view text) {
-            toErr("navlook-search: " + std::string(step) + ": " + std::to_string(number) +
-                  (text.empty() ? "" : " " + std::string(text)));
+            std::string message = "navlook-search: ";
+            message.append(step).append(": ").append(std::to_string(number));
+            if (!text.empty()) message.append(" ").append(text);
+            toErr(message);
         };
     }
     TExitStatus status = exitNotCounted;

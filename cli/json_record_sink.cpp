@@ -2,16 +2,37 @@
 
 #include <nlohmann/json.hpp>
 
+namespace {
+
+using TJson = nlohmann::ordered_json;
+
+} // namespace
+
+struct TJsonRecordSink::TRecord {
+    // Ordered: the keys keep the fields' order, as the other formats do. Kept from row to
+    // row, so that each value reuses its string's memory.
+    TJson object = TJson::object();
+    std::string line;
+};
+
+TJsonRecordSink::TJsonRecordSink(std::FILE* out, bool advanced, TTextOut text)
+    : TRecordSink(out, advanced, std::move(text)), FRecord(std::make_unique<TRecord>()) {}
+
+TJsonRecordSink::~TJsonRecordSink() = default;
+
 void TJsonRecordSink::WriteRecord(std::span<const std::string> names, std::span<const TFieldValue> values) {
-    // Ordered: the keys keep the fields' order, as the other formats do.
-    nlohmann::ordered_json record = nlohmann::ordered_json::object();
+    TJson& object = FRecord->object;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (values[i])
-            record[names[i]] = std::string(*values[i]);
+        TJson& field = object[names[i]];
+        if (!values[i])
+            field = nullptr;
+        else if (field.is_string())
+            field.get_ref<std::string&>().assign(values[i]->data(), values[i]->size());
         else
-            record[names[i]] = nullptr;
+            field = std::string(*values[i]);
     }
-    std::string line = record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    std::string& line = FRecord->line;
+    line = object.dump(-1, ' ', false, TJson::error_handler_t::replace);
     line += '\n';
     Write(line);
 }

@@ -2,13 +2,20 @@
 // not valid UTF-8 become U+FFFD, since JSON text must be Unicode.
 #pragma once
 
+#include <memory>
+
 #include "cli/record_sink.h"
 
 class TJsonRecordSink : public TRecordSink {
 public:
-    using TRecordSink::TRecordSink;
+    TJsonRecordSink(std::FILE* out, bool advanced, TTextOut text);
+    ~TJsonRecordSink() override;
 
 protected:
     void WriteHeader(std::span<const std::string>) override {}
     void WriteRecord(std::span<const std::string> names, std::span<const TFieldValue> values) override;
+
+private:
+    struct TRecord; // the JSON library stays out of this header
+    std::unique_ptr<TRecord> FRecord;
 };
