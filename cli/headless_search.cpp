@@ -4,6 +4,12 @@
 #include "platform/integer_conversion.h"
 #include "search/search_run.h"
 #include "cli/stream_line_sink.h"
+#include "cli/csv_record_sink.h"
+#include "cli/json_record_sink.h"
+#include "cli/tsv_record_sink.h"
+#include "platform/library_loader.h"
+
+#include <memory>
 
 namespace {
 
@@ -18,11 +24,40 @@ public:
     TClientLibraryScope& operator=(const TClientLibraryScope&) = delete;
 };
 
+std::unique_ptr<TRecordSink> recordSink(TOutputFormat format, std::FILE* out, bool advanced,
+                                        TRecordSink::TTextOut text) {
+    switch (format) {
+    case TOutputFormat::tsv: return std::make_unique<TTsvRecordSink>(out, advanced, std::move(text));
+    case TOutputFormat::csv: return std::make_unique<TCsvRecordSink>(out, advanced, std::move(text));
+    case TOutputFormat::json: return std::make_unique<TJsonRecordSink>(out, advanced, std::move(text));
+    case TOutputFormat::lines: break;
+    }
+    return nullptr;
+}
+
+// The library file as asked, the file that the loader found, and the status, with the
+// entry points that an incomplete library lacks: "libmariadb.so.3 (/usr/lib/...): ready".
+std::string clientLibraryReport(const std::string& fileName) {
+    std::string report = fileName.empty() ? mysql::DefaultClientLibraryName : fileName;
+    const std::string path = platform::libraryFilePath(mysql::ClientLibraryHandle);
+    if (!path.empty() && path != report) report += " (" + path + ")";
+    switch (mysql::ClientLibraryStatus) {
+    case mysql::clsReady: return report + ": ready";
+    case mysql::clsIncomplete: break;
+    default: return report + ": missing";
+    }
+    report += ": incomplete, without";
+#define NAVLOOK_NAME_IF_ABSENT(name) \
+    if (!mysql::ClientEntryPointPresent(mysql::name)) report += " " #name;
+    NAVLOOK_CLIENT_ENTRY_POINTS(NAVLOOK_NAME_IF_ABSENT)
+#undef NAVLOOK_NAME_IF_ABSENT
+    return report;
+}
+
 } // namespace
 
 TExitStatus runHeadlessSearch(const TSearchOptions& options, std::FILE* out, std::FILE* err) {
     TClientLibraryScope library(options.libraryFile);
-    TStreamLineSink sink(out);
     // Standard output is flushed before anything goes to standard error, so that the two
     // streams, read together, show the search's order.
     auto toErr = [out, err](const std::string& text) {
@@ -31,10 +66,26 @@ TExitStatus runHeadlessSearch(const TSearchOptions& options, std::FILE* out, std
         std::fputc('\n', err);
         std::fflush(err);
     };
+    // In a data format standard output holds records alone; the other lines are text.
+    TStreamLineSink lines(out);
+    std::unique_ptr<TRecordSink> records = recordSink(options.format, out, options.request.Advanced, toErr);
+    TLineSink& sink = records ? static_cast<TLineSink&>(*records) : lines;
+    auto count = [&] { return records ? records->Count() : lines.Count(); };
+
+    TConnectionOptions connection = options.connection;
+    if (options.verbose) {
+        toErr("navlook-search: client library " + clientLibraryReport(options.libraryFile));
+        connection.diagnostics = [&toErr](std::string_view step, unsigned int number, std::string_view text) {
+            std::string message = "navlook-search: ";
+            message.append(step).append(": ").append(std::to_string(number));
+            if (!text.empty()) message.append(" ").append(text);
+            toErr(message);
+        };
+    }
     TExitStatus status = exitNotCounted;
     try {
-        RunSearch(options.request, options.connection, sink, toErr);
-        status = sink.Count().value_or(-1) >= 0 ? exitCounted : exitNotCounted;
+        RunSearch(options.request, connection, sink, toErr);
+        status = count().value_or(-1) >= 0 ? exitCounted : exitNotCounted;
     } catch (const EConvertError& error) {
         toErr(std::string(error.what()) + ".");
         status = exitUsage;

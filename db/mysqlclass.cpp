@@ -82,12 +82,17 @@ void TMySQLClass::Connect() {
                                   FDatabase.c_str(), static_cast<unsigned int>(FPort), socket,
                                   0) != nullptr)
         FConnected = connectionMeetsOptions(FHandle, FHost, FOptions);
+    else
+        ReportFailure("connect");
 }
 
 bool TMySQLClass::CheckConnected() {
     if (!FConnected) return false;
     if (mysql::mysql_ping(FHandle) == 0) return true;
-    if (mysql::mysql_ping(FHandle) != 0) FConnected = false;
+    if (mysql::mysql_ping(FHandle) != 0) {
+        FConnected = false;
+        ReportFailure("ping");
+    }
     return FConnected;
 }
 
@@ -102,7 +107,10 @@ void TMySQLClass::FreeResult() {
 std::int32_t TMySQLClass::Query(const std::string& statement) {
     if (!CheckConnected()) return -1;
     FreeResult();
-    if (mysql::mysql_real_query(FHandle, statement.data(), statement.size()) != 0) return -1;
+    if (mysql::mysql_real_query(FHandle, statement.data(), statement.size()) != 0) {
+        ReportFailure("query");
+        return -1;
+    }
     FResult = mysql::mysql_store_result(FHandle);
     if (FResult != nullptr) {
         FRowCount = static_cast<std::int64_t>(mysql::mysql_num_rows(FResult));
@@ -111,7 +119,10 @@ std::int32_t TMySQLClass::Query(const std::string& statement) {
         First();
         return low32(static_cast<std::uint64_t>(FRowCount));
     }
-    if (mysql::mysql_errno(FHandle) != 0) return -1;
+    if (mysql::mysql_errno(FHandle) != 0) {
+        ReportFailure("query");
+        return -1;
+    }
     if (mysql::mysql_field_count(FHandle) != 0) return -1;
     return low32(mysql::mysql_affected_rows(FHandle));
 }
@@ -185,4 +196,18 @@ std::string TMySQLClass::EscapeString(const std::string& text) {
     // The library signals a failure with (unsigned long)-1; never read past what it wrote.
     if (length >= buffer.size()) return {};
     return std::string(buffer.data(), length);
+}
+
+std::optional<std::string_view> TMySQLClass::FieldViewOrNullByName(const std::string& name) {
+    const std::int32_t position = FieldIndex(name);
+    if (FRow == nullptr || position < 0 || position >= FFieldCount || FRow[position] == nullptr)
+        return std::nullopt;
+    return FieldValue(position);
+}
+
+void TMySQLClass::ReportFailure(std::string_view step) {
+    if (!FOptions.diagnostics) return;
+    // mysql_error is not one of the session's sixteen: without it the number must do.
+    const char* text = mysql::ClientEntryPointPresent(mysql::mysql_error) ? mysql::mysql_error(FHandle) : nullptr;
+    FOptions.diagnostics(step, mysql::mysql_errno(FHandle), text != nullptr ? text : "");
 }

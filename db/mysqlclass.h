@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,6 +37,9 @@ public:
     // FieldByName without the copy, for the listing's per-row work; valid until the
     // cursor moves or the result goes.
     std::string_view FieldViewByName(const std::string& name);
+    // FieldViewByName that tells an SQL NULL from an empty value: nothing for a NULL, a
+    // column that the result lacks, or no current row.
+    std::optional<std::string_view> FieldViewOrNullByName(const std::string& name);
 
     void First();
     std::int32_t FieldIndex(const std::string& name);
@@ -50,6 +54,8 @@ private:
     // NULL, a position out of range or no current row.
     std::string_view FieldValue(std::int32_t position) const;
     void Reset();
+    // Tells the options' diagnostics what the library said about the failed step.
+    void ReportFailure(std::string_view step);
 
     std::string FHost;
     std::string FUser;

@@ -1,5 +1,6 @@
 #include "keyring.h"
 
+#include "library_loader.h"
 #include "settings.h"
 
 #include <libsecret/secret.h>
@@ -11,6 +12,46 @@
 
 namespace platform {
 namespace {
+
+// libsecret, and the GIO and GObject that it brings, are opened only when the keyring is
+// asked: a search that reads its password from standard input starts without them, at
+// the cost of the bare client. The headers give the types; nothing links the libraries.
+#define NAVLOOK_KEYRING_FUNCTIONS(X)                                                              \
+    X(secret_service_get_type) X(secret_service_open) X(secret_service_open_finish)                \
+    X(secret_service_search) X(secret_service_search_finish) X(secret_item_get_locked)             \
+    X(secret_item_get_secret) X(secret_value_get) X(secret_value_unref) X(g_bus_get)                \
+    X(g_bus_get_finish) X(g_dbus_connection_set_exit_on_close) X(g_cancellable_new)                 \
+    X(g_cancellable_cancel) X(g_object_unref)
+
+struct SecretLibrary {
+#define NAVLOOK_KEYRING_POINTER(name) decltype(&::name) name = nullptr;
+    NAVLOOK_KEYRING_FUNCTIONS(NAVLOOK_KEYRING_POINTER)
+#undef NAVLOOK_KEYRING_POINTER
+};
+
+// Opened once and kept to the end of the process: GObject's types cannot be unloaded.
+// Null when the library or one of its functions is not there: then there is no keyring.
+const SecretLibrary* secretLibrary() {
+    static const SecretLibrary* const library = []() -> const SecretLibrary* {
+        LibraryHandle handle = openLibrary("libsecret-1.so.0");
+        if (handle == nullptr)
+            return nullptr;
+        auto* functions = new SecretLibrary;
+        bool complete = true;
+#define NAVLOOK_KEYRING_LOOKUP(name)                                                                \
+    functions->name = reinterpret_cast<decltype(&::name)>(findLibrarySymbol(handle, #name));       \
+    complete = complete && functions->name != nullptr;
+        NAVLOOK_KEYRING_FUNCTIONS(NAVLOOK_KEYRING_LOOKUP)
+#undef NAVLOOK_KEYRING_LOOKUP
+        if (!complete) {
+            delete functions;
+            closeLibrary(handle);
+            return nullptr;
+        }
+        return functions;
+    }();
+    return library;
+}
 
 // Long enough for the bus to start a keyring service on demand; short enough that a
 // service that never answers goes unnoticed next to the window opening.
@@ -36,9 +77,11 @@ bool haveSessionBus() {
 // One look-up, driven on a main context of its own so that no other event source of
 // the process (the window's, say) runs meanwhile.
 struct Lookup {
+    explicit Lookup(const SecretLibrary& library) : secret(library) {}
+    const SecretLibrary& secret;
     std::string user;
     GMainContext* context = g_main_context_new();
-    GCancellable* cancellable = g_cancellable_new();
+    GCancellable* cancellable = secret.g_cancellable_new();
     GDBusConnection* connection = nullptr;
     SecretService* service = nullptr;
     std::optional<std::string> password;
@@ -46,44 +89,46 @@ struct Lookup {
 
     ~Lookup() {
         if (service != nullptr)
-            g_object_unref(service);
+            secret.g_object_unref(service);
         if (connection != nullptr)
-            g_object_unref(connection);
+            secret.g_object_unref(connection);
         // The proxies' signal subscriptions free their data from idle callbacks on this
         // context; run them now, as nobody runs this context later.
         while (g_main_context_iteration(context, FALSE)) {
         }
-        g_object_unref(cancellable);
+        secret.g_object_unref(cancellable);
         g_main_context_unref(context);
     }
 };
 
 void takePassword(Lookup& lookup, GList* items) {
     for (GList* node = items; node != nullptr && !lookup.password; node = node->next) {
-        SecretItem* item = SECRET_ITEM(node->data);
-        if (secret_item_get_locked(item))
+        // The search gives items; the checked cast macros would need libsecret linked.
+        auto* item = static_cast<SecretItem*>(node->data);
+        if (lookup.secret.secret_item_get_locked(item))
             continue;
-        SecretValue* value = secret_item_get_secret(item);
+        SecretValue* value = lookup.secret.secret_item_get_secret(item);
         if (value == nullptr)
             continue;
         gsize length = 0;
-        const gchar* bytes = secret_value_get(value, &length);
+        const gchar* bytes = lookup.secret.secret_value_get(value, &length);
         lookup.password = std::string(bytes, length);
-        secret_value_unref(value);
+        lookup.secret.secret_value_unref(value);
     }
 }
 
 void onSearched(GObject* source, GAsyncResult* result, gpointer data) {
     auto& lookup = *static_cast<Lookup*>(data);
-    GList* items = secret_service_search_finish(SECRET_SERVICE(source), result, nullptr);
+    GList* items =
+        lookup.secret.secret_service_search_finish(reinterpret_cast<SecretService*>(source), result, nullptr);
     takePassword(lookup, items);
-    g_list_free_full(items, g_object_unref);
+    g_list_free_full(items, lookup.secret.g_object_unref);
     lookup.finished = true;
 }
 
 void onServiceOpened(GObject*, GAsyncResult* result, gpointer data) {
     auto& lookup = *static_cast<Lookup*>(data);
-    lookup.service = secret_service_open_finish(result, nullptr);
+    lookup.service = lookup.secret.secret_service_open_finish(result, nullptr);
     if (lookup.service == nullptr) {
         lookup.finished = true;
         return;
@@ -92,25 +137,25 @@ void onServiceOpened(GObject*, GAsyncResult* result, gpointer data) {
     g_hash_table_insert(attributes, const_cast<char*>("service"), const_cast<char*>(KeyringService));
     g_hash_table_insert(attributes, const_cast<char*>("user"), const_cast<char*>(lookup.user.c_str()));
     // Without SECRET_SEARCH_UNLOCK: a locked keyring stays locked and nobody is prompted.
-    secret_service_search(lookup.service, nullptr, attributes,
-                          static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS),
-                          lookup.cancellable, onSearched, &lookup);
+    lookup.secret.secret_service_search(lookup.service, nullptr, attributes,
+                                        static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS),
+                                        lookup.cancellable, onSearched, &lookup);
     g_hash_table_unref(attributes);
 }
 
 void onBus(GObject*, GAsyncResult* result, gpointer data) {
     auto& lookup = *static_cast<Lookup*>(data);
-    lookup.connection = g_bus_get_finish(result, nullptr);
+    lookup.connection = lookup.secret.g_bus_get_finish(result, nullptr);
     if (lookup.connection == nullptr) {
         lookup.finished = true;
         return;
     }
     // The bus library's shared connection would end the whole process when the bus goes
     // away; a keyring that leaves must not take the window with it.
-    g_dbus_connection_set_exit_on_close(lookup.connection, FALSE);
+    lookup.secret.g_dbus_connection_set_exit_on_close(lookup.connection, FALSE);
     // A proxy of our own (not the shared one), bound to this look-up's context.
-    secret_service_open(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, lookup.cancellable,
-                        onServiceOpened, &lookup);
+    lookup.secret.secret_service_open(lookup.secret.secret_service_get_type(), nullptr,
+                                      SECRET_SERVICE_OPEN_SESSION, lookup.cancellable, onServiceOpened, &lookup);
 }
 
 // Runs the context until the look-up ends or `waitMs` have passed; true when it ended.
@@ -134,14 +179,17 @@ bool runFor(Lookup& lookup, guint waitMs) {
 std::optional<std::string> readKeyringPassword(const std::string& user) {
     if (!haveSessionBus())
         return std::nullopt;
+    const SecretLibrary* library = secretLibrary();
+    if (library == nullptr)
+        return std::nullopt;
 
-    auto lookup = std::make_unique<Lookup>();
+    auto lookup = std::make_unique<Lookup>(*library);
     lookup->user = user;
     g_main_context_push_thread_default(lookup->context);
-    g_bus_get(G_BUS_TYPE_SESSION, lookup->cancellable, onBus, lookup.get());
+    library->g_bus_get(G_BUS_TYPE_SESSION, lookup->cancellable, onBus, lookup.get());
     bool ended = runFor(*lookup, KeyringWaitMs);
     if (!ended) {
-        g_cancellable_cancel(lookup->cancellable);
+        library->g_cancellable_cancel(lookup->cancellable);
         ended = runFor(*lookup, CancelGraceMs);
     }
     g_main_context_pop_thread_default(lookup->context);

@@ -4,6 +4,7 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <link.h>
 #endif
 
 namespace platform {
@@ -20,6 +21,12 @@ void* findLibrarySymbol(LibraryHandle library, const char* name) {
 
 void closeLibrary(LibraryHandle library) { FreeLibrary(static_cast<HMODULE>(library)); }
 
+std::string libraryFilePath(LibraryHandle library) {
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(static_cast<HMODULE>(library), path, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::string(path, length) : std::string();
+}
+
 #else
 
 LibraryHandle openLibrary(const char* fileName) {
@@ -31,6 +38,14 @@ LibraryHandle openLibrary(const char* fileName) {
 void* findLibrarySymbol(LibraryHandle library, const char* name) { return dlsym(library, name); }
 
 void closeLibrary(LibraryHandle library) { dlclose(library); }
+
+std::string libraryFilePath(LibraryHandle library) {
+    link_map* map = nullptr;
+    if (library == nullptr || dlinfo(library, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr ||
+        map->l_name == nullptr)
+        return {};
+    return map->l_name;
+}
 
 #endif
 

@@ -2,6 +2,8 @@
 // dlopen/dlsym/dlclose here, LoadLibraryA/GetProcAddress/FreeLibrary on Windows.
 #pragma once
 
+#include <string>
+
 namespace platform {
 
 using LibraryHandle = void*;
@@ -14,5 +16,9 @@ LibraryHandle openLibrary(const char* fileName);
 void* findLibrarySymbol(LibraryHandle library, const char* name);
 
 void closeLibrary(LibraryHandle library);
+
+// The file that an open library was loaded from, as the loader found it (a bare name
+// resolved to its path); empty when the loader does not say.
+std::string libraryFilePath(LibraryHandle library);
 
 } // namespace platform

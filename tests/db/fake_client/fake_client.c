@@ -245,7 +245,7 @@ unsigned int STDCALL mysql_errno(MYSQL* mysql) {
 const char* STDCALL mysql_error(MYSQL* mysql) {
     (void)mysql;
     LOG_NAME();
-    return "";
+    return errno_answer != 0 ? "scripted error" : "";
 }
 
 const char* STDCALL mysql_info(MYSQL* mysql) {

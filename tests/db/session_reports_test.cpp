@@ -1,0 +1,86 @@
+// What the session tells beyond its results, against the fake client library: the
+// library's error of each failed step, and an SQL NULL apart from an empty value.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/mysqlclass.h"
+#include "tests/db/fake_client/fake_client.h"
+
+using fakeclient::FakeClient;
+
+namespace {
+
+struct TReport {
+    std::string step;
+    unsigned int number;
+    std::string text;
+    bool operator==(const TReport&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TReport& r) {
+    return out << r.step << " " << r.number << " '" << r.text << "'";
+}
+
+struct TReportCase {
+    const char* label;
+    bool beforeConnecting; // the script runs before the session connects, else after
+    void (*script)(FakeClient&);
+    unsigned long long errnoAnswer;
+    std::vector<TReport> expected;
+};
+
+const std::vector<TReportCase>& reportCases() {
+    static const std::vector<TReportCase> cases = {
+        {"refused login", true, [](FakeClient& f) { f.set("connect", 0); }, 1045,
+         {{"connect", 1045, "scripted error"}}},
+        {"statement refused", false, [](FakeClient& f) { f.set("real_query", 1); }, 1064,
+         {{"query", 1064, "scripted error"}}},
+        {"result not stored", false, [](FakeClient& f) { f.set("store_result_null", 1); }, 2013,
+         {{"query", 2013, "scripted error"}}},
+        {"connection lost", false, [](FakeClient& f) { f.pings("11"); }, 2006, {{"ping", 2006, "scripted error"}}},
+        {"a statement without rows is no failure", false, [](FakeClient& f) { f.set("store_result_null", 1); }, 0, {}},
+        {"success", false, [](FakeClient&) {}, 0, {}},
+    };
+    return cases;
+}
+
+} // namespace
+
+TEST(SessionReports, EachFailedStepOnceWithTheLibrarysNumberAndText) {
+    for (const TReportCase& c : reportCases()) {
+        FakeClient fake(fakeclient::completePath);
+        fake.set("errno", c.errnoAnswer);
+        std::vector<TReport> reports;
+        TConnectionOptions options;
+        options.diagnostics = [&reports](std::string_view step, unsigned int number, std::string_view text) {
+            reports.push_back({std::string(step), number, std::string(text)});
+        };
+        if (c.beforeConnecting) c.script(fake);
+        {
+            TMySQLClass session("db.test", "orv", "secret", "ie", options);
+            if (!c.beforeConnecting) c.script(fake);
+            session.Query("select * from ielog;");
+        }
+        EXPECT_EQ(reports, c.expected) << c.label;
+    }
+}
+
+TEST(SessionReports, NullApartFromEmpty) {
+    FakeClient fake(fakeclient::completePath);
+    const std::vector<const char*> names = {"empty", "nul", "url"};
+    const char* const cells[] = {"", nullptr, "http://a.example.com/"};
+    fake.result(names, 1, cells);
+    TMySQLClass session("db.test", "orv", "secret", "ie", 3306);
+    ASSERT_EQ(session.Query("select;"), 1);
+    EXPECT_EQ(session.FieldViewOrNullByName("empty"), std::optional<std::string_view>(""));
+    EXPECT_EQ(session.FieldViewOrNullByName("nul"), std::nullopt);
+    EXPECT_EQ(session.FieldViewOrNullByName(" URL "), std::optional<std::string_view>("http://a.example.com/"));
+    EXPECT_EQ(session.FieldViewOrNullByName("mac"), std::nullopt);
+    // FieldByName keeps answering empty texts for both.
+    EXPECT_EQ(session.FieldByName("nul"), "");
+    EXPECT_EQ(session.FieldByName("empty"), "");
+}
