@@ -18,7 +18,10 @@ if [ -z "${NAVLOOK_E2E_DISPLAY_READY:-}" ]; then
         echo "SKIP: this machine lets no process make a mount namespace (unshare -m, unshare -r -m)"
         exit 77
     fi
-    library=$(/sbin/ldconfig -p | awk '$1 == "libmariadb.so.3" && /x86-64/ {print $NF; exit}')
+    # The whole cache first: awk leaving early would end ldconfig with SIGPIPE, which
+    # pipefail turns into a silent failure.
+    cache=$(/sbin/ldconfig -p)
+    library=$(awk '$1 == "libmariadb.so.3" && /x86-64/ {print $NF; exit}' <<<"$cache")
     [ -n "$library" ] || fail "libmariadb.so.3 is not installed"
     export NAVLOOK_E2E_DISPLAY_READY=1 NAVLOOK_NAMESPACE="${namespace[*]}"
     export NAVLOOK_HIDDEN_LIBRARY=$(readlink -f "$library")
