@@ -39,8 +39,9 @@ std::string testdbScript() {
 
 } // namespace
 
-PrivateServer::PrivateServer(const std::string& name)
-    : dir_(std::string(NAVLOOK_PRIVATE_SERVERS) + "/" + name), socket_(dir_ + "/mysqld.sock") {
+PrivateServer::PrivateServer(const std::string& name, const std::string& serverOptions)
+    : dir_(std::string(NAVLOOK_PRIVATE_SERVERS) + "/" + name), socket_(dir_ + "/mysqld.sock"),
+      serverOptions_(serverOptions) {
     start();
 }
 
@@ -53,7 +54,7 @@ PrivateServer::~PrivateServer() {
 }
 
 void PrivateServer::start() {
-    run(testdbScript() + " start '" + dir_ + "' '" + NAVLOOK_SOURCE_ROOT +
+    run("NAVLOOK_TESTDB_SERVER_OPTIONS='" + serverOptions_ + "' " + testdbScript() + " start '" + dir_ + "' '" + NAVLOOK_SOURCE_ROOT +
         "/tests/server/fixture.sql'");
     running_ = true;
 }

@@ -8,8 +8,9 @@ namespace reliability {
 
 class PrivateServer {
 public:
-    // Starts a fresh server with the suite's fixture in a folder named after the program.
-    explicit PrivateServer(const std::string& name);
+    // Starts a fresh server with the suite's fixture in a folder named after the program;
+    // serverOptions go on the server's command line.
+    explicit PrivateServer(const std::string& name, const std::string& serverOptions = "");
     // Stops it in every case, also when a test failed.
     ~PrivateServer();
 
@@ -29,6 +30,7 @@ public:
 private:
     std::string dir_;
     std::string socket_;
+    std::string serverOptions_;
     bool running_ = false;
 };
 
