@@ -429,8 +429,13 @@ class CharsetAgreement : public FakeSession, public ::testing::WithParamInterfac
 TEST_P(CharsetAgreement, IsCheckedAndSetOnceOrTheSessionStaysUnconnected) {
     const CharsetCase& c = GetParam();
     fake.set("server_charset", c.server);
+    std::vector<std::string> told;
+    TConnectionOptions options;
+    options.diagnostics = [&](std::string_view step, unsigned int, std::string_view text) {
+        told.push_back(std::string(step) + ": " + std::string(text));
+    };
     {
-        TMySQLClass session("db.test", "orv", "secret", "ie", 3306);
+        TMySQLClass session("db.test", "orv", "secret", "ie", options);
         EXPECT_EQ(fake.calls("mysql_options 7"), Calls{"mysql_options 7"}); // the handshake's
         EXPECT_EQ(session.Connected(), c.connected);
         if (!c.connected) expectUnconnectedAnswers(session);
@@ -440,6 +445,13 @@ TEST_P(CharsetAgreement, IsCheckedAndSetOnceOrTheSessionStaysUnconnected) {
         EXPECT_EQ(calls, c.afterLogin);
     }
     EXPECT_EQ(fake.calls("mysql_close").size(), 1u);
+    if (c.connected) {
+        EXPECT_EQ(told, std::vector<std::string>{});
+    } else {
+        EXPECT_EQ(told, std::vector<std::string>{"charset: no agreement on the character set utf8mb4: the server "
+                                                 "reads gbk, converts to gbk, answers in gbk; the library "
+                                                 "escapes for utf8mb4"});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
