@@ -331,17 +331,6 @@ TEST_F(SearchInjection, NoValueLeavesItsLiteralInAnySqlMode) {
     expectNothingChanged();
 }
 
-TEST_F(SearchInjection, NoValueLeavesItsLiteralWhenInitConnectForcesACharacterSet) {
-    for (const std::string& charset : ForcedCharsets) {
-        serverSql("set global init_connect = 'SET NAMES " + charset + "';");
-        // init_connect spares privileged users, so the reading user shows that it holds.
-        ASSERT_EQ(charsetOfNewConnections(), charset);
-        searchAllInEverySqlMode("init_connect SET NAMES " + charset, ForcedByInitConnect);
-    }
-    serverSql("set global init_connect = '';");
-    expectNothingChanged();
-}
-
 TEST_F(SearchInjection, ValuesStoredInTheTableFindTheirRows) {
     // Without wildcards or backslashes a stored value must match at least its own row:
     // the check above would also pass if every search matched nothing.
@@ -364,22 +353,35 @@ TEST_F(SearchInjection, ValuesStoredInTheTableFindTheirRows) {
 
 namespace {
 
-// A server that ignores the character set that the client asks for in the handshake and
-// gives every connection its own, as a Simplified-Chinese log database may be set up.
-reliability::PrivateServer& skipHandshakeServer() {
-    static reliability::PrivateServer server(
-        "search-injection-gbk", "--skip-character-set-client-handshake --character-set-server=gbk");
-    return server;
-}
-
-class SkipHandshakeServer : public SearchInjection {
+// The same searches on a server of the suite's own, whose global settings the test may
+// hold as long as it likes without keeping other tests from the shared one.
+class PrivateServerInjection : public SearchInjection {
 protected:
-    static void SetUpTestSuite() {
+    static void startOn(reliability::PrivateServer& server) {
         mysql::LoadClientLibrary(testsupport::defaultClientLibrary());
-        ServerSocket = skipHandshakeServer().socket();
+        ServerSocket = server.socket();
         OriginalSqlMode = lines(serverSql("select @@global.sql_mode;")).at(0);
         Values = hostileValues();
         addRowsOfTheValues();
+    }
+};
+
+class InitConnectServer : public PrivateServerInjection {
+protected:
+    static void SetUpTestSuite() {
+        static reliability::PrivateServer server("search-injection-init-connect");
+        startOn(server);
+    }
+};
+
+// A server that ignores the character set that the client asks for in the handshake and
+// gives every connection its own, as a Simplified-Chinese log database may be set up.
+class SkipHandshakeServer : public PrivateServerInjection {
+protected:
+    static void SetUpTestSuite() {
+        static reliability::PrivateServer server(
+            "search-injection-gbk", "--skip-character-set-client-handshake --character-set-server=gbk");
+        startOn(server);
     }
 
     // What the server would have been started with as --character-set-server, for the
@@ -416,6 +418,17 @@ struct TGbkLogCase {
 };
 
 } // namespace
+
+TEST_F(InitConnectServer, NoValueLeavesItsLiteralWhenInitConnectForcesACharacterSet) {
+    for (const std::string& charset : ForcedCharsets) {
+        serverSql("set global init_connect = 'SET NAMES " + charset + "';");
+        // init_connect spares privileged users, so the reading user shows that it holds.
+        ASSERT_EQ(charsetOfNewConnections(), charset);
+        searchAllInEverySqlMode("init_connect SET NAMES " + charset, ForcedByInitConnect);
+    }
+    serverSql("set global init_connect = '';");
+    expectNothingChanged();
+}
 
 TEST_F(SkipHandshakeServer, NoValueLeavesItsLiteralWhenTheServerIgnoresTheHandshake) {
     for (const std::string& charset : ForcedCharsets) {
