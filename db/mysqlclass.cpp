@@ -1,7 +1,9 @@
 #include "mysqlclass.h"
 
+#include <utility>
 #include <vector>
 
+#include "db/connection_charset.h"
 #include "db/connection_setup.h"
 #include "platform/text.h"
 
@@ -24,7 +26,10 @@ bool sessionEntryPointsPresent() {
            ClientEntryPointPresent(mysql::mysql_errno) &&
            ClientEntryPointPresent(mysql::mysql_field_count) &&
            ClientEntryPointPresent(mysql::mysql_affected_rows) &&
-           ClientEntryPointPresent(mysql::mysql_real_escape_string);
+           ClientEntryPointPresent(mysql::mysql_real_escape_string) &&
+           // Beyond the original sixteen: the character set that the library escapes for
+           // is checked against the server's after connecting.
+           ClientEntryPointPresent(mysql::mysql_character_set_name);
 }
 
 std::int32_t low32(std::uint64_t value) {
@@ -68,6 +73,7 @@ void TMySQLClass::Reset() {
     FBof = true;
     FLibraryRecNo = -1;
     FFieldIndexCache.clear();
+    FConvertedRow.clear();
 }
 
 void TMySQLClass::Connect() {
@@ -76,14 +82,29 @@ void TMySQLClass::Connect() {
     Reset();
     if (FHandle == nullptr) return;
     if (!applyConnectionOptions(FHandle, FHost, FOptions)) return;
+    const std::string encoding = clientEncodingForCharset(FOptions.charset);
+    if (!encoding.empty()) {
+        FConverter = platform::CharsetConverter::open(encoding);
+        if (!FConverter) {
+            if (FOptions.diagnostics)
+                FOptions.diagnostics("charset", 0, "no converter between UTF-8 and " + encoding +
+                                                       " for the character set " + FOptions.charset);
+            return;
+        }
+    }
+    applyCharsetOption(FHandle, FOptions.charset);
     // The library takes the socket only for the host "localhost".
     const char* socket = FOptions.socket.empty() ? nullptr : FOptions.socket.c_str();
     if (mysql::mysql_real_connect(FHandle, FHost.c_str(), FUser.c_str(), FPassword.c_str(),
                                   FDatabase.c_str(), static_cast<unsigned int>(FPort), socket,
-                                  0) != nullptr)
-        FConnected = connectionMeetsOptions(FHandle, FHost, FOptions);
-    else
+                                  0) == nullptr) {
         ReportFailure("connect");
+        return;
+    }
+    // A connection on which escaping and reading could disagree counts as no connection:
+    // nothing is escaped or sent on it.
+    FConnected = connectionMeetsOptions(FHandle, FHost, FOptions) &&
+                 establishCharsetAgreement(FHandle, FOptions);
 }
 
 bool TMySQLClass::CheckConnected() {
@@ -107,7 +128,14 @@ void TMySQLClass::FreeResult() {
 std::int32_t TMySQLClass::Query(const std::string& statement) {
     if (!CheckConnected()) return -1;
     FreeResult();
-    if (mysql::mysql_real_query(FHandle, statement.data(), statement.size()) != 0) {
+    if (std::exchange(FValueUnsendable, false)) return -1;
+    std::optional<std::string> converted;
+    if (FConverter) {
+        converted = FConverter->fromUtf8(statement);
+        if (!converted) return -1;
+    }
+    const std::string& sent = converted ? *converted : statement;
+    if (mysql::mysql_real_query(FHandle, sent.data(), sent.size()) != 0) {
         ReportFailure("query");
         return -1;
     }
@@ -152,6 +180,7 @@ void TMySQLClass::FetchRow(bool seek) {
     if (seek || FRecNo != FLibraryRecNo)
         mysql::mysql_data_seek(FResult, static_cast<unsigned long long>(FRecNo));
     FRow = mysql::mysql_fetch_row(FResult);
+    FConvertedRow.clear();
     FLibraryRecNo = FRow != nullptr ? FRecNo + 1 : -1;
 }
 
@@ -170,10 +199,15 @@ std::int32_t TMySQLClass::FieldIndex(const std::string& name) {
     return found;
 }
 
-std::string_view TMySQLClass::FieldValue(std::int32_t position) const {
+std::string_view TMySQLClass::FieldValue(std::int32_t position) {
     if (FRow == nullptr || position < 0 || position >= FFieldCount) return {};
     const char* value = FRow[position];
-    return value != nullptr ? std::string_view(value) : std::string_view();
+    if (value == nullptr) return {};
+    if (!FConverter) return value;
+    if (FConvertedRow.empty()) FConvertedRow.resize(static_cast<std::size_t>(FFieldCount));
+    std::optional<std::string>& converted = FConvertedRow[static_cast<std::size_t>(position)];
+    if (!converted) converted = FConverter->toUtf8Shown(value);
+    return *converted;
 }
 
 std::string TMySQLClass::FieldByIndex(std::int32_t position) {
@@ -188,14 +222,31 @@ std::string_view TMySQLClass::FieldViewByName(const std::string& name) {
     return FieldValue(FieldIndex(name));
 }
 
+std::string TMySQLClass::RefuseValue() {
+    FValueUnsendable = true;
+    return {};
+}
+
 std::string TMySQLClass::EscapeString(const std::string& text) {
     if (!FConnected) return {};
-    std::vector<char> buffer(text.size() * 2 + 1);
-    unsigned long length = mysql::mysql_real_escape_string(FHandle, buffer.data(), text.data(),
-                                                           static_cast<unsigned long>(text.size()));
+    std::optional<std::string> encoded;
+    if (FConverter) {
+        encoded = FConverter->fromUtf8(text);
+        if (!encoded) return RefuseValue();
+    }
+    const std::string& value = encoded ? *encoded : text;
+    std::vector<char> buffer(value.size() * 2 + 1);
+    unsigned long length = mysql::mysql_real_escape_string(FHandle, buffer.data(), value.data(),
+                                                           static_cast<unsigned long>(value.size()));
     // The library signals a failure with (unsigned long)-1; never read past what it wrote.
-    if (length >= buffer.size()) return {};
-    return std::string(buffer.data(), length);
+    if (length >= buffer.size()) return RefuseValue();
+    std::string escaped(buffer.data(), length);
+    if (!FConverter) return escaped;
+    // Query converts the whole statement back. The escaped bytes must come out of that
+    // exactly as the library wrote them, or the escaping would not be the one sent.
+    std::optional<std::string> utf8 = FConverter->toUtf8(escaped);
+    if (!utf8 || FConverter->fromUtf8(*utf8) != escaped) return RefuseValue();
+    return *utf8;
 }
 
 std::optional<std::string_view> TMySQLClass::FieldViewOrNullByName(const std::string& name) {

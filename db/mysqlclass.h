@@ -12,6 +12,7 @@
 
 #include "db/connection_options.h"
 #include "db/mysql.h"
+#include "platform/charset_converter.h"
 
 class TMySQLClass {
 public:
@@ -27,7 +28,12 @@ public:
     TMySQLClass(const TMySQLClass&) = delete;
     TMySQLClass& operator=(const TMySQLClass&) = delete;
 
+    // Texts in and out are UTF-8; on a connection of another character set the session
+    // converts them (see clientEncodingForCharset).
     bool Connected();
+    // Empty when the session is unconnected or the text cannot be escaped for this
+    // connection; in the latter case the next Query gives -1, so that a statement built
+    // around the empty text is never sent.
     std::string EscapeString(const std::string& text);
     // Rows in the stored result, rows affected, or -1.
     std::int32_t Query(const std::string& statement);
@@ -52,10 +58,12 @@ private:
     void FetchRow(bool seek);
     // The current row's value at position up to its first zero byte; empty for an SQL
     // NULL, a position out of range or no current row.
-    std::string_view FieldValue(std::int32_t position) const;
+    std::string_view FieldValue(std::int32_t position);
     void Reset();
     // Tells the options' diagnostics what the library said about the failed step.
     void ReportFailure(std::string_view step);
+    // What EscapeString answers for a value it cannot escape for this connection.
+    std::string RefuseValue();
 
     std::string FHost;
     std::string FUser;
@@ -78,4 +86,10 @@ private:
     // Positions already looked up on the current result, by the name exactly as asked:
     // a listing asks for the same few names on every row. Emptied with the result.
     std::vector<std::pair<std::string, std::int32_t>> FFieldIndexCache;
+    // Between UTF-8 and the connection's encoding; none on a UTF-8 connection.
+    std::optional<platform::CharsetConverter> FConverter;
+    // The current row's values in UTF-8, converted when first asked for.
+    std::vector<std::optional<std::string>> FConvertedRow;
+    // An EscapeString since the last Query could not hand out its value.
+    bool FValueUnsendable = false;
 };

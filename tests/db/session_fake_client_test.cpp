@@ -3,6 +3,7 @@
 // and the exact calls the session makes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -20,6 +21,18 @@ namespace {
 
 const std::string connectLine =
     R"(mysql_real_connect host="db.test" user="orv" passwd="secret" db="ie" port=3306 socket=null flags=0)";
+
+// What every connected session asks after the login: the connection's character sets on
+// the server's side, then the library's.
+const Calls charsetCheck = {
+    "mysql_real_query select @@character_set_client, @@character_set_connection, @@character_set_results",
+    "mysql_store_result", "mysql_num_fields", "mysql_fetch_row 0", "mysql_free_result",
+    "mysql_character_set_name"};
+
+Calls concat(Calls first, const Calls& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
 
 void expectUnconnectedAnswers(TMySQLClass& session) {
     EXPECT_FALSE(session.Connected());
@@ -96,7 +109,7 @@ TEST_P(ConnectArguments, ReachTheLibraryAsGivenWithEmptyTextsAsEmptyStrings) {
     const ConnectCase& c = GetParam();
     FakeClient fake(fakeclient::completePath);
     TMySQLClass session(c.host, c.user, c.password, c.database, c.port);
-    EXPECT_EQ(fake.callsWithout("mysql_options"), (Calls{"mysql_init null", c.expected}));
+    EXPECT_EQ(fake.callsWithout("mysql_options"), concat({"mysql_init null", c.expected}, charsetCheck));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -389,5 +402,65 @@ INSTANTIATE_TEST_SUITE_P(
                       EscapeCase{"ZeroByte", std::string("a\0b", 3), 0, "a\\0b"},
                       EscapeCase{"LibraryReportsFailure", "it's", ULONG_MAX, ""}),
     [](const ::testing::TestParamInfo<EscapeCase>& info) { return info.param.label; });
+
+TEST_F(FakeSession, AFailedEscapeKeepsTheNextStatementFromTheServer) {
+    fake.set("escape_answer", ULONG_MAX);
+    TMySQLClass session("db.test", "orv", "secret", "ie", 3306);
+    EXPECT_EQ(session.EscapeString("it's"), "");
+    fake.clearCalls();
+    // The statement around the empty value would match every row.
+    EXPECT_EQ(session.Query("select * from ielog where name like \"%%\";"), -1);
+    EXPECT_EQ(fake.calls("mysql_real_query"), Calls{});
+    // Only that one statement: the next goes out again.
+    EXPECT_EQ(session.Query("select 1;"), 0);
+}
+
+// ---- the connection's character set ----
+
+struct CharsetCase {
+    const char* label;
+    unsigned long long server; // the fake's server_charset
+    bool connected;
+    Calls afterLogin;
+};
+
+class CharsetAgreement : public FakeSession, public ::testing::WithParamInterface<CharsetCase> {};
+
+TEST_P(CharsetAgreement, IsCheckedAndSetOnceOrTheSessionStaysUnconnected) {
+    const CharsetCase& c = GetParam();
+    fake.set("server_charset", c.server);
+    std::vector<std::string> told;
+    TConnectionOptions options;
+    options.diagnostics = [&](std::string_view step, unsigned int, std::string_view text) {
+        told.push_back(std::string(step) + ": " + std::string(text));
+    };
+    {
+        TMySQLClass session("db.test", "orv", "secret", "ie", options);
+        EXPECT_EQ(fake.calls("mysql_options 7"), Calls{"mysql_options 7"}); // the handshake's
+        EXPECT_EQ(session.Connected(), c.connected);
+        if (!c.connected) expectUnconnectedAnswers(session);
+        Calls calls = fake.callsWithout("mysql_options");
+        calls.erase(calls.begin(), calls.begin() + 2); // init and connect
+        calls.resize(std::min(calls.size(), c.afterLogin.size()));
+        EXPECT_EQ(calls, c.afterLogin);
+    }
+    EXPECT_EQ(fake.calls("mysql_close").size(), 1u);
+    if (c.connected) {
+        EXPECT_EQ(told, std::vector<std::string>{});
+    } else {
+        EXPECT_EQ(told, std::vector<std::string>{"charset: no agreement on the character set utf8mb4: the server "
+                                                 "reads gbk, converts to gbk, answers in gbk; the library "
+                                                 "escapes for utf8mb4"});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, CharsetAgreement,
+    ::testing::Values(CharsetCase{"HonoursTheHandshake", 0, true, charsetCheck},
+                      CharsetCase{"ForcesItsOwnUntilSetNames", 1, true,
+                                  concat(concat(charsetCheck, {"mysql_real_query SET NAMES utf8mb4"}), charsetCheck)},
+                      CharsetCase{"KeepsForcingItsOwn", 2, false,
+                                  concat(concat(charsetCheck, {"mysql_real_query SET NAMES utf8mb4"}), charsetCheck)}),
+    [](const ::testing::TestParamInfo<CharsetCase>& info) { return info.param.label; });
 
 } // namespace

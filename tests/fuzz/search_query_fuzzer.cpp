@@ -34,7 +34,9 @@ char unescaped(char c, std::string& literal) {
     }
 }
 
-Reading readAsServer(const std::string& statement) {
+// gbk: the server reads the statement in GBK, where a lead and a trail byte are one
+// character even when the trail byte is a backslash.
+Reading readAsServer(const std::string& statement, bool gbk) {
     Reading reading;
     std::size_t i = 0;
     while (i < statement.size()) {
@@ -50,7 +52,10 @@ Reading readAsServer(const std::string& statement) {
                 return reading;
             }
             const char c = statement[i];
-            if (c == '\\' && i + 1 < statement.size()) {
+            if (gbk && testsupport::isGbkCharacterAt(statement, i)) {
+                literal.append(statement, i, 2);
+                i += 2;
+            } else if (c == '\\' && i + 1 < statement.size()) {
                 literal += unescaped(statement[i + 1], literal);
                 i += 2;
             } else if (c == '\'' && i + 1 < statement.size() && statement[i + 1] == '\'') {
@@ -119,20 +124,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     FuzzedDataProvider data(bytes, size);
     TSearchRequest request;
     request.Advanced = data.ConsumeBool(); // the last byte
+    const bool gbk = data.ConsumeBool();    // the one before: a connection in GBK
     request.TimeFilter = data.ConsumeRandomLengthString();
     request.NameFilter = data.ConsumeRandomLengthString();
     request.UrlFilter = data.ConsumeRandomLengthString();
     request.IpFilter = data.ConsumeRandomLengthString();
     request.MacFilter = data.ConsumeRandomLengthString();
 
-    const TSearchQuery query = BuildSearchQuery(request, testsupport::escapeAsTheClientLibrary);
+    const TSearchQuery query = BuildSearchQuery(
+        request, gbk ? testsupport::escapeAsTheClientLibraryForGbk : testsupport::escapeAsTheClientLibrary);
     const std::string& s = query.Text;
     if (s.find_first_of(std::string("\n\r\0", 3)) != std::string::npos)
         fail("the statement is not one line of text", s);
     if (s.size() < 2 || s.back() != ';' || s[s.size() - 2] == ';')
         fail("the statement does not end with exactly one semicolon", s);
 
-    const Reading reading = readAsServer(s);
+    const Reading reading = readAsServer(s, gbk);
     const Expected expected = expectedFor(request);
     if (!reading.complete) fail("a literal is not closed", s);
     if (reading.outside != expected.outside) fail("unexpected text outside the literals", s);

@@ -1,7 +1,8 @@
-// Hostile filter values against the real server in several sql_modes: each value must
-// reach the server as the text of its literal and nothing else. The reference count of
-// each value is the server's own, for the same value given as a hex literal, so it does
-// not depend on our escaping.
+// Hostile filter values against the real server in several sql_modes, and on servers
+// that force a multi-byte character set on the connection: each value must reach the
+// server as the text of its literal and nothing else. The reference count of each value
+// is the server's own, for the same value given as a hex literal, so it does not depend
+// on our escaping.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,15 +17,38 @@
 
 #include "db/mysql.h"
 #include "search/search_run.h"
+#include "tests/reliability/private_server.h"
 #include "tests/search/search_recording.h"
 #include "tests/support/sql_text.h"
 #include "tests/support/test_server.h"
 
-using testsupport::adminCount;
-using testsupport::adminSql;
 using testsupport::testServer;
 
 namespace {
+
+// The accounts that the fixture creates on every server.
+const testsupport::TestServer Accounts{};
+
+// The server that the searches and root's statements go to, by its socket.
+std::string ServerSocket;
+
+std::string serverSql(const std::string& sql) { return testsupport::rootSql(ServerSocket, sql); }
+long long serverCount(const std::string& sql) { return std::stoll(serverSql(sql)); }
+
+const std::vector<std::string> SqlModeExtras = {"", "NO_BACKSLASH_ESCAPES", "ANSI_QUOTES",
+                                                "NO_BACKSLASH_ESCAPES,ANSI_QUOTES"};
+const std::vector<std::string> ForcedCharsets = {"gbk", "big5", "sjis"};
+
+// What one search moves besides a smuggled statement: the session's character set check
+// (a select), its search, and on a forcing server a SET NAMES and a second check; a
+// server's init_connect is one SET of its own.
+struct TCounterShare {
+    long long selects = 2;
+    long long setOptions = 0;
+};
+const TCounterShare NotForced{2, 0};
+const TCounterShare ForcedByHandshake{3, 1};
+const TCounterShare ForcedByInitConnect{3, 2};
 
 // The rows this test adds carry a time no other row has.
 const char* const MarkerTime = "1999-09-09 09:09:09";
@@ -140,7 +164,7 @@ std::vector<std::string> lines(const std::string& text) {
 std::map<std::string, long long> statementCounters() {
     std::map<std::string, long long> counters;
     for (const std::string& line :
-         lines(adminSql("show global status where variable_name in ('Com_select', 'Com_insert', "
+         lines(serverSql("show global status where variable_name in ('Com_select', 'Com_insert', "
                         "'Com_update', 'Com_delete', 'Com_drop_table', 'Com_create_table', "
                         "'Com_truncate', 'Com_grant', 'Com_kill', 'Com_shutdown', 'Com_do', "
                         "'Com_prepare_sql', 'Com_ha_open', 'Com_set_option', 'Com_alter_table');"))) {
@@ -150,14 +174,33 @@ std::map<std::string, long long> statementCounters() {
     return counters;
 }
 
+// The character set that a new connection of the reading user gets, the handshake
+// asking for utf8mb4.
+std::string charsetOfNewConnections() {
+    FILE* pipe = popen(("mariadb --no-defaults --batch --skip-column-names --default-character-set=utf8mb4 "
+                        "-u" + Accounts.user + " -p" + Accounts.password + " --socket='" +
+                        ServerSocket + "' -e 'select @@character_set_client' 2>&1").c_str(), "r");
+    if (pipe == nullptr) return "";
+    char buffer[256] = {};
+    const std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, pipe);
+    pclose(pipe);
+    std::string out(buffer, n);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
 class SearchInjection : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         mysql::LoadClientLibrary(testsupport::defaultClientLibrary());
-        OriginalSqlMode = lines(adminSql("select @@global.sql_mode;")).at(0);
+        ServerSocket = testServer().socket;
+        OriginalSqlMode = lines(serverSql("select @@global.sql_mode;")).at(0);
         Values = hostileValues();
+        addRowsOfTheValues();
+    }
 
-        // Rows that hold the hostile texts themselves, so that matches are not all empty.
+    // Rows that hold the hostile texts themselves, so that matches are not all empty.
+    static void addRowsOfTheValues() {
         std::string sql = std::string("delete from ie.ielog where time = '") + MarkerTime + "';" +
                           "drop table if exists ie.navlook_canary;"
                           "create table ie.navlook_canary (v int); insert into ie.navlook_canary values (1);";
@@ -173,29 +216,50 @@ protected:
             }
             if (any) sql += "insert into ie.ielog (time, name, url, ip, mac) values " + row + ");\n";
         }
-        adminSql(sql);
-        RowsBefore = adminCount("select count(*) from ie.ielog;");
+        serverSql(sql);
+        RowsBefore = serverCount("select count(*) from ie.ielog;");
     }
 
     static void TearDownTestSuite() {
-        if (!OriginalSqlMode.empty()) adminSql("set global sql_mode = '" + OriginalSqlMode + "';");
-        adminSql(std::string("delete from ie.ielog where time = '") + MarkerTime + "';" +
-                 "drop table if exists ie.navlook_canary;");
+        if (!OriginalSqlMode.empty()) serverSql("set global sql_mode = '" + OriginalSqlMode + "';");
+        serverSql(std::string("set global init_connect = '';") + "delete from ie.ielog where time = '" +
+                  MarkerTime + "';" + "drop table if exists ie.navlook_canary;");
         mysql::FreeClientLibrary();
     }
 
     // Sets the global sql_mode and gives it back as the server spells it.
     static std::string setGlobalSqlMode(const std::string& mode) {
-        adminSql("set global sql_mode = '" + mode + "';");
-        const std::string global = lines(adminSql("select @@global.sql_mode;")).at(0);
+        serverSql("set global sql_mode = '" + mode + "';");
+        const std::string global = lines(serverSql("select @@global.sql_mode;")).at(0);
         // New connections take the global value: check it on one.
-        EXPECT_EQ(lines(adminSql("select @@session.sql_mode;")).at(0), global);
+        EXPECT_EQ(lines(serverSql("select @@session.sql_mode;")).at(0), global);
         return global;
     }
 
+    // The table and the canary as before the searches.
+    static void expectNothingChanged() {
+        EXPECT_EQ(serverSql("select v from ie.navlook_canary;"), "1\n");
+        EXPECT_EQ(serverCount("select count(*) from ie.ielog;"), RowsBefore);
+        EXPECT_EQ(serverCount("select count(*) from ie.ielog where name = 'pwned';"), 0);
+        EXPECT_EQ(serverCount("select count(*) from information_schema.tables where table_name = 'pwned';"), 0);
+    }
+
+    // searchAll in every sql_mode, as the reading user.
+    static void searchAllInEverySqlMode(const std::string& label, TCounterShare share) {
+        for (const std::string& extra : SqlModeExtras) {
+            const std::string mode =
+                setGlobalSqlMode(extra.empty() ? OriginalSqlMode : OriginalSqlMode + "," + extra);
+            searchAll(label + ", " + mode, Accounts.user, Accounts.password, share);
+        }
+        serverSql("set global sql_mode = '" + OriginalSqlMode + "';");
+    }
+
     // Every value in every filter, as one user, in the current sql_mode.
-    static void searchAll(const std::string& mode, const std::string& user, const std::string& password) {
+    static void searchAll(const std::string& mode, const std::string& user, const std::string& password,
+                          TCounterShare share = NotForced) {
         std::vector<long long> counts;
+        TConnectionOptions options;
+        options.socket = ServerSocket;
         const std::map<std::string, long long> before = statementCounters();
         for (const std::string& value : Values) {
             for (const TFilterColumn& c : filterColumns()) {
@@ -207,15 +271,17 @@ protected:
                 request.Advanced = true;
                 c.put(request, value);
                 TSearchRecording recording;
-                RunSearch(request, recording, recording.Notify());
+                RunSearch(request, options, recording, recording.Notify());
                 ASSERT_EQ(recording.Events.size(), 2u) << shown(value);
                 ASSERT_EQ(recording.Events[0], ConnectedLine);
                 counts.push_back(countOfSearch(recording.Events));
             }
         }
         std::map<std::string, long long> after = statementCounters();
-        // One select for each search, and nothing else reached the server.
-        after["Com_select"] -= static_cast<long long>(counts.size());
+        // The session's own statements for each search, and nothing else reached the server.
+        const auto searches = static_cast<long long>(counts.size());
+        after["Com_select"] -= searches * share.selects;
+        after["Com_set_option"] -= searches * share.setOptions;
         EXPECT_EQ(after, before) << mode << " as " << user;
 
         std::string reference = "set names utf8mb4;\n";
@@ -223,7 +289,7 @@ protected:
             for (const TFilterColumn& c : filterColumns())
                 reference += std::string("select count(*) from ie.ielog where `") + c.column +
                              "` like concat('%', " + hexLiteral(value) + ", '%');\n";
-        const std::vector<std::string> expected = lines(adminSql(reference));
+        const std::vector<std::string> expected = lines(serverSql(reference));
         ASSERT_EQ(expected.size(), counts.size());
 
         int mismatches = 0;
@@ -248,25 +314,21 @@ protected:
 
 TEST_F(SearchInjection, NoValueLeavesItsLiteralInAnySqlMode) {
     ASSERT_GE(Values.size(), 200u);
-    for (const std::string extra : {"", "NO_BACKSLASH_ESCAPES", "ANSI_QUOTES", "NO_BACKSLASH_ESCAPES,ANSI_QUOTES"}) {
+    for (const std::string& extra : SqlModeExtras) {
         const std::string mode =
             setGlobalSqlMode(extra.empty() ? OriginalSqlMode : OriginalSqlMode + "," + extra);
         for (std::size_t from = 0, to; from < extra.size(); from = to + 1) {
             to = std::min(extra.find(',', from), extra.size());
             ASSERT_NE(mode.find(extra.substr(from, to - from)), std::string::npos) << mode;
         }
-        searchAll(mode, testServer().user, testServer().password);
+        searchAll(mode, Accounts.user, Accounts.password);
         // A user who could write, drop and grant gets no further, even where the escaping
         // has the least to do.
         if (extra == "NO_BACKSLASH_ESCAPES")
-            searchAll(mode, testServer().adminUser, testServer().adminPassword);
+            searchAll(mode, Accounts.adminUser, Accounts.adminPassword);
     }
-    adminSql("set global sql_mode = '" + OriginalSqlMode + "';");
-
-    EXPECT_EQ(adminSql("select v from ie.navlook_canary;"), "1\n");
-    EXPECT_EQ(adminCount("select count(*) from ie.ielog;"), RowsBefore);
-    EXPECT_EQ(adminCount("select count(*) from ie.ielog where name = 'pwned';"), 0);
-    EXPECT_EQ(adminCount("select count(*) from information_schema.tables where table_name = 'pwned';"), 0);
+    serverSql("set global sql_mode = '" + OriginalSqlMode + "';");
+    expectNothingChanged();
 }
 
 TEST_F(SearchInjection, ValuesStoredInTheTableFindTheirRows) {
@@ -277,12 +339,147 @@ TEST_F(SearchInjection, ValuesStoredInTheTableFindTheirRows) {
         if (utf8Length(value) > 64) continue;
         TSearchRequest request;
         request.Host = "localhost";
-        request.User = testServer().user;
-        request.Password = testServer().password;
+        request.User = Accounts.user;
+        request.Password = Accounts.password;
         request.RowLimitText = "0";
         request.NameFilter = value;
+        TConnectionOptions options;
+        options.socket = ServerSocket;
         TSearchRecording recording;
-        RunSearch(request, recording, recording.Notify());
+        RunSearch(request, options, recording, recording.Notify());
         EXPECT_GE(countOfSearch(recording.Events), 1) << shown(value);
+    }
+}
+
+namespace {
+
+// The same searches on a server of the suite's own, whose global settings the test may
+// hold as long as it likes without keeping other tests from the shared one.
+class PrivateServerInjection : public SearchInjection {
+protected:
+    static void startOn(reliability::PrivateServer& server) {
+        mysql::LoadClientLibrary(testsupport::defaultClientLibrary());
+        ServerSocket = server.socket();
+        OriginalSqlMode = lines(serverSql("select @@global.sql_mode;")).at(0);
+        Values = hostileValues();
+        addRowsOfTheValues();
+    }
+};
+
+class InitConnectServer : public PrivateServerInjection {
+protected:
+    static void SetUpTestSuite() {
+        static reliability::PrivateServer server("search-injection-init-connect");
+        startOn(server);
+    }
+};
+
+// A server that ignores the character set that the client asks for in the handshake and
+// gives every connection its own, as a Simplified-Chinese log database may be set up.
+class SkipHandshakeServer : public PrivateServerInjection {
+protected:
+    static void SetUpTestSuite() {
+        static reliability::PrivateServer server(
+            "search-injection-gbk", "--skip-character-set-client-handshake --character-set-server=gbk");
+        startOn(server);
+    }
+
+    // What the server would have been started with as --character-set-server, for the
+    // connections that come after.
+    static void forceCharset(const std::string& charset) {
+        serverSql("set global character_set_server = " + charset + ", character_set_client = " + charset +
+                  ", character_set_connection = " + charset + ", character_set_results = " + charset + ";");
+    }
+};
+
+// The log as other software stored it: Chinese names in gbk columns, and the same names
+// as GBK bytes in latin1 columns, each a table that takes the place of ielog in turn.
+const char* const GbkTables = R"(
+set names utf8mb4;
+drop table if exists ie.ielog_gbk, ie.ielog_latin1;
+create table ie.ielog_gbk (id int auto_increment primary key, time datetime,
+    name varchar(64), url varchar(2048), ip varchar(15), mac varchar(17)) character set gbk;
+insert into ie.ielog_gbk (time, name, url, ip, mac) values
+    ('2007-03-20 08:00:00', '财务-01', 'http://例子.cn/财务', '10.0.0.1', '00-11-22-33-44-01'),
+    ('2007-03-20 09:00:00', '财务部-02', 'http://example.cn/', '10.0.0.2', '00-11-22-33-44-02'),
+    ('2007-03-20 10:00:00', '研发-03', 'http://example.cn/财务', '10.0.0.3', '00-11-22-33-44-03');
+create table ie.ielog_latin1 (id int auto_increment primary key, time datetime,
+    name varchar(64), url varchar(2048), ip varchar(15), mac varchar(17)) character set latin1;
+insert into ie.ielog_latin1 select id, time, unhex(hex(convert(name using gbk))),
+    unhex(hex(convert(url using gbk))), ip, mac from ie.ielog_gbk;
+)";
+
+struct TGbkLogCase {
+    const char* label;
+    const char* table; // takes the place of ielog
+    const char* charset; // the charset setting
+    const char* nameFilter;
+    long long count;
+};
+
+} // namespace
+
+TEST_F(InitConnectServer, NoValueLeavesItsLiteralWhenInitConnectForcesACharacterSet) {
+    for (const std::string& charset : ForcedCharsets) {
+        serverSql("set global init_connect = 'SET NAMES " + charset + "';");
+        // init_connect spares privileged users, so the reading user shows that it holds.
+        ASSERT_EQ(charsetOfNewConnections(), charset);
+        searchAllInEverySqlMode("init_connect SET NAMES " + charset, ForcedByInitConnect);
+    }
+    serverSql("set global init_connect = '';");
+    expectNothingChanged();
+}
+
+TEST_F(SkipHandshakeServer, NoValueLeavesItsLiteralWhenTheServerIgnoresTheHandshake) {
+    for (const std::string& charset : ForcedCharsets) {
+        // gbk is the server's own from its start.
+        if (charset != "gbk") forceCharset(charset);
+        ASSERT_EQ(charsetOfNewConnections(), charset);
+        searchAllInEverySqlMode("skip-character-set-client-handshake, " + charset, ForcedByHandshake);
+    }
+    expectNothingChanged();
+}
+
+TEST_F(SkipHandshakeServer, AGbkLogReadsAndMatchesInUtf8) {
+    forceCharset("gbk");
+    serverSql(GbkTables);
+    const std::string firstLine = "日期：2007-03-20 08:00:00 - 机器名：财务-01 - 网址：http://例子.cn/财务";
+    const std::string secondLine = "日期：2007-03-20 09:00:00 - 机器名：财务部-02 - 网址：http://example.cn/";
+    const TGbkLogCase cases[] = {
+        // The server converts between the columns' gbk and the connection's utf8mb4.
+        {"gbk columns", "ielog_gbk", "utf8mb4", "财务", 2},
+        {"gbk columns, charset gbk", "ielog_gbk", "gbk", "财务", 2},
+        {"GBK bytes in latin1 columns, charset latin1", "ielog_latin1", "latin1", "财务", 2},
+        // Without the setting the server cannot compare Chinese text with latin1 columns
+        // and fails the statement.
+        {"GBK bytes in latin1 columns, default charset", "ielog_latin1", "utf8mb4", "财务", -1},
+        // A filter that the connection cannot carry is no statement at all.
+        {"a character GBK lacks, charset gbk", "ielog_gbk", "gbk", "财务\xF0\x9F\x98\x80", -1},
+        {"a character GBK lacks, charset latin1", "ielog_latin1", "latin1", "\xF0\x9F\x98\x80", -1},
+    };
+    for (const TGbkLogCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        serverSql(std::string("rename table ie.ielog to ie.ielog_kept, ie.") + c.table + " to ie.ielog;");
+        TSearchRequest request;
+        request.Host = "localhost";
+        request.User = Accounts.user;
+        request.Password = Accounts.password;
+        request.RowLimitText = "10";
+        request.NameFilter = c.nameFilter;
+        TConnectionOptions options;
+        options.socket = ServerSocket;
+        options.charset = c.charset;
+        TSearchRecording recording;
+        RunSearch(request, options, recording, recording.Notify());
+        serverSql(std::string("rename table ie.ielog to ie.") + c.table + ", ie.ielog_kept to ie.ielog;");
+
+        ASSERT_GE(recording.Events.size(), 2u);
+        EXPECT_EQ(recording.Events[0], ConnectedLine);
+        EXPECT_EQ(countOfSearch(recording.Events), c.count);
+        if (c.count == 2) {
+            ASSERT_EQ(recording.Events.size(), 4u);
+            EXPECT_EQ(recording.Events[2], firstLine);
+            EXPECT_EQ(recording.Events[3], secondLine);
+        }
     }
 }

@@ -1,4 +1,6 @@
 -- The log table as the logging software writes it, with rows the tests know by heart.
+-- This text is UTF-8, whatever character set the server would give the connection.
+SET NAMES utf8mb4;
 CREATE DATABASE ie CHARACTER SET utf8mb4;
 USE ie;
 CREATE TABLE ielog (

@@ -75,6 +75,14 @@ static unsigned int field_count_answer;
 static unsigned long long affected_rows_answer;
 static unsigned long escape_answer_override; /* 0: escape for real */
 
+/* The connection's character set: the library's is the one asked for before connecting;
+ * the server's follows it, or stays "gbk" as a server that forces its own would
+ * (server_charset 1: until a SET NAMES, 2: whatever the client sends). */
+static char library_charset[64];
+static char server_charset[64];
+static int server_forces_charset;
+static int charset_check_pending;
+
 static unsigned int script_columns;
 static const char* const* script_names;
 static unsigned long long script_rows;
@@ -99,6 +107,10 @@ void fake_reset(void) {
     script_rows = 0;
     script_cells = NULL;
     script_synthetic = 0;
+    snprintf(library_charset, sizeof library_charset, "utf8mb4");
+    snprintf(server_charset, sizeof server_charset, "utf8mb4");
+    server_forces_charset = 0;
+    charset_check_pending = 0;
 }
 
 void fake_set(const char* key, unsigned long long value) {
@@ -109,6 +121,7 @@ void fake_set(const char* key, unsigned long long value) {
     else if (strcmp(key, "field_count") == 0) field_count_answer = (unsigned int)value;
     else if (strcmp(key, "affected_rows") == 0) affected_rows_answer = value;
     else if (strcmp(key, "escape_answer") == 0) escape_answer_override = (unsigned long)value;
+    else if (strcmp(key, "server_charset") == 0) server_forces_charset = (int)value;
     else if (strcmp(key, "synthetic_rows") == 0) {
         script_synthetic = 1;
         script_rows = value;
@@ -263,7 +276,7 @@ unsigned long STDCALL mysql_thread_id(MYSQL* mysql) {
 const char* STDCALL mysql_character_set_name(MYSQL* mysql) {
     (void)mysql;
     LOG_NAME();
-    return "latin1";
+    return library_charset;
 }
 
 MYSQL* STDCALL mysql_init(MYSQL* mysql) {
@@ -291,6 +304,8 @@ MYSQL* STDCALL mysql_real_connect(MYSQL* mysql, const char* host, const char* us
     log_call("mysql_real_connect host=%s user=%s passwd=%s db=%s port=%u socket=%s flags=%lu",
              shown(host, h, sizeof h), shown(user, u, sizeof u), shown(passwd, p, sizeof p),
              shown(db, d, sizeof d), port, shown(unix_socket, s, sizeof s), clientflag);
+    snprintf(server_charset, sizeof server_charset, "%s",
+             server_forces_charset ? "gbk" : library_charset);
     return connect_succeeds ? mysql : NULL;
 }
 
@@ -326,6 +341,19 @@ my_bool STDCALL mysql_read_query_result(MYSQL* mysql) {
 int STDCALL mysql_real_query(MYSQL* mysql, const char* q, unsigned long length) {
     (void)mysql;
     log_call("mysql_real_query %.*s", (int)length, q);
+    static const char check[] = "select @@character_set_client";
+    static const char set_names[] = "SET NAMES ";
+    if (length >= sizeof check - 1 && memcmp(q, check, sizeof check - 1) == 0) {
+        charset_check_pending = 1;
+        return 0;
+    }
+    if (length > sizeof set_names - 1 && memcmp(q, set_names, sizeof set_names - 1) == 0) {
+        /* The library follows the session's own change through session tracking. */
+        snprintf(library_charset, sizeof library_charset, "%.*s",
+                 (int)(length - (sizeof set_names - 1)), q + sizeof set_names - 1);
+        if (server_forces_charset != 2) snprintf(server_charset, sizeof server_charset, "%s", library_charset);
+        return 0;
+    }
     return real_query_answer;
 }
 
@@ -430,9 +458,24 @@ MYSQL_RES* STDCALL mysql_list_processes(MYSQL* mysql) {
     return NULL;
 }
 
+static const char* const charset_names[] = {"@@character_set_client", "@@character_set_connection",
+                                            "@@character_set_results"};
+static const char* charset_cells[3];
+
 MYSQL_RES* STDCALL mysql_store_result(MYSQL* mysql) {
     (void)mysql;
     LOG_NAME();
+    if (charset_check_pending) {
+        charset_check_pending = 0;
+        struct fake_result* r = calloc(1, sizeof *r);
+        if (r == NULL) return NULL;
+        for (int i = 0; i < 3; ++i) charset_cells[i] = server_charset;
+        r->columns = 3;
+        r->rows = 1;
+        r->cells = charset_cells;
+        r->fields = make_fields(3, charset_names);
+        return (MYSQL_RES*)r;
+    }
     if (store_gives_null) return NULL;
     struct fake_result* r = calloc(1, sizeof *r);
     if (r == NULL) return NULL;
@@ -452,6 +495,8 @@ MYSQL_RES* STDCALL mysql_use_result(MYSQL* mysql) {
 
 int STDCALL mysql_options(MYSQL* mysql, enum mysql_option option, const void* arg) {
     (void)mysql;
+    if (option == MYSQL_SET_CHARSET_NAME)
+        snprintf(library_charset, sizeof library_charset, "%s", (const char*)arg);
     /* The waits are the options whose value a test reads back. */
     if (option == MYSQL_OPT_CONNECT_TIMEOUT || option == MYSQL_OPT_READ_TIMEOUT ||
         option == MYSQL_OPT_WRITE_TIMEOUT)

@@ -23,7 +23,8 @@ public:
     FakeClient& operator=(const FakeClient&) = delete;
 
     // Keys: connect, real_query, store_result_null, errno, field_count, affected_rows,
-    // escape_answer, synthetic_rows (a result of that many rows, one column "n").
+    // escape_answer, synthetic_rows (a result of that many rows, one column "n"),
+    // server_charset (1: the server reads gbk until a SET NAMES, 2: whatever is sent).
     void set(const char* key, unsigned long long value);
     // One character per coming ping, '0' for success; the last one repeats.
     void pings(const char* answers);
