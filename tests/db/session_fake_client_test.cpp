@@ -45,6 +45,32 @@ TEST(UnconnectedSession, MakesNoLibraryCallWhenAnEntryPointIsAbsent) {
     EXPECT_EQ(fake.calls(), Calls{});
 }
 
+// Any one of the sixteen missing, and the session stays away from the library: a check
+// that forgot one would call a null pointer.
+class WithoutOneEntryPoint : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(WithoutOneEntryPoint, MakesNoLibraryCall) {
+    const std::string path = fakeclient::withoutPath(GetParam());
+    FakeClient fake(path.c_str());
+    ASSERT_EQ(mysql::ClientLibraryStatus, mysql::clsIncomplete);
+    ASSERT_FALSE(mysql::ClientEntryPointPresent(GetParam()));
+    ASSERT_TRUE(mysql::ClientEntryPointPresent("mysql_thread_safe"));
+    {
+        TMySQLClass session("db.test", "orv", "secret", "ie", 3306);
+        expectUnconnectedAnswers(session);
+    }
+    EXPECT_EQ(fake.calls(), Calls{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SessionEntryPoints, WithoutOneEntryPoint,
+    ::testing::Values("mysql_init", "mysql_real_connect", "mysql_ping", "mysql_close",
+                      "mysql_real_query", "mysql_store_result", "mysql_num_rows", "mysql_num_fields",
+                      "mysql_fetch_fields", "mysql_data_seek", "mysql_fetch_row", "mysql_free_result",
+                      "mysql_errno", "mysql_field_count", "mysql_affected_rows",
+                      "mysql_real_escape_string"),
+    [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
 TEST(UnconnectedSession, WorksWithoutAnyLibrary) {
     for (const char* path : {static_cast<const char*>(nullptr), "/nonexistent/libmariadb.so.3"}) {
         mysql::FreeClientLibrary();
