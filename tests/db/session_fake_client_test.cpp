@@ -337,6 +337,18 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{"BlankInsideIsNotTrimmed", "u rl", ""}),
     [](const ::testing::TestParamInfo<ValueCase>& info) { return info.param.label; });
 
+// ASCII names fold plainly in every locale; the suite runs this under a Turkish one too.
+TEST_F(FakeSession, CapitalIFindsItsColumnInAnyLocale) {
+    const std::vector<const char*> names = {"time", "ip"};
+    const char* const cells[] = {"2007-03-15 23:00:00", "192.168.1.1"};
+    fake.result(names, 1, cells);
+    TMySQLClass session("db.test", "orv", "secret", "ie", 3306);
+    ASSERT_EQ(session.Query("select;"), 1);
+    EXPECT_EQ(session.FieldIndex("TIME"), 0);
+    EXPECT_EQ(session.FieldIndex("Ip"), 1);
+    EXPECT_EQ(session.FieldByName("IP"), "192.168.1.1");
+}
+
 TEST_F(FakeSession, FieldPositionsOutsideTheRowGiveEmptyTexts) {
     fake.result(valueNames, 1, valueCells);
     TMySQLClass session("db.test", "orv", "secret", "ie", 3306);
