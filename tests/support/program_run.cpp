@@ -65,7 +65,7 @@ TRunResult runProgram(const std::string& name, const TRunSetup& setup, const std
     for (std::string& e : envStrings) envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    int fds[3] = {openFor(setup.in, in, true), openFor(setup.out, out, false),
+    int fds[3] = {openFor(setup.in, setup.inputPath.empty() ? in : setup.inputPath, true), openFor(setup.out, out, false),
                   openFor(setup.err, err, false)};
     int pipeFds[2] = {-1, -1};
     if (setup.out == TStream::closedPipe || setup.out == TStream::firstLine) {

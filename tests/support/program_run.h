@@ -19,6 +19,7 @@ enum class TStream {
 struct TRunSetup {
     std::vector<std::string> args; // after the program's name
     std::string input;             // standard input's bytes
+    std::string inputPath;         // else the file standard input reads (/dev/zero, say)
     TStream in = TStream::file, out = TStream::file, err = TStream::file;
     std::vector<std::string> env;  // NAME=value entries added to the environment
     double deadlineSeconds = 120;
