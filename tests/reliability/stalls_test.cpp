@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <net/if.h>
 #include <sched.h>
@@ -143,5 +144,53 @@ INSTANTIATE_TEST_SUITE_P(
             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
         return name;
     });
+
+} // namespace
+
+namespace {
+
+class StallSearch : public Stalls {};
+
+// A search killed during a long wait (a user giving up on it) has still written what it
+// had: the connect line before the statement's wait, the listing before the closing pings.
+TEST_F(StallSearch, KilledDuringAWaitKeepsTheLinesWrittenBeforeIt) {
+    const std::vector<std::pair<TStall, std::string>> cases = {
+        {TStall::midResult, "连接成功\n"},
+        {TStall::atClosingPing, threeRows()},
+    };
+    for (const auto& [stall, out] : cases) {
+        TStallServer server(stall, folder + "/stall.sock");
+        TRunSetup setup;
+        setup.args = {"--host", "localhost", "--user", "orv", "--password-stdin", "--read-timeout", "300"};
+        setup.env = {"MYSQL_UNIX_PORT=" + server.socket()};
+        setup.input = "pw\n";
+        setup.deadlineSeconds = 3;
+        const testsupport::TRunResult r = testsupport::runProgram("navlook-search", setup, folder);
+        EXPECT_TRUE(r.killed) << out << "the stall did not last";
+        EXPECT_EQ(r.out, out);
+    }
+}
+
+// The waits come from the settings file as well as from the command line.
+TEST_F(StallSearch, WaitsComeFromTheSettingsFileToo) {
+    ASSERT_EQ(std::system(("mkdir -p '" + folder + "/navlook'").c_str()), 0);
+    std::FILE* file = std::fopen((folder + "/navlook/navlook.conf").c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("[connection]\nconnect_timeout=1\nread_timeout=1\n", file);
+    std::fclose(file);
+    for (const TStall stall : {TStall::noGreeting, TStall::atClosingPing}) {
+        TStallServer server(stall, folder + "/stall.sock");
+        TRunSetup setup;
+        setup.args = {"--host", "localhost", "--user", "orv", "--password-stdin"};
+        setup.env = {"MYSQL_UNIX_PORT=" + server.socket()};
+        setup.input = "pw\n";
+        setup.deadlineSeconds = looseBoundSeconds;
+        const testsupport::TRunResult r = testsupport::runProgram("navlook-search", setup, folder);
+        EXPECT_FALSE(r.killed);
+        EXPECT_EQ(r.out, stall == TStall::noGreeting ? Failed : threeRows());
+        EXPECT_EQ(r.err, "");
+    }
+    std::remove((folder + "/navlook/navlook.conf").c_str());
+}
 
 } // namespace
