@@ -106,6 +106,53 @@ TEST(IncompleteLibrary, WithoutRemoveEscapeStillConnects) {
 
 // ---- connecting ----
 
+// The waits reach the library before the connection is made; 0 leaves the library's own.
+struct WaitsCase {
+    const char* label;
+    unsigned int connectTimeout;
+    unsigned int readTimeout;
+    Calls expected; // the timeout options, as the fake logs them: option number, seconds
+};
+
+class Waits : public ::testing::TestWithParam<WaitsCase> {};
+
+TEST_P(Waits, AreSetBeforeConnecting) {
+    const WaitsCase& c = GetParam();
+    FakeClient fake(fakeclient::completePath);
+    TConnectionOptions options;
+    options.connectTimeout = c.connectTimeout;
+    options.readTimeout = c.readTimeout;
+    TMySQLClass session("db.test", "orv", "secret", "ie", options);
+    ASSERT_TRUE(session.Connected());
+    Calls waits;
+    bool connected = false;
+    for (const std::string& call : fake.calls()) {
+        connected = connected || call.rfind("mysql_real_connect", 0) == 0;
+        for (int option : {MYSQL_OPT_CONNECT_TIMEOUT, MYSQL_OPT_READ_TIMEOUT, MYSQL_OPT_WRITE_TIMEOUT})
+            if (call.rfind("mysql_options " + std::to_string(option) + " ", 0) == 0) {
+                EXPECT_FALSE(connected) << call << " after connecting";
+                waits.push_back(call);
+            }
+    }
+    EXPECT_EQ(waits, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, Waits,
+    ::testing::Values(WaitsCase{"Defaults", 10, 120, {"mysql_options 0 10", "mysql_options 11 120", "mysql_options 12 120"}},
+                      WaitsCase{"Chosen", 3, 7, {"mysql_options 0 3", "mysql_options 11 7", "mysql_options 12 7"}},
+                      WaitsCase{"ZeroIsTheLibrarysOwn", 0, 0, {}},
+                      WaitsCase{"OnlyConnecting", 5, 0, {"mysql_options 0 5"}}),
+    [](const ::testing::TestParamInfo<WaitsCase>& info) { return info.param.label; });
+
+TEST(IncompleteLibrary, WithoutOptionsConnectsWithTheLibrarysOwnWaits) {
+    const std::string path = fakeclient::withoutPath("mysql_options");
+    FakeClient fake(path.c_str());
+    TMySQLClass session("db.test", "orv", "secret", "ie", 3306);
+    EXPECT_TRUE(session.Connected());
+    EXPECT_EQ(fake.calls("mysql_options"), Calls{});
+}
+
 struct ConnectCase {
     const char* label;
     const char* host;
