@@ -32,6 +32,8 @@ StandardStreamsAtStart openStandardStreams() {
     return closed;
 }
 
-void ignoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
+void ignoreBrokenPipes() {
+    std::signal(SIGPIPE, SIG_IGN);
+}
 
 } // namespace platform

@@ -24,8 +24,9 @@ namespace {
 const std::string Password = "navlook-test\n";
 const std::vector<std::string> Login = {"--host", "localhost", "--user", "orv", "--password-stdin"};
 const std::string CannotWrite = "navlook-search: cannot write standard output\n";
-const std::string LabLines = "连接成功\n查询结果：1 条\n"
-                             "日期：2007-03-17 10:30:00 - 机器名：LAB-7 - 网址：https://example.net/search?q=100%25\n";
+const std::string LabLines =
+    "连接成功\n查询结果：1 条\n"
+    "日期：2007-03-17 10:30:00 - 机器名：LAB-7 - 网址：https://example.net/search?q=100%25\n";
 const std::string ThreeRows =
     "连接成功\n查询结果：3 条\n"
     "日期：2007-03-15 23:00:00 - 机器名：PC-A01 - 网址：http://www.example.com/index.html\n"
@@ -43,7 +44,8 @@ std::vector<std::string> login(std::vector<std::string> more) {
 std::vector<std::string> readLines(const std::string& path) {
     std::ifstream file(path);
     std::vector<std::string> lines;
-    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(line);
     return lines;
 }
 
@@ -51,7 +53,9 @@ class Faults : public ::testing::Test {
 protected:
     void SetUp() override { dir = testsupport::makeTempFolder("navlook-faults"); }
     void TearDown() override { testsupport::removeFolder(dir); }
-    testsupport::TRunResult run(const TRunSetup& setup) { return testsupport::runProgram("navlook-search", setup, dir); }
+    testsupport::TRunResult run(const TRunSetup& setup) {
+        return testsupport::runProgram("navlook-search", setup, dir);
+    }
     std::string settingsFile() const { return dir + "/navlook/navlook.conf"; }
     std::string dir;
 };
@@ -76,25 +80,31 @@ TEST_F(Faults, ClosedDescriptorsAndPipes) {
     };
     const std::string events = dir + "/fake-events";
     const std::vector<TStreamCase> cases = {
-        {"stdout closed", setup(login({"--name", "PC-A"}), TStream::file, TStream::closed, TStream::file), 1, "",
+        {"stdout closed",
+         setup(login({"--name", "PC-A"}), TStream::file, TStream::closed, TStream::file), 1, "",
          "navlook-search: standard output is closed\n"},
         // The notice of a rejected time filter must not go into the server connection.
         {"stderr closed, with a notice",
-         setup(login({"--time", "bad", "--name", "PC-A"}), TStream::file, TStream::file, TStream::closed), 0,
-         ThreeRows, ""},
-        {"stdin closed, password from stdin", setup(login({"--name", "LAB"}), TStream::closed, TStream::file, TStream::file),
-         2, "", "navlook-search: no password line on standard input\n"},
-        {"closed pipe", setup(login({"--name", "LAB"}), TStream::file, TStream::closedPipe, TStream::file), 1, "",
+         setup(login({"--time", "bad", "--name", "PC-A"}), TStream::file, TStream::file,
+               TStream::closed),
+         0, ThreeRows, ""},
+        {"stdin closed, password from stdin",
+         setup(login({"--name", "LAB"}), TStream::closed, TStream::file, TStream::file), 2, "",
+         "navlook-search: no password line on standard input\n"},
+        {"closed pipe",
+         setup(login({"--name", "LAB"}), TStream::file, TStream::closedPipe, TStream::file), 1, "",
          CannotWrite},
         {"closed pipe, library missing",
-         setup(login({"--library", "/nonexistent/libmariadb.so.3"}), TStream::file, TStream::closedPipe, TStream::file),
+         setup(login({"--library", "/nonexistent/libmariadb.so.3"}), TStream::file,
+               TStream::closedPipe, TStream::file),
          1, "", CannotWrite},
-        {"closed pipe, --help", setup({"--help"}, TStream::file, TStream::closedPipe, TStream::file), 1, "",
-         CannotWrite},
+        {"closed pipe, --help",
+         setup({"--help"}, TStream::file, TStream::closedPipe, TStream::file), 1, "", CannotWrite},
         {"| head -1 on a long listing",
-         setup(login({"--library", FAKE_CLIENT_COMPLETE, "--rows", std::to_string(LongListing)}), TStream::file,
-               TStream::firstLine, TStream::file,
-               {"FAKE_CLIENT_SYNTHETIC_ROWS=" + std::to_string(LongListing), "FAKE_CLIENT_EVENTS=" + events}),
+         setup(login({"--library", FAKE_CLIENT_COMPLETE, "--rows", std::to_string(LongListing)}),
+               TStream::file, TStream::firstLine, TStream::file,
+               {"FAKE_CLIENT_SYNTHETIC_ROWS=" + std::to_string(LongListing),
+                "FAKE_CLIENT_EVENTS=" + events}),
          1, "连接成功\n", CannotWrite},
     };
     for (const TStreamCase& c : cases) {
@@ -136,18 +146,20 @@ TEST_F(Faults, PasswordAndSettingsInputs) {
         {"a line over 64 KiB", std::string(64 * 1024 + 1, 'p') + "\n", "", noSettings, 2, "",
          "navlook-search: the password line on standard input is longer than 64 KiB\n"},
         {"a final CR without a line end", "navlook-test\r", "", noSettings, 0, LabLines, ""},
-        {"settings: a FIFO", Password, "", [](const std::string& file) { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); },
-         0, LabLines, "navlook-search: settings file %s ignored: not a regular file\n"},
-        {"settings: a folder", Password, "", [](const std::string& file) { ASSERT_EQ(mkdir(file.c_str(), 0700), 0); },
-         0, LabLines, "navlook-search: settings file %s ignored: not a regular file\n"},
+        {"settings: a FIFO", Password, "",
+         [](const std::string& file) { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }, 0, LabLines,
+         "navlook-search: settings file %s ignored: not a regular file\n"},
+        {"settings: a folder", Password, "",
+         [](const std::string& file) { ASSERT_EQ(mkdir(file.c_str(), 0700), 0); }, 0, LabLines,
+         "navlook-search: settings file %s ignored: not a regular file\n"},
         {"settings: 3 GiB", Password, "",
          [](const std::string& file) {
              std::ofstream{file};
              ASSERT_EQ(truncate(file.c_str(), 3ll << 30), 0);
          },
          0, LabLines, "navlook-search: settings file %s ignored: larger than 1 MiB\n"},
-        {"settings: bad waits", Password, "", settingsText("[connection]\nconnect_timeout=soon\nread_timeout=-1\n"),
-         0, LabLines,
+        {"settings: bad waits", Password, "",
+         settingsText("[connection]\nconnect_timeout=soon\nread_timeout=-1\n"), 0, LabLines,
          "navlook-search: setting connect_timeout='soon' is not valid; using 10\n"
          "navlook-search: setting read_timeout='-1' is not valid; using 120\n"},
     };
@@ -162,7 +174,8 @@ TEST_F(Faults, PasswordAndSettingsInputs) {
         setup.deadlineSeconds = 60;
         const testsupport::TRunResult r = run(setup);
         std::string err = c.err;
-        if (const auto at = err.find("%s"); at != std::string::npos) err.replace(at, 2, settingsFile());
+        if (const auto at = err.find("%s"); at != std::string::npos)
+            err.replace(at, 2, settingsFile());
         EXPECT_TRUE(r.exited) << c.label << ": ended by signal " << r.signal;
         EXPECT_FALSE(r.killed) << c.label;
         EXPECT_EQ(r.status, c.status) << c.label;
@@ -203,7 +216,8 @@ TEST_F(Faults, KeyringIsAskedOnlyWhenItsPasswordIsUsed) {
         setup.env = {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + dir + "/bus"};
         setup.deadlineSeconds = 60;
         const testsupport::TRunResult r = run(setup);
-        EXPECT_EQ(bus.visited(), !fromStdin) << (fromStdin ? "with" : "without") << " --password-stdin";
+        EXPECT_EQ(bus.visited(), !fromStdin)
+            << (fromStdin ? "with" : "without") << " --password-stdin";
         EXPECT_EQ(r.status, fromStdin ? 0 : 1);
         unlink((dir + "/bus").c_str());
     }

@@ -119,12 +119,12 @@ std::string greeting() {
     s += '\x0a';
     s += "5.5.5-10.11.0-MariaDB-stall";
     s += '\0';
-    put32(s, 7);               // connection id
-    s += "abcdefgh";           // first part of the scramble
+    put32(s, 7);     // connection id
+    s += "abcdefgh"; // first part of the scramble
     s += '\0';
     put16(s, caps & 0xffff);
     s += static_cast<char>(utf8mb4GeneralCi);
-    put16(s, 2);               // autocommit
+    put16(s, 2); // autocommit
     put16(s, caps >> 16);
     s += static_cast<char>(21); // scramble length with its end
     s += std::string(10, '\0');
@@ -182,7 +182,8 @@ bool sendResult(TPackets& packets, int rows, bool complete) {
     std::string count;
     count += '\x05';
     packets.queue(count);
-    for (const char* name : {"time", "name", "url", "ip", "mac"}) packets.queue(column(name));
+    for (const char* name : {"time", "name", "url", "ip", "mac"})
+        packets.queue(column(name));
     packets.queue(eof());
     for (int i = 0; i < rows; ++i) {
         packets.queue(row(i));
@@ -274,6 +275,8 @@ void TStallServer::session(int fd) {
                 sendResult(packets, headRows, false);
                 return silence(fd);
             }
+            // The test has cut the network: a peer that is gone answers nothing, and the
+            // wait must stay stoppable, as the client's close never arrives.
             if (stall_ == TStall::none && onStatement_) return silence(fd);
             if (!sendResult(packets, 3, true)) return;
             resultSent = true;

@@ -11,11 +11,11 @@
 namespace reliability {
 
 enum class TStall {
-    noGreeting,        // accepts, never sends its greeting
-    afterLogin,        // greets, reads the login, never answers it
-    midResult,         // sends the head of a large result, then nothing more
-    atClosingPing,     // delivers the whole result, then answers no ping
-    none,              // a well-behaved server (for the cases stalled by the network)
+    noGreeting,    // accepts, never sends its greeting
+    afterLogin,    // greets, reads the login, never answers it
+    midResult,     // sends the head of a large result, then nothing more
+    atClosingPing, // delivers the whole result, then answers no ping
+    none,          // a well-behaved server (for the cases stalled by the network)
 };
 
 class TStallServer {

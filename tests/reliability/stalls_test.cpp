@@ -45,7 +45,9 @@ std::string threeRows() {
 // Why the TCP cases cannot run here, or empty when they can.
 std::string tcpProblem;
 
-bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+bool run(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 // A network namespace of the test's own, its loopback up, and nftables to drop packets.
 void enterOwnNetwork() {
@@ -57,7 +59,8 @@ void enterOwnNetwork() {
     ifreq request{};
     std::snprintf(request.ifr_name, sizeof request.ifr_name, "lo");
     request.ifr_flags = IFF_UP | IFF_LOOPBACK | IFF_RUNNING;
-    if (fd < 0 || ioctl(fd, SIOCSIFFLAGS, &request) != 0) tcpProblem = "cannot bring the loopback up";
+    if (fd < 0 || ioctl(fd, SIOCSIFFLAGS, &request) != 0)
+        tcpProblem = "cannot bring the loopback up";
     if (fd >= 0) close(fd);
     if (tcpProblem.empty() && !run("nft add table inet stall"))
         tcpProblem = "nft cannot add rules (nftables missing?)";
@@ -71,7 +74,9 @@ void dropPort(int port) {
     ASSERT_TRUE(run("nft add rule inet stall in tcp sport " + p + " drop"));
 }
 
-void flushRules() { run("nft flush table inet stall"), run("nft delete chain inet stall in"); }
+void flushRules() {
+    run("nft flush table inet stall"), run("nft delete chain inet stall in");
+}
 
 struct TStallCase {
     const char* label;
@@ -101,12 +106,19 @@ TEST_P(Stalls, EndWithTheFailureLines) {
     if (c.overTcp && !tcpProblem.empty()) GTEST_SKIP() << tcpProblem;
     TStallServer server(c.stall, c.overTcp ? "" : folder + "/stall.sock");
     TRunSetup setup;
-    setup.args = {"--user", "orv", "--password-stdin", "--connect-timeout", std::to_string(connectTimeout),
-                  "--read-timeout", std::to_string(readTimeout)};
+    setup.args = {"--user",
+                  "orv",
+                  "--password-stdin",
+                  "--connect-timeout",
+                  std::to_string(connectTimeout),
+                  "--read-timeout",
+                  std::to_string(readTimeout)};
     if (c.overTcp) {
-        setup.args.insert(setup.args.end(), {"--host", "127.0.0.1", "--port", std::to_string(server.port())});
+        setup.args.insert(setup.args.end(),
+                          {"--host", "127.0.0.1", "--port", std::to_string(server.port())});
         if (c.drop == TStallCase::atConnect) dropPort(server.port());
-        if (c.drop == TStallCase::atStatement) server.onStatement([port = server.port()] { dropPort(port); });
+        if (c.drop == TStallCase::atStatement)
+            server.onStatement([port = server.port()] { dropPort(port); });
     } else {
         setup.args.insert(setup.args.end(), {"--host", "localhost"});
         setup.env = {"MYSQL_UNIX_PORT=" + server.socket()};
@@ -115,8 +127,8 @@ TEST_P(Stalls, EndWithTheFailureLines) {
     setup.deadlineSeconds = looseBoundSeconds;
 
     const testsupport::TRunResult r = testsupport::runProgram("navlook-search", setup, folder);
-    std::printf("[ measured ] %s: %.2f s (connect %d s, read %d s)\n", c.label, r.seconds, connectTimeout,
-                readTimeout);
+    std::printf("[ measured ] %s: %.2f s (connect %d s, read %d s)\n", c.label, r.seconds,
+                connectTimeout, readTimeout);
     EXPECT_FALSE(r.killed) << "still waiting after " << looseBoundSeconds << " s";
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.status, c.status);
@@ -127,17 +139,19 @@ INSTANTIATE_TEST_SUITE_P(
     Server, Stalls,
     ::testing::Values(
         TStallCase{"no greeting", TStall::noGreeting, false, TStallCase::never, Failed, 1},
-        TStallCase{"silence after the login", TStall::afterLogin, false, TStallCase::never, Failed, 1},
-        TStallCase{"stall in the middle of a large result", TStall::midResult, false, TStallCase::never,
-                   Rejected, 1},
+        TStallCase{"silence after the login", TStall::afterLogin, false, TStallCase::never, Failed,
+                   1},
+        TStallCase{"stall in the middle of a large result", TStall::midResult, false,
+                   TStallCase::never, Rejected, 1},
         TStallCase{"no answer to the closing ping", TStall::atClosingPing, false, TStallCase::never,
                    threeRows(), 0},
         TStallCase{"SYN dropped", TStall::none, true, TStallCase::atConnect, Failed, 1},
-        TStallCase{"peer gone silently at the statement", TStall::none, true, TStallCase::atStatement,
-                   Rejected, 1},
-        TStallCase{"silence after the login, over TCP", TStall::afterLogin, true, TStallCase::never, Failed, 1},
-        TStallCase{"no answer to the closing ping, over TCP", TStall::atClosingPing, true, TStallCase::never,
-                   threeRows(), 0}),
+        TStallCase{"peer gone silently at the statement", TStall::none, true,
+                   TStallCase::atStatement, Rejected, 1},
+        TStallCase{"silence after the login, over TCP", TStall::afterLogin, true, TStallCase::never,
+                   Failed, 1},
+        TStallCase{"no answer to the closing ping, over TCP", TStall::atClosingPing, true,
+                   TStallCase::never, threeRows(), 0}),
     [](const auto& info) {
         std::string name;
         for (const char* p = info.param.label; *p; ++p)
@@ -161,7 +175,8 @@ TEST_F(StallSearch, KilledDuringAWaitKeepsTheLinesWrittenBeforeIt) {
     for (const auto& [stall, out] : cases) {
         TStallServer server(stall, folder + "/stall.sock");
         TRunSetup setup;
-        setup.args = {"--host", "localhost", "--user", "orv", "--password-stdin", "--read-timeout", "300"};
+        setup.args = {"--host",           "localhost",      "--user", "orv",
+                      "--password-stdin", "--read-timeout", "300"};
         setup.env = {"MYSQL_UNIX_PORT=" + server.socket()};
         setup.input = "pw\n";
         setup.deadlineSeconds = 3;

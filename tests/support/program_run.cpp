@@ -43,7 +43,8 @@ int openFor(TStream stream, const std::string& path, bool reading) {
 
 } // namespace
 
-TRunResult runProgram(const std::string& name, const TRunSetup& setup, const std::string& configHome) {
+TRunResult runProgram(const std::string& name, const TRunSetup& setup,
+                      const std::string& configHome) {
     const char* binDir = std::getenv("NAVLOOK_BIN_DIR");
     const std::string program = std::string(binDir ? binDir : ".") + "/" + name;
     const std::string in = configHome + "/run-in", out = configHome + "/run-out",
@@ -53,7 +54,8 @@ TRunResult runProgram(const std::string& name, const TRunSetup& setup, const std
     std::vector<std::string> argStrings{program};
     argStrings.insert(argStrings.end(), setup.args.begin(), setup.args.end());
     std::vector<char*> argv;
-    for (std::string& a : argStrings) argv.push_back(a.data());
+    for (std::string& a : argStrings)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     std::vector<std::string> envStrings;
     for (char** e = environ; *e != nullptr; ++e)
@@ -62,11 +64,12 @@ TRunResult runProgram(const std::string& name, const TRunSetup& setup, const std
     envStrings.push_back("HOME=" + configHome);
     envStrings.insert(envStrings.end(), setup.env.begin(), setup.env.end());
     std::vector<char*> envp;
-    for (std::string& e : envStrings) envp.push_back(e.data());
+    for (std::string& e : envStrings)
+        envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    int fds[3] = {openFor(setup.in, setup.inputPath.empty() ? in : setup.inputPath, true), openFor(setup.out, out, false),
-                  openFor(setup.err, err, false)};
+    int fds[3] = {openFor(setup.in, setup.inputPath.empty() ? in : setup.inputPath, true),
+                  openFor(setup.out, out, false), openFor(setup.err, err, false)};
     int pipeFds[2] = {-1, -1};
     if (setup.out == TStream::closedPipe || setup.out == TStream::firstLine) {
         if (pipe2(pipeFds, O_CLOEXEC) != 0) std::abort();
@@ -82,7 +85,8 @@ TRunResult runProgram(const std::string& name, const TRunSetup& setup, const std
     if (pid == 0) {
         // Only calls that are safe between fork and exec.
         int moved[3];
-        for (int i = 0; i < 3; ++i) moved[i] = fds[i] >= 0 ? fcntl(fds[i], F_DUPFD_CLOEXEC, 10) : -1;
+        for (int i = 0; i < 3; ++i)
+            moved[i] = fds[i] >= 0 ? fcntl(fds[i], F_DUPFD_CLOEXEC, 10) : -1;
         for (int i = 0; i < 3; ++i) {
             if (moved[i] >= 0)
                 dup2(moved[i], i);
@@ -117,7 +121,8 @@ TRunResult runProgram(const std::string& name, const TRunSetup& setup, const std
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     result.exited = WIFEXITED(status);
     if (result.exited) result.status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);

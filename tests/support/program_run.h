@@ -21,21 +21,22 @@ struct TRunSetup {
     std::string input;             // standard input's bytes
     std::string inputPath;         // else the file standard input reads (/dev/zero, say)
     TStream in = TStream::file, out = TStream::file, err = TStream::file;
-    std::vector<std::string> env;  // NAME=value entries added to the environment
+    std::vector<std::string> env; // NAME=value entries added to the environment
     double deadlineSeconds = 120;
 };
 
 struct TRunResult {
     bool exited = false;
-    int status = -1;          // the exit status when exited
-    int signal = 0;           // the signal that ended it otherwise
-    bool killed = false;      // it passed its deadline
+    int status = -1;     // the exit status when exited
+    int signal = 0;      // the signal that ended it otherwise
+    bool killed = false; // it passed its deadline
     double seconds = 0;
     std::string out, err;
 };
 
 // The program by its name in NAVLOOK_BIN_DIR. Its HOME and XDG_CONFIG_HOME are configHome.
-TRunResult runProgram(const std::string& name, const TRunSetup& setup, const std::string& configHome);
+TRunResult runProgram(const std::string& name, const TRunSetup& setup,
+                      const std::string& configHome);
 
 // A fresh folder under /tmp, removed by the caller with removeFolder.
 std::string makeTempFolder(const char* prefix);
