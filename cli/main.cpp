@@ -8,8 +8,30 @@
 #include "cli/search_options.h"
 #include "platform/keyring.h"
 #include "platform/settings.h"
+#include "platform/standard_streams.h"
+
+namespace {
+
+// What --help and --version wrote must have reached standard output.
+int endWithOutput(int status) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fputs("navlook-search: cannot write standard output\n", stderr);
+        return exitNotCounted;
+    }
+    return status;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
+    // Before anything opens a file or a socket, which would take a free standard number.
+    const platform::StandardStreamsAtStart closedAtStart = platform::openStandardStreams();
+    platform::ignoreBrokenPipes();
+    if (closedAtStart.outputClosed) {
+        std::fputs("navlook-search: standard output is closed\n", stderr);
+        return exitNotCounted;
+    }
+
     static char outBuffer[1 << 20];
     std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
 
@@ -21,20 +43,27 @@ int main(int argc, char** argv) {
     TSearchOptions& options = parsed.options;
     if (options.showHelp) {
         std::fputs(usageText().c_str(), stdout);
-        return exitCounted;
+        return endWithOutput(exitCounted);
     }
     if (options.showVersion) {
         std::fputs("navlook-search " NAVLOOK_VERSION "\n", stdout);
-        return exitCounted;
+        return endWithOutput(exitCounted);
     }
-    if (options.passwordFromStdin)
-        options.request.Password = readFirstLine(std::cin);
+    if (options.passwordFromStdin) {
+        const TPasswordLine line = readPasswordLine(std::cin);
+        if (!line.password) {
+            std::fprintf(stderr, "navlook-search: %s\n", line.problem.c_str());
+            return exitUsage;
+        }
+        options.request.Password = *line.password;
+    }
 
     const std::string settingsFile = platform::connectionSettingsFile();
     platform::ConnectionSettings settings = platform::readConnectionFile(settingsFile);
     if (settings.fileProblem)
         std::fprintf(stderr, "navlook-search: settings file %s ignored: %s\n", settingsFile.c_str(),
                      settings.fileProblem->c_str());
+    // The keyring may keep a silent bus waiting: asked only when its password is used.
     if (needsKeyringPassword(options))
         settings.password = platform::readKeyringPassword(
             options.userGiven ? options.request.User : settings.user.value_or(platform::DefaultUserName));

@@ -36,6 +36,10 @@ void TRecordSink::Write(std::string_view bytes) {
         FStopped = true;
 }
 
+void TRecordSink::Flush() {
+    if (!FStopped && std::fflush(FOut) != 0) FStopped = true;
+}
+
 void TRecordSink::WriteHeaderOnce() {
     if (FHeaderWritten) return;
     FHeaderWritten = true;

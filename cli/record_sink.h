@@ -24,6 +24,8 @@ public:
     void Add(const std::string& line) override;
     void AddRow(TMySQLClass& session, bool advanced) override;
     bool Stopped() const override { return FStopped; }
+    // Records written so far reach the output before the search waits on the server.
+    void Flush() override;
 
     // The number on the search's count line, once it has been written.
     std::optional<long long> Count() const { return FCount; }

@@ -131,10 +131,42 @@ void applyConnectionDefaults(TSearchOptions& options, const platform::Connection
     if (options.charset) connection.charset = *options.charset;
 }
 
-std::string readFirstLine(std::istream& in) {
+TPasswordLine readPasswordLine(std::istream& in) {
+    TPasswordLine result;
     std::string line;
-    if (std::getline(in, line) && !in.eof() && !line.empty() && line.back() == '\r') line.pop_back();
-    return line;
+    bool ended = false; // a line end, or the stream's end after at least one byte
+    std::streambuf* input = in.rdbuf();
+    // One byte more than the longest password may hold its CR.
+    while (line.size() <= MaxPasswordBytes + 1) {
+        const int c = input->sbumpc();
+        if (c == std::char_traits<char>::eof()) {
+            ended = !line.empty();
+            break;
+        }
+        if (c == '\n') {
+            ended = true;
+            break;
+        }
+        if (c == '\0') {
+            result.problem = "the password line on standard input holds a NUL byte";
+            return result;
+        }
+        line.push_back(static_cast<char>(c));
+    }
+    if (line.size() > MaxPasswordBytes + 1) {
+        result.problem = "the password line on standard input is longer than 64 KiB";
+        return result;
+    }
+    if (!ended) {
+        result.problem = "no password line on standard input";
+        return result;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > MaxPasswordBytes)
+        result.problem = "the password line on standard input is longer than 64 KiB";
+    else
+        result.password = std::move(line);
+    return result;
 }
 
 std::string usageText() {

@@ -53,7 +53,16 @@ bool needsKeyringPassword(const TSearchOptions& options);
 void applyConnectionDefaults(TSearchOptions& options, const platform::ConnectionSettings& settings,
                              std::vector<std::string>& problems);
 
-// The password: the first line of the stream, without its line end.
-std::string readFirstLine(std::istream& in);
+// The password read from standard input, or why there is none to use.
+struct TPasswordLine {
+    std::optional<std::string> password;
+    std::string problem; // set when password is not
+};
+inline constexpr std::size_t MaxPasswordBytes = 64 * 1024;
+
+// The password: the first line of the stream without its end (LF, CR LF, or a CR that
+// ends the stream). No line at all, a line longer than MaxPasswordBytes or one holding a
+// NUL byte (which the client library would cut short) is a problem, never a password.
+TPasswordLine readPasswordLine(std::istream& in);
 
 std::string usageText();

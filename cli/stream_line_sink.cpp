@@ -6,10 +6,15 @@
 void TStreamLineSink::Add(const std::string& line) {
     // Listings run to a million lines: no flush and no lock per line, the stream's own
     // (large) buffer does the writing.
-    fwrite_unlocked(line.data(), 1, line.size(), FStream);
-    putc_unlocked('\n', FStream);
+    if (!FStopped && (fwrite_unlocked(line.data(), 1, line.size(), FStream) != line.size() ||
+                      putc_unlocked('\n', FStream) == EOF))
+        FStopped = true;
     // A search writes its connect line first and its count line second.
     if (++FLinesWritten == 2) FCount = countOfLine(line);
+}
+
+void TStreamLineSink::Flush() {
+    if (!FStopped && std::fflush(FStream) != 0) FStopped = true;
 }
 
 std::optional<long long> countOfLine(const std::string& line) {

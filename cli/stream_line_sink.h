@@ -12,6 +12,10 @@ public:
     explicit TStreamLineSink(std::FILE* stream) : FStream(stream) {}
 
     void Add(const std::string& line) override;
+    // After the first write that failed (a closed pipe, a full disk) the lines have
+    // nowhere to go: the listing stops, the search exits 1.
+    bool Stopped() const override { return FStopped; }
+    void Flush() override;
 
     // The number on the search's count line, once it has been written.
     std::optional<long long> Count() const { return FCount; }
@@ -19,6 +23,7 @@ public:
 private:
     std::FILE* FStream;
     long long FLinesWritten = 0;
+    bool FStopped = false;
     std::optional<long long> FCount;
 };
 

@@ -41,7 +41,8 @@ void endClientLibrary(platform::LibraryHandle library) {
 TClientLibraryStatus LoadClientLibrary(const char* fileName) {
     FreeClientLibrary();
     if (fileName == nullptr) fileName = DefaultClientLibraryName;
-    ClientLibraryHandle = platform::openLibrary(fileName);
+    // The loader opens the program itself for an empty name: no library by that name.
+    ClientLibraryHandle = *fileName != '\0' ? platform::openLibrary(fileName) : nullptr;
     if (ClientLibraryHandle == nullptr) {
         ClientLibraryStatus = clsMissing;
         return ClientLibraryStatus;

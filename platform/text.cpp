@@ -32,18 +32,10 @@ namespace {
 
 struct UserLocale {
     locale_t locale = nullptr;
-    // True when the locale folds A-Z onto a-z and nothing else onto them, so that two
-    // ASCII texts can be compared without converting them (column names nearly always are).
-    bool plainAsciiCase = true;
 
     UserLocale() {
         locale = newlocale(LC_CTYPE_MASK, "", nullptr);
         if (!locale) locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
-        if (!locale) return;
-        for (wint_t c = 0; c < 128; ++c) {
-            wint_t expected = (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
-            if (towlower_l(c, locale) != expected) plainAsciiCase = false;
-        }
     }
     ~UserLocale() {
         if (locale) freelocale(locale);
@@ -93,19 +85,27 @@ std::optional<std::wstring> decode(std::string_view text, locale_t locale) {
     return out;
 }
 
+// ASCII letters fold plainly in every locale, as CompareStringA does on Windows: a
+// Turkish locale would fold 'I' to a dotless i and miss the column "TIME". Letters beyond
+// ASCII fold as the user's locale says.
+wint_t folded(wchar_t c, locale_t locale) {
+    if (c >= 0 && c < 128) return static_cast<wint_t>(asciiLower(static_cast<char>(c)));
+    return towlower_l(static_cast<wint_t>(c), locale);
+}
+
 } // namespace
 
 bool sameTextIgnoringCase(std::string_view a, std::string_view b) {
     const UserLocale& user = userLocale();
-    if (!user.locale || (user.plainAsciiCase && isAscii(a) && isAscii(b)))
-        return sameAsciiIgnoringCase(a, b);
+    // Column names nearly always are ASCII: compared without decoding.
+    if (!user.locale || (isAscii(a) && isAscii(b))) return sameAsciiIgnoringCase(a, b);
     auto wa = decode(a, user.locale);
     auto wb = decode(b, user.locale);
     // Bytes that the locale cannot read are compared as they are, ASCII letters folded.
     if (!wa || !wb) return sameAsciiIgnoringCase(a, b);
     if (wa->size() != wb->size()) return false;
     for (std::size_t i = 0; i < wa->size(); ++i)
-        if (towlower_l((*wa)[i], user.locale) != towlower_l((*wb)[i], user.locale)) return false;
+        if (folded((*wa)[i], user.locale) != folded((*wb)[i], user.locale)) return false;
     return true;
 }
 

@@ -44,11 +44,14 @@ void RunSearch(const TSearchRequest& request, const TConnectionOptions& options,
     std::int32_t written = 0;
 
     sink.Add(session.Connected() ? ConnectedLine : NotConnectedLine);
+    sink.Flush();
 
     const TSearchQuery query = BuildSearchQuery(request, session);
     if (query.TimeFilterRejected) notify(TimeFilterNotice);
 
     sink.Add(FormatCountLine(session.Query(query.Text)));
+    // A row limit that does not convert ends the search next, the closing pings on its way out.
+    sink.Flush();
 
     while (!session.Eof() && !sink.Stopped()) {
         // Converted for every line, as the box's text may only be judged once a row
@@ -58,4 +61,5 @@ void RunSearch(const TSearchRequest& request, const TConnectionOptions& options,
         session.Next();
         ++written;
     }
+    sink.Flush(); // the session's closing pings follow
 }

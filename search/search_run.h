@@ -19,6 +19,10 @@ public:
     virtual void AddRow(TMySQLClass& session, bool advanced);
     // True once the sink can take no more (its output is gone): the listing stops there.
     virtual bool Stopped() const { return false; }
+    // The search is about to wait on the server (to run its statement, to close): a sink
+    // that holds lines back hands them on here, so that a long wait, or a search killed
+    // during one, does not keep or lose them.
+    virtual void Flush() {}
 };
 
 // Shows a text to the user and returns once it has been dismissed.

@@ -19,8 +19,9 @@ public:
     TMemoLineSink& operator=(const TMemoLineSink&) = delete;
 
     void Add(const std::string& line) override;
-    // Puts the collected lines into the pane, after whatever it already holds.
-    void Flush();
+    // Puts the collected lines into the pane, after whatever it already holds; the search
+    // calls it too before each wait on the server.
+    void Flush() override;
 
 private:
     QPlainTextEdit& FMemo;

@@ -147,14 +147,41 @@ TEST(SearchOptions, ConnectionDefaultsFillOnlyWhatTheCommandLineLeftOpen) {
     EXPECT_EQ(given.connection.charset, "latin1");
 }
 
+struct TPasswordCase {
+    std::string input;
+    std::optional<std::string> password; // absent: a problem
+    std::string problem;
+};
+
 TEST(SearchOptions, PasswordIsTheFirstLineWithoutItsEnd) {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"secret\nsecond line\n", "secret"}, {"secret\r\n", "secret"}, {"secret", "secret"},
-        {" with blanks \n", " with blanks "}, {"\n", ""}, {"", ""}, {"密码\n", "密码"},
+    const std::string longest(MaxPasswordBytes, 'p');
+    const std::string tooLong = "the password line on standard input is longer than 64 KiB";
+    const std::string nul = "the password line on standard input holds a NUL byte";
+    const std::vector<TPasswordCase> cases = {
+        {"secret\nsecond line\n", "secret", ""},
+        {"secret\r\n", "secret", ""},
+        {"secret", "secret", ""},
+        {"secret\r", "secret", ""}, // a final CR without a line end
+        {"sec\rret\n", "sec\rret", ""},
+        {" with blanks \n", " with blanks ", ""},
+        {"\n", "", ""},
+        {"\r\n", "", ""},
+        {"密码\n", "密码", ""},
+        {longest + "\n", longest, ""},
+        {longest + "\r\n", longest, ""},
+        {longest, longest, ""},
+        {longest + "p\n", std::nullopt, tooLong},
+        {longest + "pp", std::nullopt, tooLong},
+        {std::string("pw\0junk\n", 8), std::nullopt, nul},
+        {std::string(200000, '\0'), std::nullopt, nul}, // what /dev/zero gives
+        {"", std::nullopt, "no password line on standard input"},
     };
-    for (const auto& [input, password] : cases) {
-        std::istringstream in(input);
-        EXPECT_EQ(readFirstLine(in), password) << input;
+    for (const TPasswordCase& c : cases) {
+        std::istringstream in(c.input);
+        const TPasswordLine line = readPasswordLine(in);
+        const std::string shown = c.input.substr(0, 40);
+        EXPECT_EQ(line.password, c.password) << shown;
+        EXPECT_EQ(line.problem, c.problem) << shown;
     }
 }
 

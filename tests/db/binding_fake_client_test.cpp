@@ -46,6 +46,13 @@ protected:
         return lines;
     }
 
+    // Not only unusable: no pointer into a released library survives it.
+    static void expectEveryVariableNull() {
+#define NAVLOOK_EXPECT_NULL(name) EXPECT_EQ(mysql::name, nullptr) << #name;
+        NAVLOOK_CLIENT_ENTRY_POINTS(NAVLOOK_EXPECT_NULL)
+#undef NAVLOOK_EXPECT_NULL
+    }
+
     static void expectNothingPresent() {
         for (const std::string& name : allEntryPointNames)
             EXPECT_FALSE(mysql::ClientEntryPointPresent(name)) << name;
@@ -91,6 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LoadCase{"MissingFile", missingPath, mysql::clsMissing, nullptr},
                       LoadCase{"MissingBareName", "libnavlook-no-such-client.so.3",
                                mysql::clsMissing, nullptr},
+                      // The loader would open the program itself for an empty name.
+                      LoadCase{"EmptyName", "", mysql::clsMissing, nullptr},
                       LoadCase{"Complete", fakeclient::completePath, mysql::clsReady, nullptr},
                       LoadCase{"WithoutRemoveEscape", fakeclient::withoutRemoveEscapePath,
                                mysql::clsIncomplete, "myodbc_remove_escape"},
@@ -105,6 +114,7 @@ TEST_F(Binding, FreeReleasesEverythingAndTwiceIsHarmless) {
         EXPECT_EQ(mysql::ClientLibraryStatus, mysql::clsNotLoaded);
         EXPECT_EQ(mysql::ClientLibraryHandle, nullptr);
         expectNothingPresent();
+        expectEveryVariableNull();
     }
     EXPECT_EQ(events(), (std::vector<std::string>{"open complete", "close complete"}));
 }
@@ -133,6 +143,7 @@ TEST_F(Binding, FailedLoadAfterALibraryLeavesNoEntryPointPresent) {
     EXPECT_EQ(mysql::LoadClientLibrary(missingPath), mysql::clsMissing);
     EXPECT_EQ(mysql::ClientLibraryHandle, nullptr);
     expectNothingPresent();
+    expectEveryVariableNull();
     EXPECT_EQ(events(), (std::vector<std::string>{"open complete", "close complete"}));
 }
 

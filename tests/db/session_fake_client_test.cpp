@@ -58,6 +58,32 @@ TEST(UnconnectedSession, MakesNoLibraryCallWhenAnEntryPointIsAbsent) {
     EXPECT_EQ(fake.calls(), Calls{});
 }
 
+// Any one of the sixteen missing, and the session stays away from the library: a check
+// that forgot one would call a null pointer.
+class WithoutOneEntryPoint : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(WithoutOneEntryPoint, MakesNoLibraryCall) {
+    const std::string path = fakeclient::withoutPath(GetParam());
+    FakeClient fake(path.c_str());
+    ASSERT_EQ(mysql::ClientLibraryStatus, mysql::clsIncomplete);
+    ASSERT_FALSE(mysql::ClientEntryPointPresent(GetParam()));
+    ASSERT_TRUE(mysql::ClientEntryPointPresent("mysql_thread_safe"));
+    {
+        TMySQLClass session("db.test", "orv", "secret", "ie", 3306);
+        expectUnconnectedAnswers(session);
+    }
+    EXPECT_EQ(fake.calls(), Calls{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SessionEntryPoints, WithoutOneEntryPoint,
+    ::testing::Values("mysql_init", "mysql_real_connect", "mysql_ping", "mysql_close",
+                      "mysql_real_query", "mysql_store_result", "mysql_num_rows", "mysql_num_fields",
+                      "mysql_fetch_fields", "mysql_data_seek", "mysql_fetch_row", "mysql_free_result",
+                      "mysql_errno", "mysql_field_count", "mysql_affected_rows",
+                      "mysql_real_escape_string"),
+    [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
 TEST(UnconnectedSession, WorksWithoutAnyLibrary) {
     for (const char* path : {static_cast<const char*>(nullptr), "/nonexistent/libmariadb.so.3"}) {
         mysql::FreeClientLibrary();
@@ -92,6 +118,53 @@ TEST(IncompleteLibrary, WithoutRemoveEscapeStillConnects) {
 }
 
 // ---- connecting ----
+
+// The waits reach the library before the connection is made; 0 leaves the library's own.
+struct WaitsCase {
+    const char* label;
+    unsigned int connectTimeout;
+    unsigned int readTimeout;
+    Calls expected; // the timeout options, as the fake logs them: option number, seconds
+};
+
+class Waits : public ::testing::TestWithParam<WaitsCase> {};
+
+TEST_P(Waits, AreSetBeforeConnecting) {
+    const WaitsCase& c = GetParam();
+    FakeClient fake(fakeclient::completePath);
+    TConnectionOptions options;
+    options.connectTimeout = c.connectTimeout;
+    options.readTimeout = c.readTimeout;
+    TMySQLClass session("db.test", "orv", "secret", "ie", options);
+    ASSERT_TRUE(session.Connected());
+    Calls waits;
+    bool connected = false;
+    for (const std::string& call : fake.calls()) {
+        connected = connected || call.rfind("mysql_real_connect", 0) == 0;
+        for (int option : {MYSQL_OPT_CONNECT_TIMEOUT, MYSQL_OPT_READ_TIMEOUT, MYSQL_OPT_WRITE_TIMEOUT})
+            if (call.rfind("mysql_options " + std::to_string(option) + " ", 0) == 0) {
+                EXPECT_FALSE(connected) << call << " after connecting";
+                waits.push_back(call);
+            }
+    }
+    EXPECT_EQ(waits, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, Waits,
+    ::testing::Values(WaitsCase{"Defaults", 10, 120, {"mysql_options 0 10", "mysql_options 11 120", "mysql_options 12 120"}},
+                      WaitsCase{"Chosen", 3, 7, {"mysql_options 0 3", "mysql_options 11 7", "mysql_options 12 7"}},
+                      WaitsCase{"ZeroIsTheLibrarysOwn", 0, 0, {}},
+                      WaitsCase{"OnlyConnecting", 5, 0, {"mysql_options 0 5"}}),
+    [](const ::testing::TestParamInfo<WaitsCase>& info) { return info.param.label; });
+
+TEST(IncompleteLibrary, WithoutOptionsConnectsWithTheLibrarysOwnWaits) {
+    const std::string path = fakeclient::withoutPath("mysql_options");
+    FakeClient fake(path.c_str());
+    TMySQLClass session("db.test", "orv", "secret", "ie", 3306);
+    EXPECT_TRUE(session.Connected());
+    EXPECT_EQ(fake.calls("mysql_options"), Calls{});
+}
 
 struct ConnectCase {
     const char* label;
@@ -323,6 +396,18 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{"Absent", "mac", ""},
                       ValueCase{"BlankInsideIsNotTrimmed", "u rl", ""}),
     [](const ::testing::TestParamInfo<ValueCase>& info) { return info.param.label; });
+
+// ASCII names fold plainly in every locale; the suite runs this under a Turkish one too.
+TEST_F(FakeSession, CapitalIFindsItsColumnInAnyLocale) {
+    const std::vector<const char*> names = {"time", "ip"};
+    const char* const cells[] = {"2007-03-15 23:00:00", "192.168.1.1"};
+    fake.result(names, 1, cells);
+    TMySQLClass session("db.test", "orv", "secret", "ie", 3306);
+    ASSERT_EQ(session.Query("select;"), 1);
+    EXPECT_EQ(session.FieldIndex("TIME"), 0);
+    EXPECT_EQ(session.FieldIndex("Ip"), 1);
+    EXPECT_EQ(session.FieldByName("IP"), "192.168.1.1");
+}
 
 TEST_F(FakeSession, FieldPositionsOutsideTheRowGiveEmptyTexts) {
     fake.result(valueNames, 1, valueCells);

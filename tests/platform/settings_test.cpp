@@ -13,11 +13,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 using platform::ConnectionSettings;
@@ -139,6 +141,46 @@ TEST_F(TempDir, UnreadableSettingsAreAbsent) {
     const ConnectionSettings read = readConnectionSettings((dir / "navlook.conf").string());
     EXPECT_FALSE(read.host);
     EXPECT_FALSE(read.user);
+}
+
+// What may stand at the file's path instead of a small settings file: each is passed
+// over whole, at once, and says why; a file at the limit is still read.
+struct TFileCase {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    std::optional<std::string> problem;
+    std::optional<std::string> host;
+};
+
+TEST_F(TempDir, FilesThatAreNoSettingsArePassedOverWithTheReason) {
+    const std::string settings = "[connection]\nhost=db.test\n";
+    const auto padded = [&settings](long size) {
+        return [&settings, size](const fs::path& file) {
+            writeFile(file, settings + "#" + std::string(size - settings.size() - 2, 'x') + "\n");
+        };
+    };
+    const std::vector<TFileCase> cases = {
+        {"folder", [](const fs::path& file) { fs::create_directories(file); }, "not a regular file",
+         std::nullopt},
+        {"FIFO", [](const fs::path& file) { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); },
+         "not a regular file", std::nullopt},
+        {"3 GiB, sparse",
+         [](const fs::path& file) {
+             writeFile(file, "");
+             fs::resize_file(file, 3ull << 30);
+         },
+         "larger than 1 MiB", std::nullopt},
+        {"1 MiB and a byte", padded(platform::MaxSettingsFileBytes + 1), "larger than 1 MiB", std::nullopt},
+        {"exactly 1 MiB", padded(platform::MaxSettingsFileBytes), std::nullopt, "db.test"},
+    };
+    for (const TFileCase& c : cases) {
+        const fs::path file = dir / c.what / "navlook.conf";
+        fs::create_directories(file.parent_path());
+        c.make(file);
+        const ConnectionSettings read = platform::readConnectionFile(file.string());
+        EXPECT_EQ(read.fileProblem, c.problem) << c.what;
+        EXPECT_EQ(read.host, c.host) << c.what;
+    }
 }
 
 // A Unix socket that accepts connections and never answers: a bus that hangs.

@@ -7,6 +7,11 @@
  * Built in variants: FAKE_WITHOUT_<NAME> leaves that entry point out. FAKE_VARIANT names
  * the variant in the open/close events that it appends to the file named by
  * FAKE_CLIENT_EVENTS, which shows when the loader really opened and released it.
+ * A variant that hides any one name is linked with a version script (see CMakeLists).
+ *
+ * For a program that cannot call the control functions (navlook-search),
+ * FAKE_CLIENT_SYNTHETIC_ROWS=<n> scripts the synthetic result, and the release then adds
+ * the event "fetched <rows>": how many rows the program fetched.
  *
  * Plain C on purpose: a C++ library may carry unique symbols that keep it loaded
  * after dlclose, and the release is part of what the tests observe. */
@@ -531,10 +536,13 @@ MYSQL_FIELD_OFFSET STDCALL mysql_field_seek(MYSQL_RES* result, MYSQL_FIELD_OFFSE
     return 0;
 }
 
+static unsigned long long rows_fetched;
+
 MYSQL_ROW STDCALL mysql_fetch_row(MYSQL_RES* result) {
     struct fake_result* r = (struct fake_result*)result;
     log_call("mysql_fetch_row %llu", r->cursor);
     if (r->cursor >= r->rows) return NULL;
+    ++rows_fetched;
     unsigned long long row = r->cursor++;
     if (r->synthetic) {
         snprintf(r->synthetic_text, sizeof r->synthetic_text, "%llu", row);
@@ -624,12 +632,24 @@ static void append_event(const char* what) {
     fclose(events);
 }
 
+static const char* synthetic_rows_from_environment(void) {
+    const char* rows = getenv("FAKE_CLIENT_SYNTHETIC_ROWS");
+    return rows != NULL && *rows != '\0' ? rows : NULL;
+}
+
 __attribute__((constructor)) static void opened(void) {
     fake_reset();
     append_event("open");
+    const char* rows = synthetic_rows_from_environment();
+    if (rows != NULL) fake_set("synthetic_rows", strtoull(rows, NULL, 10));
 }
 
 __attribute__((destructor)) static void released(void) {
+    if (synthetic_rows_from_environment() != NULL) {
+        char fetched[64];
+        snprintf(fetched, sizeof fetched, "fetched %llu", rows_fetched);
+        append_event(fetched);
+    }
     append_event("close");
     free(call_log);
     call_log = NULL;

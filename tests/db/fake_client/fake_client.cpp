@@ -9,6 +9,11 @@
 
 namespace fakeclient {
 
+std::string withoutPath(const std::string& entryPoint) {
+    std::string pattern = FAKE_CLIENT_WITHOUT_PATTERN;
+    return pattern.replace(pattern.find("%s"), 2, entryPoint);
+}
+
 FakeClient::FakeClient(const char* path) {
     if (mysql::LoadClientLibrary(path) == mysql::clsMissing ||
         control<void()>("fake_reset") == nullptr) {

@@ -11,6 +11,8 @@ namespace fakeclient {
 inline const char* const completePath = FAKE_CLIENT_COMPLETE;
 inline const char* const withoutRemoveEscapePath = FAKE_CLIENT_NO_REMOVE_ESCAPE;
 inline const char* const withoutPingPath = FAKE_CLIENT_NO_PING;
+// The complete library with one entry point of the session's sixteen hidden.
+std::string withoutPath(const std::string& entryPoint);
 
 class FakeClient {
 public:

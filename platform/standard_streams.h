@@ -1,0 +1,21 @@
+// What a command-line program does first of all: make sure that descriptors 0 to 2 are
+// its standard streams and that a reader who goes away ends nothing but its writes.
+#pragma once
+
+namespace platform {
+
+struct StandardStreamsAtStart {
+    bool inputClosed = false;
+    bool outputClosed = false;
+    bool errorClosed = false;
+};
+
+// Puts /dev/null on each of descriptors 0, 1 and 2 that is not open, before any file or
+// socket can take its number (a connection on descriptor 1 would receive the program's
+// lines). Says which were closed.
+StandardStreamsAtStart openStandardStreams();
+
+// A closed pipe then fails the write with EPIPE instead of killing the program.
+void ignoreBrokenPipes();
+
+} // namespace platform

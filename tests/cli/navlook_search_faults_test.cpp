@@ -1,0 +1,226 @@
+// navlook-search started the way scripts and hostile callers start it: standard
+// descriptors closed, its output a pipe whose reader has gone, a password line that is
+// no password, a settings path that holds no settings file.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "tests/support/program_run.h"
+
+using testsupport::TRunSetup;
+using testsupport::TStream;
+
+namespace {
+
+const std::string Password = "navlook-test\n";
+const std::vector<std::string> Login = {"--host", "localhost", "--user", "orv", "--password-stdin"};
+const std::string CannotWrite = "navlook-search: cannot write standard output\n";
+const std::string LabLines =
+    "连接成功\n查询结果：1 条\n"
+    "日期：2007-03-17 10:30:00 - 机器名：LAB-7 - 网址：https://example.net/search?q=100%25\n";
+const std::string ThreeRows =
+    "连接成功\n查询结果：3 条\n"
+    "日期：2007-03-15 23:00:00 - 机器名：PC-A01 - 网址：http://www.example.com/index.html\n"
+    "日期：2007-03-16 08:15:30 - 机器名：PC-A02 - 网址：http://news.example.org/today\n"
+    "日期：2007-03-17 12:00:00 - 机器名：PC-A01 - 网址：http://www.example.com/about\n";
+// Rows of the fake client's made-up result for `| head -1`: far more than one buffer.
+constexpr long long LongListing = 2000000;
+
+std::vector<std::string> login(std::vector<std::string> more) {
+    std::vector<std::string> args = Login;
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+std::vector<std::string> readLines(const std::string& path) {
+    std::ifstream file(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+class Faults : public ::testing::Test {
+protected:
+    void SetUp() override { dir = testsupport::makeTempFolder("navlook-faults"); }
+    void TearDown() override { testsupport::removeFolder(dir); }
+    testsupport::TRunResult run(const TRunSetup& setup) {
+        return testsupport::runProgram("navlook-search", setup, dir);
+    }
+    std::string settingsFile() const { return dir + "/navlook/navlook.conf"; }
+    std::string dir;
+};
+
+struct TStreamCase {
+    const char* label;
+    TRunSetup setup;
+    int status;
+    std::string out;
+    std::string err;
+};
+
+TEST_F(Faults, ClosedDescriptorsAndPipes) {
+    const auto setup = [](std::vector<std::string> args, TStream in, TStream out, TStream err,
+                          std::vector<std::string> env = {}) {
+        TRunSetup s;
+        s.args = std::move(args);
+        s.input = Password;
+        s.in = in, s.out = out, s.err = err;
+        s.env = std::move(env);
+        return s;
+    };
+    const std::string events = dir + "/fake-events";
+    const std::vector<TStreamCase> cases = {
+        {"stdout closed",
+         setup(login({"--name", "PC-A"}), TStream::file, TStream::closed, TStream::file), 1, "",
+         "navlook-search: standard output is closed\n"},
+        // The notice of a rejected time filter must not go into the server connection.
+        {"stderr closed, with a notice",
+         setup(login({"--time", "bad", "--name", "PC-A"}), TStream::file, TStream::file,
+               TStream::closed),
+         0, ThreeRows, ""},
+        {"stdin closed, password from stdin",
+         setup(login({"--name", "LAB"}), TStream::closed, TStream::file, TStream::file), 2, "",
+         "navlook-search: no password line on standard input\n"},
+        {"closed pipe",
+         setup(login({"--name", "LAB"}), TStream::file, TStream::closedPipe, TStream::file), 1, "",
+         CannotWrite},
+        {"closed pipe, library missing",
+         setup(login({"--library", "/nonexistent/libmariadb.so.3"}), TStream::file,
+               TStream::closedPipe, TStream::file),
+         1, "", CannotWrite},
+        {"closed pipe, --help",
+         setup({"--help"}, TStream::file, TStream::closedPipe, TStream::file), 1, "", CannotWrite},
+        {"| head -1 on a long listing",
+         setup(login({"--library", FAKE_CLIENT_COMPLETE, "--rows", std::to_string(LongListing)}),
+               TStream::file, TStream::firstLine, TStream::file,
+               {"FAKE_CLIENT_SYNTHETIC_ROWS=" + std::to_string(LongListing),
+                "FAKE_CLIENT_EVENTS=" + events}),
+         1, "连接成功\n", CannotWrite},
+    };
+    for (const TStreamCase& c : cases) {
+        const testsupport::TRunResult r = run(c.setup);
+        EXPECT_TRUE(r.exited) << c.label << ": ended by signal " << r.signal;
+        EXPECT_EQ(r.status, c.status) << c.label;
+        EXPECT_EQ(r.out, c.out) << c.label;
+        EXPECT_EQ(r.err, c.err) << c.label;
+    }
+    // The listing stopped at the failed write instead of formatting every row.
+    const std::vector<std::string> fakeEvents = readLines(events);
+    ASSERT_EQ(fakeEvents.size(), 3u);
+    const long long fetched = std::stoll(fakeEvents[1].substr(std::string("fetched ").size()));
+    EXPECT_LT(fetched, LongListing / 10);
+}
+
+struct TInputCase {
+    const char* label;
+    std::string input;
+    std::string inputPath;
+    std::function<void(const std::string& settingsFile)> settings;
+    int status;
+    std::string out;
+    std::string err; // "%s" stands for the settings file's path
+};
+
+TEST_F(Faults, PasswordAndSettingsInputs) {
+    const auto noSettings = [](const std::string&) {};
+    const auto settingsText = [](std::string text) {
+        return [text](const std::string& file) { std::ofstream(file) << text; };
+    };
+    const std::string noPassword = "navlook-search: no password line on standard input\n";
+    const std::vector<TInputCase> cases = {
+        {"no line at all", "", "", noSettings, 2, "", noPassword},
+        {"a NUL byte in the line", std::string("navlook-test\0junk\n", 18), "", noSettings, 2, "",
+         "navlook-search: the password line on standard input holds a NUL byte\n"},
+        {"/dev/zero", "", "/dev/zero", noSettings, 2, "",
+         "navlook-search: the password line on standard input holds a NUL byte\n"},
+        {"a line over 64 KiB", std::string(64 * 1024 + 1, 'p') + "\n", "", noSettings, 2, "",
+         "navlook-search: the password line on standard input is longer than 64 KiB\n"},
+        {"a final CR without a line end", "navlook-test\r", "", noSettings, 0, LabLines, ""},
+        {"settings: a FIFO", Password, "",
+         [](const std::string& file) { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }, 0, LabLines,
+         "navlook-search: settings file %s ignored: not a regular file\n"},
+        {"settings: a folder", Password, "",
+         [](const std::string& file) { ASSERT_EQ(mkdir(file.c_str(), 0700), 0); }, 0, LabLines,
+         "navlook-search: settings file %s ignored: not a regular file\n"},
+        {"settings: 3 GiB", Password, "",
+         [](const std::string& file) {
+             std::ofstream{file};
+             ASSERT_EQ(truncate(file.c_str(), 3ll << 30), 0);
+         },
+         0, LabLines, "navlook-search: settings file %s ignored: larger than 1 MiB\n"},
+        {"settings: bad waits", Password, "",
+         settingsText("[connection]\nconnect_timeout=soon\nread_timeout=-1\n"), 0, LabLines,
+         "navlook-search: setting connect_timeout='soon' is not valid; using 10\n"
+         "navlook-search: setting read_timeout='-1' is not valid; using 120\n"},
+    };
+    for (const TInputCase& c : cases) {
+        testsupport::removeFolder(dir + "/navlook");
+        ASSERT_EQ(mkdir((dir + "/navlook").c_str(), 0700), 0);
+        c.settings(settingsFile());
+        TRunSetup setup;
+        setup.args = login({"--name", "LAB"});
+        setup.input = c.input;
+        setup.inputPath = c.inputPath;
+        setup.deadlineSeconds = 60;
+        const testsupport::TRunResult r = run(setup);
+        std::string err = c.err;
+        if (const auto at = err.find("%s"); at != std::string::npos)
+            err.replace(at, 2, settingsFile());
+        EXPECT_TRUE(r.exited) << c.label << ": ended by signal " << r.signal;
+        EXPECT_FALSE(r.killed) << c.label;
+        EXPECT_EQ(r.status, c.status) << c.label;
+        EXPECT_EQ(r.out, c.out) << c.label;
+        EXPECT_EQ(r.err, err) << c.label;
+    }
+}
+
+// A session bus that takes connections and never answers: whether the program came to it
+// shows in its queue of connections, not in a time.
+class SilentBus {
+public:
+    explicit SilentBus(const std::string& path) {
+        fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(listen(fd_, 8), 0);
+    }
+    ~SilentBus() { close(fd_); }
+    bool visited() const {
+        pollfd p{fd_, POLLIN, 0};
+        return poll(&p, 1, 0) == 1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+TEST_F(Faults, KeyringIsAskedOnlyWhenItsPasswordIsUsed) {
+    for (const bool fromStdin : {true, false}) {
+        SilentBus bus(dir + "/bus");
+        TRunSetup setup;
+        setup.args = {"--host", "localhost", "--user", "orv", "--name", "LAB"};
+        if (fromStdin) setup.args.push_back("--password-stdin");
+        setup.input = Password;
+        setup.env = {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + dir + "/bus"};
+        setup.deadlineSeconds = 60;
+        const testsupport::TRunResult r = run(setup);
+        EXPECT_EQ(bus.visited(), !fromStdin)
+            << (fromStdin ? "with" : "without") << " --password-stdin";
+        EXPECT_EQ(r.status, fromStdin ? 0 : 1);
+        unlink((dir + "/bus").c_str());
+    }
+}
+
+} // namespace

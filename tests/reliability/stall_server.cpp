@@ -1,0 +1,290 @@
+#include "stall_server.h"
+
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace reliability {
+
+namespace {
+
+constexpr std::uint32_t clientLongPassword = 1, clientLongFlag = 4, clientConnectWithDb = 8,
+                        clientProtocol41 = 0x200, clientTransactions = 0x2000,
+                        clientSecureConnection = 0x8000, clientPluginAuth = 0x80000;
+constexpr std::uint8_t comQuit = 0x01, comQuery = 0x03, comPing = 0x0e;
+constexpr std::uint8_t utf8mb4GeneralCi = 45;
+
+// The rows of the midResult stall: far more than the sockets' buffers hold, so that the
+// client has begun to read when the server stops.
+constexpr int headRows = 40000;
+
+class TPackets {
+public:
+    explicit TPackets(int fd) : fd_(fd) {}
+
+    // False when the client has gone.
+    bool send(const std::string& payload) {
+        std::string packet(4, '\0');
+        packet[0] = static_cast<char>(payload.size() & 0xff);
+        packet[1] = static_cast<char>((payload.size() >> 8) & 0xff);
+        packet[2] = static_cast<char>((payload.size() >> 16) & 0xff);
+        packet[3] = static_cast<char>(sequence_++);
+        packet += payload;
+        return writeAll(packet);
+    }
+    // The payload of the next packet; false when the client has gone.
+    bool receive(std::string& payload) {
+        std::string head;
+        if (!readExactly(head, 4)) return false;
+        const std::size_t length = static_cast<std::uint8_t>(head[0]) |
+                                   static_cast<std::uint8_t>(head[1]) << 8 |
+                                   static_cast<std::uint8_t>(head[2]) << 16;
+        sequence_ = static_cast<std::uint8_t>(head[3]) + 1;
+        return readExactly(payload, length);
+    }
+    // Several packets in one write, as a server streams a result.
+    void queue(const std::string& payload) {
+        std::string head(4, '\0');
+        head[0] = static_cast<char>(payload.size() & 0xff);
+        head[1] = static_cast<char>((payload.size() >> 8) & 0xff);
+        head[2] = static_cast<char>((payload.size() >> 16) & 0xff);
+        head[3] = static_cast<char>(sequence_++);
+        queued_ += head + payload;
+    }
+    bool flush() {
+        const bool ok = writeAll(queued_);
+        queued_.clear();
+        return ok;
+    }
+
+private:
+    bool writeAll(const std::string& bytes) {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+            if (n <= 0) return false;
+            done += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+    bool readExactly(std::string& out, std::size_t length) {
+        out.assign(length, '\0');
+        std::size_t done = 0;
+        while (done < length) {
+            const ssize_t n = ::read(fd_, out.data() + done, length - done);
+            if (n <= 0) return false;
+            done += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    int fd_;
+    std::uint8_t sequence_ = 0;
+    std::string queued_;
+};
+
+void put16(std::string& s, unsigned v) {
+    s += static_cast<char>(v & 0xff);
+    s += static_cast<char>((v >> 8) & 0xff);
+}
+void put32(std::string& s, std::uint32_t v) {
+    put16(s, v & 0xffff);
+    put16(s, v >> 16);
+}
+// A length-encoded string, as short as the texts here are.
+void putText(std::string& s, const std::string& text) {
+    if (text.size() < 251) {
+        s += static_cast<char>(text.size());
+    } else {
+        s += static_cast<char>(0xfc);
+        put16(s, static_cast<unsigned>(text.size()));
+    }
+    s += text;
+}
+
+std::string greeting() {
+    const std::uint32_t caps = clientLongPassword | clientLongFlag | clientConnectWithDb |
+                               clientProtocol41 | clientTransactions | clientSecureConnection |
+                               clientPluginAuth;
+    std::string s;
+    s += '\x0a';
+    s += "5.5.5-10.11.0-MariaDB-stall";
+    s += '\0';
+    put32(s, 7);     // connection id
+    s += "abcdefgh"; // first part of the scramble
+    s += '\0';
+    put16(s, caps & 0xffff);
+    s += static_cast<char>(utf8mb4GeneralCi);
+    put16(s, 2); // autocommit
+    put16(s, caps >> 16);
+    s += static_cast<char>(21); // scramble length with its end
+    s += std::string(10, '\0');
+    s += "ijklmnopqrst";
+    s += '\0';
+    s += "mysql_native_password";
+    s += '\0';
+    return s;
+}
+
+std::string ok() {
+    std::string s("\x00\x00\x00", 3);
+    put16(s, 2);
+    put16(s, 0);
+    return s;
+}
+
+std::string eof() {
+    std::string s("\xfe", 1);
+    put16(s, 0);
+    put16(s, 2);
+    return s;
+}
+
+std::string column(const std::string& name) {
+    std::string s;
+    putText(s, "def");
+    putText(s, "ie");
+    putText(s, "ielog");
+    putText(s, "ielog");
+    putText(s, name);
+    putText(s, name);
+    s += '\x0c';
+    put16(s, utf8mb4GeneralCi);
+    put32(s, 1024);
+    s += '\xfd'; // VAR_STRING
+    put16(s, 0);
+    s += '\0';
+    put16(s, 0);
+    return s;
+}
+
+std::string row(int n) {
+    std::string s;
+    putText(s, "2007-03-15 23:00:00");
+    putText(s, "PC-" + std::to_string(n));
+    putText(s, "http://www.example.com/page/" + std::to_string(n));
+    putText(s, "192.168.1.1");
+    putText(s, "AA-BB-CC-DD-EE-01");
+    return s;
+}
+
+// The head of a result: its columns, then rows rows, and its end when complete.
+bool sendResult(TPackets& packets, int rows, bool complete) {
+    std::string count;
+    count += '\x05';
+    packets.queue(count);
+    for (const char* name : {"time", "name", "url", "ip", "mac"})
+        packets.queue(column(name));
+    packets.queue(eof());
+    for (int i = 0; i < rows; ++i) {
+        packets.queue(row(i));
+        if (i % 1000 == 999 && !packets.flush()) return false;
+    }
+    if (complete) packets.queue(eof());
+    return packets.flush();
+}
+
+} // namespace
+
+TStallServer::TStallServer(TStall stall, const std::string& unixPath)
+    : stall_(stall), unixPath_(unixPath) {
+    if (pipe(stopPipe_) != 0) throw std::runtime_error("pipe");
+    if (!unixPath_.empty()) {
+        unlink(unixPath_.c_str());
+        listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, unixPath_.c_str(), sizeof address.sun_path - 1);
+        if (bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            throw std::runtime_error("bind " + unixPath_);
+    } else {
+        listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(listenFd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("bind 127.0.0.1");
+        port_ = ntohs(address.sin_port);
+    }
+    if (listen(listenFd_, 8) != 0) throw std::runtime_error("listen");
+    thread_ = std::thread([this] { serve(); });
+}
+
+TStallServer::~TStallServer() {
+    [[maybe_unused]] ssize_t written = write(stopPipe_[1], "x", 1);
+    thread_.join();
+    close(listenFd_);
+    close(stopPipe_[0]);
+    close(stopPipe_[1]);
+    if (!unixPath_.empty()) unlink(unixPath_.c_str());
+}
+
+void TStallServer::serve() {
+    // One client at a time: a search opens one connection.
+    for (;;) {
+        pollfd fds[2] = {{listenFd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) continue;
+        if (fds[1].revents != 0) return;
+        const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) continue;
+        ++accepted_;
+        session(fd);
+        close(fd);
+    }
+}
+
+void TStallServer::silence(int fd) {
+    char buffer[4096];
+    for (;;) {
+        pollfd fds[2] = {{fd, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) continue;
+        if (fds[1].revents != 0) return;
+        // Whatever the client still says goes unanswered; its close ends the wait.
+        if (read(fd, buffer, sizeof buffer) <= 0) return;
+    }
+}
+
+void TStallServer::session(int fd) {
+    TPackets packets(fd);
+    if (stall_ == TStall::noGreeting) return silence(fd);
+    std::string payload;
+    if (!packets.send(greeting()) || !packets.receive(payload)) return;
+    if (stall_ == TStall::afterLogin) return silence(fd);
+    if (!packets.send(ok())) return;
+    bool resultSent = false;
+    while (packets.receive(payload) && !payload.empty()) {
+        const auto command = static_cast<std::uint8_t>(payload[0]);
+        if (command == comQuit) return;
+        if (command == comPing) {
+            if (stall_ == TStall::atClosingPing && resultSent) return silence(fd);
+            if (!packets.send(ok())) return;
+        } else if (command == comQuery && payload.find("ielog") != std::string::npos) {
+            if (onStatement_) onStatement_();
+            if (stall_ == TStall::midResult) {
+                sendResult(packets, headRows, false);
+                return silence(fd);
+            }
+            // The test has cut the network: a peer that is gone answers nothing, and the
+            // wait must stay stoppable, as the client's close never arrives.
+            if (stall_ == TStall::none && onStatement_) return silence(fd);
+            if (!sendResult(packets, 3, true)) return;
+            resultSent = true;
+        } else {
+            // Anything else a session may send first (a character set, say) is accepted.
+            if (!packets.send(ok())) return;
+        }
+    }
+}
+
+} // namespace reliability

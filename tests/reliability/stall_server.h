@@ -1,0 +1,54 @@
+// A MySQL server of our own that speaks just enough of the protocol to log a client in,
+// answer pings and run the search's statement, and that falls silent at one chosen
+// point: the stalls a real server cannot be made to show on demand.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace reliability {
+
+enum class TStall {
+    noGreeting,    // accepts, never sends its greeting
+    afterLogin,    // greets, reads the login, never answers it
+    midResult,     // sends the head of a large result, then nothing more
+    atClosingPing, // delivers the whole result, then answers no ping
+    none,          // a well-behaved server (for the cases stalled by the network)
+};
+
+class TStallServer {
+public:
+    // On a Unix socket at path when it is given, else on 127.0.0.1 at a free TCP port.
+    TStallServer(TStall stall, const std::string& unixPath = "");
+    ~TStallServer();
+
+    TStallServer(const TStallServer&) = delete;
+    TStallServer& operator=(const TStallServer&) = delete;
+
+    int port() const { return port_; }
+    const std::string& socket() const { return unixPath_; }
+    // Run once when the search's statement arrives, before it is answered (for a test
+    // that cuts the network at that moment).
+    void onStatement(std::function<void()> action) { onStatement_ = std::move(action); }
+    // Connections accepted so far.
+    int accepted() const { return accepted_; }
+
+private:
+    void serve();
+    void session(int fd);
+    // Waits until the client goes or the server stops; a stall is this wait.
+    void silence(int fd);
+
+    TStall stall_;
+    std::string unixPath_;
+    int port_ = 0;
+    int listenFd_ = -1;
+    int stopPipe_[2] = {-1, -1};
+    std::atomic<int> accepted_ = 0;
+    std::function<void()> onStatement_;
+    std::thread thread_;
+};
+
+} // namespace reliability

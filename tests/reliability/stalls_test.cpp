@@ -1,0 +1,211 @@
+// Every way a server or the network can fall silent ends a search with the lines that
+// the failure table gives, within a bound set by the connect and read timeouts.
+// The servers are our own stalling fakes, on a Unix socket reached as localhost, and on
+// 127.0.0.1 inside a network namespace of the test's own for what needs TCP.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <net/if.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "tests/reliability/stall_server.h"
+#include "tests/support/program_run.h"
+
+using namespace reliability;
+using testsupport::TRunSetup;
+
+namespace {
+
+// Small and different, so that the measured times show which wait ended a stall.
+constexpr int connectTimeout = 1;
+constexpr int readTimeout = 2;
+// "Ended, did not hang": far above any sum of the two.
+constexpr double looseBoundSeconds = 40;
+
+const std::string Failed = "连接失败\n查询结果：-1 条\n";
+const std::string Rejected = "连接成功\n查询结果：-1 条\n";
+
+std::string threeRows() {
+    std::string lines = "连接成功\n查询结果：3 条\n";
+    for (int i = 0; i < 3; ++i)
+        lines += "日期：2007-03-15 23:00:00 - 机器名：PC-" + std::to_string(i) +
+                 " - 网址：http://www.example.com/page/" + std::to_string(i) + "\n";
+    return lines;
+}
+
+// Why the TCP cases cannot run here, or empty when they can.
+std::string tcpProblem;
+
+bool run(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A network namespace of the test's own, its loopback up, and nftables to drop packets.
+void enterOwnNetwork() {
+    if (unshare(CLONE_NEWNET) != 0) {
+        tcpProblem = "no network namespace of our own (needs root or unshare -n)";
+        return;
+    }
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ifreq request{};
+    std::snprintf(request.ifr_name, sizeof request.ifr_name, "lo");
+    request.ifr_flags = IFF_UP | IFF_LOOPBACK | IFF_RUNNING;
+    if (fd < 0 || ioctl(fd, SIOCSIFFLAGS, &request) != 0)
+        tcpProblem = "cannot bring the loopback up";
+    if (fd >= 0) close(fd);
+    if (tcpProblem.empty() && !run("nft add table inet stall"))
+        tcpProblem = "nft cannot add rules (nftables missing?)";
+}
+
+// Drops every packet to or from the port: a SYN never answered, a peer gone silently.
+void dropPort(int port) {
+    const std::string p = std::to_string(port);
+    ASSERT_TRUE(run("nft 'add chain inet stall in { type filter hook input priority 0; }'"));
+    ASSERT_TRUE(run("nft add rule inet stall in tcp dport " + p + " drop"));
+    ASSERT_TRUE(run("nft add rule inet stall in tcp sport " + p + " drop"));
+}
+
+void flushRules() {
+    run("nft flush table inet stall"), run("nft delete chain inet stall in");
+}
+
+struct TStallCase {
+    const char* label;
+    TStall stall;
+    bool overTcp;
+    enum { never, atConnect, atStatement } drop;
+    std::string out;
+    int status;
+};
+
+class Stalls : public ::testing::TestWithParam<TStallCase> {
+protected:
+    static void SetUpTestSuite() {
+        signal(SIGPIPE, SIG_IGN);
+        enterOwnNetwork();
+        folder = testsupport::makeTempFolder("navlook-stalls");
+    }
+    static void TearDownTestSuite() { testsupport::removeFolder(folder); }
+    void TearDown() override {
+        if (tcpProblem.empty()) flushRules();
+    }
+    static inline std::string folder;
+};
+
+TEST_P(Stalls, EndWithTheFailureLines) {
+    const TStallCase& c = GetParam();
+    if (c.overTcp && !tcpProblem.empty()) GTEST_SKIP() << tcpProblem;
+    TStallServer server(c.stall, c.overTcp ? "" : folder + "/stall.sock");
+    TRunSetup setup;
+    setup.args = {"--user",
+                  "orv",
+                  "--password-stdin",
+                  "--connect-timeout",
+                  std::to_string(connectTimeout),
+                  "--read-timeout",
+                  std::to_string(readTimeout)};
+    if (c.overTcp) {
+        setup.args.insert(setup.args.end(),
+                          {"--host", "127.0.0.1", "--port", std::to_string(server.port())});
+        if (c.drop == TStallCase::atConnect) dropPort(server.port());
+        if (c.drop == TStallCase::atStatement)
+            server.onStatement([port = server.port()] { dropPort(port); });
+    } else {
+        setup.args.insert(setup.args.end(), {"--host", "localhost"});
+        setup.env = {"MYSQL_UNIX_PORT=" + server.socket()};
+    }
+    setup.input = "pw\n";
+    setup.deadlineSeconds = looseBoundSeconds;
+
+    const testsupport::TRunResult r = testsupport::runProgram("navlook-search", setup, folder);
+    std::printf("[ measured ] %s: %.2f s (connect %d s, read %d s)\n", c.label, r.seconds,
+                connectTimeout, readTimeout);
+    EXPECT_FALSE(r.killed) << "still waiting after " << looseBoundSeconds << " s";
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Server, Stalls,
+    ::testing::Values(
+        TStallCase{"no greeting", TStall::noGreeting, false, TStallCase::never, Failed, 1},
+        TStallCase{"silence after the login", TStall::afterLogin, false, TStallCase::never, Failed,
+                   1},
+        TStallCase{"stall in the middle of a large result", TStall::midResult, false,
+                   TStallCase::never, Rejected, 1},
+        TStallCase{"no answer to the closing ping", TStall::atClosingPing, false, TStallCase::never,
+                   threeRows(), 0},
+        TStallCase{"SYN dropped", TStall::none, true, TStallCase::atConnect, Failed, 1},
+        TStallCase{"peer gone silently at the statement", TStall::none, true,
+                   TStallCase::atStatement, Rejected, 1},
+        TStallCase{"silence after the login, over TCP", TStall::afterLogin, true, TStallCase::never,
+                   Failed, 1},
+        TStallCase{"no answer to the closing ping, over TCP", TStall::atClosingPing, true,
+                   TStallCase::never, threeRows(), 0}),
+    [](const auto& info) {
+        std::string name;
+        for (const char* p = info.param.label; *p; ++p)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
+
+} // namespace
+
+namespace {
+
+class StallSearch : public Stalls {};
+
+// A search killed during a long wait (a user giving up on it) has still written what it
+// had: the connect line before the statement's wait, the listing before the closing pings.
+TEST_F(StallSearch, KilledDuringAWaitKeepsTheLinesWrittenBeforeIt) {
+    const std::vector<std::pair<TStall, std::string>> cases = {
+        {TStall::midResult, "连接成功\n"},
+        {TStall::atClosingPing, threeRows()},
+    };
+    for (const auto& [stall, out] : cases) {
+        TStallServer server(stall, folder + "/stall.sock");
+        TRunSetup setup;
+        setup.args = {"--host",           "localhost",      "--user", "orv",
+                      "--password-stdin", "--read-timeout", "300"};
+        setup.env = {"MYSQL_UNIX_PORT=" + server.socket()};
+        setup.input = "pw\n";
+        setup.deadlineSeconds = 3;
+        const testsupport::TRunResult r = testsupport::runProgram("navlook-search", setup, folder);
+        EXPECT_TRUE(r.killed) << out << "the stall did not last";
+        EXPECT_EQ(r.out, out);
+    }
+}
+
+// The waits come from the settings file as well as from the command line.
+TEST_F(StallSearch, WaitsComeFromTheSettingsFileToo) {
+    ASSERT_EQ(std::system(("mkdir -p '" + folder + "/navlook'").c_str()), 0);
+    std::FILE* file = std::fopen((folder + "/navlook/navlook.conf").c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("[connection]\nconnect_timeout=1\nread_timeout=1\n", file);
+    std::fclose(file);
+    for (const TStall stall : {TStall::noGreeting, TStall::atClosingPing}) {
+        TStallServer server(stall, folder + "/stall.sock");
+        TRunSetup setup;
+        setup.args = {"--host", "localhost", "--user", "orv", "--password-stdin"};
+        setup.env = {"MYSQL_UNIX_PORT=" + server.socket()};
+        setup.input = "pw\n";
+        setup.deadlineSeconds = looseBoundSeconds;
+        const testsupport::TRunResult r = testsupport::runProgram("navlook-search", setup, folder);
+        EXPECT_FALSE(r.killed);
+        EXPECT_EQ(r.out, stall == TStall::noGreeting ? Failed : threeRows());
+        EXPECT_EQ(r.err, "");
+    }
+    std::remove((folder + "/navlook/navlook.conf").c_str());
+}
+
+} // namespace
