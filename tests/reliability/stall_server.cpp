@@ -193,6 +193,22 @@ bool sendResult(TPackets& packets, int rows, bool complete) {
     return packets.flush();
 }
 
+// The answer to the session's check of the connection's character set after its login:
+// utf8mb4 on every side, as a real server answers it by default.
+bool sendCharsets(TPackets& packets) {
+    std::string count;
+    count += '\x03';
+    packets.queue(count);
+    for (const char* name : {"@@character_set_client", "@@character_set_connection", "@@character_set_results"})
+        packets.queue(column(name));
+    packets.queue(eof());
+    std::string values;
+    for (int i = 0; i < 3; ++i) putText(values, "utf8mb4");
+    packets.queue(values);
+    packets.queue(eof());
+    return packets.flush();
+}
+
 } // namespace
 
 TStallServer::TStallServer(TStall stall, const std::string& unixPath)
@@ -280,8 +296,10 @@ void TStallServer::session(int fd) {
             if (stall_ == TStall::none && onStatement_) return silence(fd);
             if (!sendResult(packets, 3, true)) return;
             resultSent = true;
+        } else if (command == comQuery && payload.find("@@character_set_client") != std::string::npos) {
+            if (!sendCharsets(packets)) return;
         } else {
-            // Anything else a session may send first (a character set, say) is accepted.
+            // Anything else a session may send first is accepted.
             if (!packets.send(ok())) return;
         }
     }
