@@ -18,13 +18,8 @@ if [ -z "${NAVLOOK_E2E_DISPLAY_READY:-}" ]; then
     exec timeout 170 xvfb-run -a -s "-screen 0 ${screen_width}x${screen_height}x24" "$0" "$@"
 fi
 
-export QT_QPA_PLATFORM=xcb
-export XDG_CONFIG_HOME=$(mktemp -d) # never the user's own settings
-unset DBUS_SESSION_BUS_ADDRESS QT_SCALE_FACTOR
-pid=""
-trap 'rm -rf "$XDG_CONFIG_HOME"; [ -n "$pid" ] && kill "$pid" 2>/dev/null; kill "${window_manager:-}" 2>/dev/null || true' EXIT
+begin_desktop
 mkdir -p "$shots"
-start_window_manager
 
 # Qt's own options are no options of this program's: mirrored, the clicks below would
 # miss their boxes, and the title would not be the designed one.

@@ -28,12 +28,7 @@ if [ -z "${NAVLOOK_E2E_DISPLAY_READY:-}" ]; then
     exec timeout 100 xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 fi
 
-export QT_QPA_PLATFORM=xcb
-export XDG_CONFIG_HOME=$(mktemp -d) # never the user's own settings
-unset DBUS_SESSION_BUS_ADDRESS QT_SCALE_FACTOR
-pid=""
-trap 'rm -rf "$XDG_CONFIG_HOME"; [ -n "$pid" ] && kill "$pid" 2>/dev/null; kill "${window_manager:-}" 2>/dev/null || true' EXIT
-start_window_manager
+begin_desktop
 
 # unshare runs the shell in the same process, which becomes navlook: $! is navlook.
 $NAVLOOK_NAMESPACE sh -c 'mount --bind /dev/null "$1" && exec "$2"' sh \

@@ -25,6 +25,19 @@ start_window_manager() {
     fail "the window manager did not start"
 }
 
+# Inside the virtual X server: a settings folder of the test's own, no session bus, the
+# window manager; navlook's process ($pid, set by the caller) and the manager are ended
+# on the way out.
+begin_desktop() {
+    export QT_QPA_PLATFORM=xcb
+    XDG_CONFIG_HOME=$(mktemp -d) # never the user's own settings
+    export XDG_CONFIG_HOME
+    unset DBUS_SESSION_BUS_ADDRESS QT_SCALE_FACTOR
+    pid=""
+    trap 'rm -rf "$XDG_CONFIG_HOME"; [ -n "$pid" ] && kill "$pid" 2>/dev/null; kill "${window_manager:-}" 2>/dev/null || true' EXIT
+    start_window_manager
+}
+
 # The first visible window of process $1 whose name matches $2, waited for.
 wait_for_window() {
     local pid=$1 name=$2 _ w
