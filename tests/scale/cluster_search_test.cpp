@@ -36,7 +36,7 @@ TSearchRequest galeraVisits() {
 }
 
 std::vector<std::string> found(int count) {
-    std::vector<std::string> lines{ConnectedLine, FormatCountLine(count)};
+    std::vector<std::string> lines{ConnectedLine, "查询结果：" + std::to_string(count) + " 条"};
     lines.insert(lines.end(), count, VisitLine);
     return lines;
 }
