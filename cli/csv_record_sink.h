@@ -4,17 +4,12 @@
 
 #include "cli/record_sink.h"
 
-class TCsvRecordSink : public TRecordSink {
+class TCsvRecordSink : public TDelimitedRecordSink {
 public:
-    using TRecordSink::TRecordSink;
+    TCsvRecordSink(std::FILE* out, bool advanced, TTextOut text)
+        : TDelimitedRecordSink(out, advanced, std::move(text), ',', "\r\n") {}
 
 protected:
-    void WriteHeader(std::span<const std::string> names) override;
-    void WriteRecord(std::span<const std::string> names, std::span<const TFieldValue> values) override;
-
-private:
-    std::string FRecord;
+    void AppendField(std::string& record, const TFieldValue& value) override;
 };
 
-// One value as a field of a comma-separated record; the bytes otherwise pass unchanged.
-void appendCsvField(std::string& record, std::string_view value);

@@ -69,8 +69,7 @@ TExitStatus runHeadlessSearch(const TSearchOptions& options, std::FILE* out, std
     // In a data format standard output holds records alone; the other lines are text.
     TStreamLineSink lines(out);
     std::unique_ptr<TRecordSink> records = recordSink(options.format, out, options.request.Advanced, toErr);
-    TLineSink& sink = records ? static_cast<TLineSink&>(*records) : lines;
-    auto count = [&] { return records ? records->Count() : lines.Count(); };
+    TStreamSink& sink = records ? static_cast<TStreamSink&>(*records) : lines;
 
     TConnectionOptions connection = options.connection;
     if (options.verbose) {
@@ -85,7 +84,7 @@ TExitStatus runHeadlessSearch(const TSearchOptions& options, std::FILE* out, std
     TExitStatus status = exitNotCounted;
     try {
         RunSearch(options.request, connection, sink, toErr);
-        status = count().value_or(-1) >= 0 ? exitCounted : exitNotCounted;
+        status = sink.Count().value_or(-1) >= 0 ? exitCounted : exitNotCounted;
     } catch (const EConvertError& error) {
         toErr(std::string(error.what()) + ".");
         status = exitUsage;

@@ -1,10 +1,9 @@
 #include "record_sink.h"
 
-#include "cli/stream_line_sink.h"
 #include "db/mysqlclass.h"
 
 TRecordSink::TRecordSink(std::FILE* out, bool advanced, TTextOut text)
-    : FOut(out), FText(std::move(text)) {
+    : TStreamSink(out), FText(std::move(text)) {
     FNames = {"time", "name", "url"};
     if (advanced) {
         FNames.emplace_back("ip");
@@ -15,11 +14,9 @@ TRecordSink::TRecordSink(std::FILE* out, bool advanced, TTextOut text)
 
 void TRecordSink::Add(const std::string& line) {
     FText(line);
-    // A search adds its connect line first and its count line second.
-    if (++FLinesAdded != 2) return;
-    FCount = countOfLine(line);
+    NoteLine(line);
     // A result, even an empty one, has its header; a failed search leaves the output empty.
-    if (FCount.value_or(-1) >= 0) WriteHeaderOnce();
+    if (Count().value_or(-1) >= 0) WriteHeaderOnce();
 }
 
 void TRecordSink::AddRow(TMySQLClass& session, bool) {
@@ -29,19 +26,31 @@ void TRecordSink::AddRow(TMySQLClass& session, bool) {
     WriteRecord(FNames, FValues);
 }
 
-void TRecordSink::Write(std::string_view bytes) {
-    if (FStopped) return;
-    // No lock per record: listings run to a million rows, the stream's buffer does the work.
-    if (fwrite_unlocked(bytes.data(), 1, bytes.size(), FOut) != bytes.size() || ferror_unlocked(FOut))
-        FStopped = true;
-}
-
-void TRecordSink::Flush() {
-    if (!FStopped && std::fflush(FOut) != 0) FStopped = true;
-}
-
 void TRecordSink::WriteHeaderOnce() {
     if (FHeaderWritten) return;
     FHeaderWritten = true;
     WriteHeader(FNames);
+}
+
+TDelimitedRecordSink::TDelimitedRecordSink(std::FILE* out, bool advanced, TTextOut text,
+                                           char separator, std::string_view lineEnd)
+    : TRecordSink(out, advanced, std::move(text)), FSeparator(separator), FLineEnd(lineEnd) {}
+
+void TDelimitedRecordSink::WriteHeader(std::span<const std::string> names) {
+    FHeader.assign(names.begin(), names.end());
+    WriteLine(FHeader);
+}
+
+void TDelimitedRecordSink::WriteRecord(std::span<const std::string>, std::span<const TFieldValue> values) {
+    WriteLine(values);
+}
+
+void TDelimitedRecordSink::WriteLine(std::span<const TFieldValue> values) {
+    FRecord.clear();
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) FRecord += FSeparator;
+        AppendField(FRecord, values[i]);
+    }
+    FRecord += FLineEnd;
+    Write(FRecord);
 }

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "search/search_run.h"
+#include "cli/stream_line_sink.h"
 
-class TRecordSink : public TLineSink {
+class TRecordSink : public TStreamSink {
 public:
     using TTextOut = std::function<void(const std::string& text)>;
     // A value as the row holds it: nothing for an SQL NULL.
@@ -23,29 +23,37 @@ public:
     // The connect line, the count line: to the text output, never among the records.
     void Add(const std::string& line) override;
     void AddRow(TMySQLClass& session, bool advanced) override;
-    bool Stopped() const override { return FStopped; }
-    // Records written so far reach the output before the search waits on the server.
-    void Flush() override;
-
-    // The number on the search's count line, once it has been written.
-    std::optional<long long> Count() const { return FCount; }
 
 protected:
     // Writes the format's header line, if it has one.
     virtual void WriteHeader(std::span<const std::string> names) = 0;
     virtual void WriteRecord(std::span<const std::string> names, std::span<const TFieldValue> values) = 0;
-    // To the output; a write that fails stops the sink.
-    void Write(std::string_view bytes);
 
 private:
     void WriteHeaderOnce();
 
-    std::FILE* FOut;
     TTextOut FText;
     std::vector<std::string> FNames;
     std::vector<TFieldValue> FValues;
     bool FHeaderWritten = false;
-    bool FStopped = false;
-    long long FLinesAdded = 0;
-    std::optional<long long> FCount;
+};
+
+// Records as lines of fields between separators, under a header line of the names.
+class TDelimitedRecordSink : public TRecordSink {
+protected:
+    TDelimitedRecordSink(std::FILE* out, bool advanced, TTextOut text, char separator,
+                         std::string_view lineEnd);
+    // One value (a name, in the header) as the format writes a field.
+    virtual void AppendField(std::string& record, const TFieldValue& value) = 0;
+
+    void WriteHeader(std::span<const std::string> names) override;
+    void WriteRecord(std::span<const std::string> names, std::span<const TFieldValue> values) override;
+
+private:
+    void WriteLine(std::span<const TFieldValue> values);
+
+    char FSeparator;
+    std::string_view FLineEnd;
+    std::string FRecord;
+    std::vector<TFieldValue> FHeader;
 };

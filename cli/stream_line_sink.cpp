@@ -3,18 +3,26 @@
 #include <charconv>
 #include <string_view>
 
-void TStreamLineSink::Add(const std::string& line) {
+void TStreamSink::Write(std::string_view bytes) {
     // Listings run to a million lines: no flush and no lock per line, the stream's own
     // (large) buffer does the writing.
-    if (!FStopped && (fwrite_unlocked(line.data(), 1, line.size(), FStream) != line.size() ||
-                      putc_unlocked('\n', FStream) == EOF))
+    if (!FStopped && fwrite_unlocked(bytes.data(), 1, bytes.size(), FStream) != bytes.size())
         FStopped = true;
-    // A search writes its connect line first and its count line second.
-    if (++FLinesWritten == 2) FCount = countOfLine(line);
 }
 
-void TStreamLineSink::Flush() {
+void TStreamSink::Flush() {
     if (!FStopped && std::fflush(FStream) != 0) FStopped = true;
+}
+
+void TStreamSink::NoteLine(const std::string& line) {
+    // A search adds its connect line first and its count line second.
+    if (++FLinesAdded == 2) FCount = countOfLine(line);
+}
+
+void TStreamLineSink::Add(const std::string& line) {
+    Write(line);
+    Write("\n");
+    NoteLine(line);
 }
 
 std::optional<long long> countOfLine(const std::string& line) {

@@ -1,6 +1,6 @@
 #include "tsv_record_sink.h"
 
-void appendTsvField(std::string& record, const TRecordSink::TFieldValue& value) {
+void TTsvRecordSink::AppendField(std::string& record, const TFieldValue& value) {
     if (!value) {
         record += "\\N";
         return;
@@ -15,24 +15,4 @@ void appendTsvField(std::string& record, const TRecordSink::TFieldValue& value) 
         default: record += c;
         }
     }
-}
-
-void TTsvRecordSink::WriteHeader(std::span<const std::string> names) {
-    FRecord.clear();
-    for (const std::string& name : names) {
-        if (!FRecord.empty()) FRecord += '\t';
-        FRecord += name;
-    }
-    FRecord += '\n';
-    Write(FRecord);
-}
-
-void TTsvRecordSink::WriteRecord(std::span<const std::string>, std::span<const TFieldValue> values) {
-    FRecord.clear();
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (i > 0) FRecord += '\t';
-        appendTsvField(FRecord, values[i]);
-    }
-    FRecord += '\n';
-    Write(FRecord);
 }

@@ -4,17 +4,12 @@
 
 #include "cli/record_sink.h"
 
-class TTsvRecordSink : public TRecordSink {
+class TTsvRecordSink : public TDelimitedRecordSink {
 public:
-    using TRecordSink::TRecordSink;
+    TTsvRecordSink(std::FILE* out, bool advanced, TTextOut text)
+        : TDelimitedRecordSink(out, advanced, std::move(text), '\t', "\n") {}
 
 protected:
-    void WriteHeader(std::span<const std::string> names) override;
-    void WriteRecord(std::span<const std::string> names, std::span<const TFieldValue> values) override;
-
-private:
-    std::string FRecord;
+    void AppendField(std::string& record, const TFieldValue& value) override;
 };
 
-// One value as a field of a tab-separated record.
-void appendTsvField(std::string& record, const TRecordSink::TFieldValue& value);

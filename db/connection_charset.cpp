@@ -23,9 +23,7 @@ std::string canonicalCharset(std::string_view name) {
 
 void tell(const TConnectionOptions& options, MYSQL* handle, std::string_view text) {
     if (!options.diagnostics) return;
-    const unsigned int number = mysql::ClientEntryPointPresent(mysql::mysql_errno)
-                                    ? mysql::mysql_errno(handle) : 0;
-    options.diagnostics("charset", number, text);
+    options.diagnostics("charset", mysql::mysql_errno(handle), text);
 }
 
 // The server's three character sets of the connection and the library's own, or an

@@ -199,15 +199,19 @@ std::int32_t TMySQLClass::FieldIndex(const std::string& name) {
     return found;
 }
 
-std::string_view TMySQLClass::FieldValue(std::int32_t position) {
-    if (FRow == nullptr || position < 0 || position >= FFieldCount) return {};
+std::optional<std::string_view> TMySQLClass::FieldValueOrNull(std::int32_t position) {
+    if (FRow == nullptr || position < 0 || position >= FFieldCount) return std::nullopt;
     const char* value = FRow[position];
-    if (value == nullptr) return {};
+    if (value == nullptr) return std::nullopt;
     if (!FConverter) return value;
     if (FConvertedRow.empty()) FConvertedRow.resize(static_cast<std::size_t>(FFieldCount));
     std::optional<std::string>& converted = FConvertedRow[static_cast<std::size_t>(position)];
     if (!converted) converted = FConverter->toUtf8Shown(value);
     return *converted;
+}
+
+std::string_view TMySQLClass::FieldValue(std::int32_t position) {
+    return FieldValueOrNull(position).value_or(std::string_view());
 }
 
 std::string TMySQLClass::FieldByIndex(std::int32_t position) {
@@ -250,15 +254,13 @@ std::string TMySQLClass::EscapeString(const std::string& text) {
 }
 
 std::optional<std::string_view> TMySQLClass::FieldViewOrNullByName(const std::string& name) {
-    const std::int32_t position = FieldIndex(name);
-    if (FRow == nullptr || position < 0 || position >= FFieldCount || FRow[position] == nullptr)
-        return std::nullopt;
-    return FieldValue(position);
+    return FieldValueOrNull(FieldIndex(name));
 }
 
 void TMySQLClass::ReportFailure(std::string_view step) {
     if (!FOptions.diagnostics) return;
     // mysql_error is not one of the session's sixteen: without it the number must do.
-    const char* text = mysql::ClientEntryPointPresent(mysql::mysql_error) ? mysql::mysql_error(FHandle) : nullptr;
+    const char* text =
+        mysql::ClientEntryPointPresent(mysql::mysql_error) ? mysql::mysql_error(FHandle) : nullptr;
     FOptions.diagnostics(step, mysql::mysql_errno(FHandle), text != nullptr ? text : "");
 }

@@ -59,6 +59,8 @@ private:
     // The current row's value at position up to its first zero byte; empty for an SQL
     // NULL, a position out of range or no current row.
     std::string_view FieldValue(std::int32_t position);
+    // The same, with nothing for an SQL NULL, a position out of range or no current row.
+    std::optional<std::string_view> FieldValueOrNull(std::int32_t position);
     void Reset();
     // Tells the options' diagnostics what the library said about the failed step.
     void ReportFailure(std::string_view step);
