@@ -19,22 +19,22 @@ enum class TTlsMode { disabled, preferred, required, verifyCa, verifyIdentity };
 using TSessionDiagnostics =
     std::function<void(std::string_view step, unsigned int number, std::string_view text)>;
 
+inline constexpr unsigned int DefaultConnectTimeout = 10;
+inline constexpr unsigned int DefaultReadTimeout = 120;
+inline constexpr unsigned int MaxTimeoutSeconds = 31536000; // a year: beyond is a typo
+
 struct TConnectionOptions {
     std::int32_t port = 3306;
     std::string socket; // for the host "localhost"; empty: the library's default
     // In seconds; 0 leaves the library's own wait.
-    unsigned int connectTimeout = 10;
-    unsigned int readTimeout = 120; // reading and writing alike
+    unsigned int connectTimeout = DefaultConnectTimeout;
+    unsigned int readTimeout = DefaultReadTimeout; // reading and writing alike
     TTlsMode tls = TTlsMode::preferred;
     std::string tlsCa; // a CA file; empty: the system's trust store
     std::string charset = "utf8mb4";
     // Told of every failure, when set; the lines of a search never show it.
     TSessionDiagnostics diagnostics;
 };
-
-inline constexpr unsigned int DefaultConnectTimeout = 10;
-inline constexpr unsigned int DefaultReadTimeout = 120;
-inline constexpr unsigned int MaxTimeoutSeconds = 31536000; // a year: beyond is a typo
 
 // Whole seconds from 0 to MaxTimeoutSeconds, digits only; nothing otherwise.
 std::optional<unsigned int> parseTimeoutSeconds(std::string_view text);
