@@ -5,6 +5,7 @@
 #include <errmsg.h>
 
 #include "db/mysql.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -23,6 +24,19 @@ bool applyTimeouts(MYSQL* handle, const TConnectionOptions& options) {
     setTimeout(handle, MYSQL_OPT_READ_TIMEOUT, options.readTimeout);
     setTimeout(handle, MYSQL_OPT_WRITE_TIMEOUT, options.readTimeout);
     return true;
+}
+
+// The login methods that never hand the password itself to the server. A server (or
+// whoever answers in its place) may ask for another method: "mysql_clear_password" sends
+// the password as it is, and "dialog" asks the terminal for it, writing its prompt into
+// the program's output and reading the caller's standard input. Both are refused, as
+// the MySQL clients refuse the clear-text method unless told otherwise.
+constexpr const char* SafeLoginMethods =
+    "mysql_native_password,client_ed25519,caching_sha2_password,sha256_password";
+
+bool applyLoginMethods(MYSQL* handle) {
+    if (!mysql::ClientEntryPointPresent(mysql::mysql_options)) return true;
+    return mysql::mysql_options(handle, MARIADB_OPT_RESTRICTED_AUTH, SafeLoginMethods) == 0;
 }
 
 // The modes that never let the session run in clear text.
@@ -70,6 +84,13 @@ bool setTlsOptions(MYSQL* handle, const TConnectionOptions& options) {
 bool applyTls(MYSQL* handle, std::string_view host, const TConnectionOptions& options) {
     if (options.tls == TTlsMode::disabled || reachesServerOverLocalSocket(host)) return true;
     const bool demanded = demandsTls(options.tls);
+    // The library reads the CA file with no wait of its own: a FIFO there would hold the
+    // search for ever.
+    const bool caRead = options.tls == TTlsMode::verifyCa || options.tls == TTlsMode::verifyIdentity;
+    if (caRead && !options.tlsCa.empty() && !platform::isRegularFile(options.tlsCa)) {
+        tellTlsFailure(options, "the CA file " + options.tlsCa + " is not a regular file");
+        return false;
+    }
     const bool set =
         mysql::ClientEntryPointPresent(mysql::mysql_options) && setTlsOptions(handle, options);
     // Preferred goes on in clear text with a library that cannot be asked for TLS.
@@ -87,7 +108,8 @@ bool reachesServerOverLocalSocket(std::string_view host) {
 
 bool applyConnectionOptions(MYSQL* handle, std::string_view host,
                             const TConnectionOptions& options) {
-    return applyTimeouts(handle, options) && applyTls(handle, host, options);
+    return applyTimeouts(handle, options) && applyLoginMethods(handle) &&
+           applyTls(handle, host, options);
 }
 
 bool connectionMeetsOptions(MYSQL* handle, std::string_view host,

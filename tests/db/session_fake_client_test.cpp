@@ -521,7 +521,8 @@ TEST_P(CharsetAgreement, IsCheckedAndSetOnceOrTheSessionStaysUnconnected) {
     };
     {
         TMySQLClass session("db.test", "orv", "secret", "ie", options);
-        EXPECT_EQ(fake.calls("mysql_options 7"), Calls{"mysql_options 7"}); // the handshake's
+        const Calls options7 = fake.calls("mysql_options 7");
+        EXPECT_EQ(std::count(options7.begin(), options7.end(), "mysql_options 7"), 1); // the handshake's
         EXPECT_EQ(session.Connected(), c.connected);
         if (!c.connected) expectUnconnectedAnswers(session);
         Calls calls = fake.callsWithout("mysql_options");

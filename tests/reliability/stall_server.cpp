@@ -246,6 +246,11 @@ TStallServer::~TStallServer() {
     if (!unixPath_.empty()) unlink(unixPath_.c_str());
 }
 
+std::string TStallServer::loginAnswers() const {
+    const std::lock_guard<std::mutex> lock(answersMutex_);
+    return loginAnswers_;
+}
+
 void TStallServer::serve() {
     // One client at a time: a search opens one connection.
     for (;;) {
@@ -277,6 +282,15 @@ void TStallServer::session(int fd) {
     std::string payload;
     if (!packets.send(greeting()) || !packets.receive(payload)) return;
     if (stall_ == TStall::afterLogin) return silence(fd);
+    if (!loginMethod_.empty()) {
+        // The dialog method's data is its first question: 4 marks a password prompt.
+        const std::string data = loginMethod_ == "dialog" ? std::string("\x04Password: ")
+                                                          : std::string("abcdefghijklmnopqrst\0", 21);
+        if (!packets.send("\xfe" + loginMethod_ + '\0' + data)) return;
+        if (!packets.receive(payload)) return;
+        const std::lock_guard<std::mutex> lock(answersMutex_);
+        loginAnswers_ += payload;
+    }
     if (!packets.send(ok())) return;
     bool resultSent = false;
     while (packets.receive(payload) && !payload.empty()) {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -34,6 +35,11 @@ public:
     void onStatement(std::function<void()> action) { onStatement_ = std::move(action); }
     // Connections accepted so far.
     int accepted() const { return accepted_; }
+    // After the client's login, ask it to log in again by this method (as a server may,
+    // say "mysql_clear_password" or "dialog"), and keep what it answers.
+    void switchLoginTo(const std::string& method) { loginMethod_ = method; }
+    // What the client sent in answer to the switch, over all connections.
+    std::string loginAnswers() const;
 
 private:
     void serve();
@@ -48,6 +54,9 @@ private:
     int stopPipe_[2] = {-1, -1};
     std::atomic<int> accepted_ = 0;
     std::function<void()> onStatement_;
+    std::string loginMethod_;
+    mutable std::mutex answersMutex_;
+    std::string loginAnswers_;
     std::thread thread_;
 };
 

@@ -209,3 +209,32 @@ TEST_F(StallSearch, WaitsComeFromTheSettingsFileToo) {
 }
 
 } // namespace
+
+namespace {
+
+class HostileLogin : public Stalls {};
+
+// A server may ask the client to log in again by a method that hands it the password in
+// clear ("mysql_clear_password") or that asks the terminal for it ("dialog", which would
+// write its prompt into the output and read the caller's standard input). The session
+// allows only the methods that never send the password itself: such a server gets
+// nothing and the search fails at once.
+TEST_F(HostileLogin, GetsNoPasswordWhateverMethodItAsksFor) {
+    for (const std::string method : {"mysql_clear_password", "dialog"}) {
+        TStallServer server(TStall::none, folder + "/stall.sock");
+        server.switchLoginTo(method);
+        TRunSetup setup;
+        setup.args = {"--host", "localhost", "--user", "orv", "--password-stdin"};
+        setup.env = {"MYSQL_UNIX_PORT=" + server.socket()};
+        setup.input = "SECRET-PW\nnext line of the caller's\n";
+        setup.deadlineSeconds = looseBoundSeconds;
+        const testsupport::TRunResult r = testsupport::runProgram("navlook-search", setup, folder);
+        EXPECT_FALSE(r.killed) << method;
+        EXPECT_EQ(r.out, Failed) << method;
+        EXPECT_EQ(r.status, 1) << method;
+        EXPECT_EQ(server.loginAnswers().find("SECRET-PW"), std::string::npos) << method;
+        EXPECT_EQ(server.loginAnswers().find("next line"), std::string::npos) << method;
+    }
+}
+
+} // namespace

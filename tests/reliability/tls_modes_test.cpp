@@ -187,6 +187,21 @@ TEST_F(TlsModes, VerifyingWithoutCaFileTrustsOnlyTheSystemStore) {
     }
 }
 
+// The library reads the CA file with no wait of its own: a FIFO (or any file that is no
+// regular file) in its place fails at once instead of holding the search for ever.
+TEST_F(TlsModes, CaFileThatIsNoRegularFileFailsAtOnce) {
+    reconfigure(ServerSetup::ourCa);
+    const std::string fifo = file("ca.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (TTlsMode mode : {TTlsMode::verifyCa, TTlsMode::verifyIdentity}) {
+        SCOPED_TRACE(tlsModeName(mode));
+        const TSession session = connect("127.0.0.1", options(mode, fifo));
+        expect(session, fails);
+        EXPECT_TRUE(toldAbout(session, "is not a regular file"));
+    }
+    std::remove(fifo.c_str());
+}
+
 // Without mysql_options nothing can ask the library for TLS: the modes that demand it
 // fail before connecting, with the reason told, and the others go on in clear text.
 TEST_F(TlsModes, LibraryWithoutMysqlOptions) {
