@@ -21,9 +21,16 @@ std::string canonicalCharset(std::string_view name) {
     return lower == "utf8" ? "utf8mb3" : lower;
 }
 
+// What the session found, and the library's own reason when a call failed (a wait that
+// ran out, say, rather than a server that refused).
 void tell(const TConnectionOptions& options, MYSQL* handle, std::string_view text) {
     if (!options.diagnostics) return;
-    options.diagnostics("charset", mysql::mysql_errno(handle), text);
+    const unsigned int number = mysql::mysql_errno(handle);
+    std::string told(text);
+    if (number != 0 && mysql::ClientEntryPointPresent(mysql::mysql_error))
+        if (const char* reason = mysql::mysql_error(handle); reason != nullptr && *reason != '\0')
+            told += std::string(" (") + reason + ")";
+    options.diagnostics("charset", number, told);
 }
 
 // The server's three character sets of the connection and the library's own, or an
@@ -77,7 +84,7 @@ bool establishCharsetAgreement(MYSQL* handle, const TConnectionOptions& options)
     if (!serverAgrees(sides, wanted)) {
         const std::string setNames = "SET NAMES " + options.charset;
         if (mysql::mysql_real_query(handle, setNames.data(), setNames.size()) != 0) {
-            tell(options, handle, "the server refused the character set " + options.charset);
+            tell(options, handle, "SET NAMES " + options.charset + " failed");
             return false;
         }
         sides = readCharsetSides(handle);
@@ -94,7 +101,7 @@ std::string clientEncodingForCharset(std::string_view charset) {
     // The server's names where iconv's differ or mean something else; the rest are
     // handed to iconv upper-cased, which knows most of them by the same name.
     static constexpr std::pair<std::string_view, std::string_view> names[] = {
-        {"latin1", "GBK"},       {"sjis", "CP932"},       {"ujis", "EUC-JP"},
+        {"latin1", "CP1252"},    {"sjis", "CP932"},       {"ujis", "EUC-JP"},
         {"eucjpms", "EUC-JP-MS"}, {"euckr", "EUC-KR"},     {"koi8r", "KOI8-R"},
         {"koi8u", "KOI8-U"},     {"latin2", "ISO-8859-2"}, {"latin5", "ISO-8859-9"},
         {"latin7", "ISO-8859-13"}, {"greek", "ISO-8859-7"}, {"hebrew", "ISO-8859-8"},

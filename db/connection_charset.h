@@ -25,5 +25,7 @@ bool establishCharsetAgreement(MYSQL* handle, const TConnectionOptions& options)
 
 // The encoding in which the program's UTF-8 text travels on a connection of this
 // character set, by its iconv name; empty for the UTF-8 character sets, which need no
-// conversion. latin1 stands for GBK bytes that old software stored in latin1 columns.
+// conversion. GBK bytes that old software stored in latin1 columns cannot be searched
+// as latin1: the server compares them byte by byte, folding letter case and matching
+// across characters, so such a log is converted on the server (see the README).
 std::string clientEncodingForCharset(std::string_view charset);

@@ -64,7 +64,7 @@ TEST(ClientEncoding, FollowsTheServersCharsetNames) {
     EXPECT_EQ(clientEncodingForCharset("utf8mb4"), "");
     EXPECT_EQ(clientEncodingForCharset("UTF8"), "");
     EXPECT_EQ(clientEncodingForCharset("utf8mb3"), "");
-    EXPECT_EQ(clientEncodingForCharset("latin1"), "GBK");
+    EXPECT_EQ(clientEncodingForCharset("latin1"), "CP1252");
     EXPECT_EQ(clientEncodingForCharset("gbk"), "GBK");
     EXPECT_EQ(clientEncodingForCharset("sjis"), "CP932");
     EXPECT_EQ(clientEncodingForCharset("big5"), "BIG5");
