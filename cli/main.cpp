@@ -50,7 +50,13 @@ int main(int argc, char** argv) {
         return endWithOutput(exitCounted);
     }
     if (options.passwordFromStdin) {
-        const TPasswordLine line = readPasswordLine(std::cin);
+        TPasswordLine line;
+        {
+            const platform::TerminalEchoOff hidden(0);
+            line = readPasswordLine(std::cin);
+            // The line end that the terminal did not show.
+            if (hidden.active()) std::fputc('\n', stderr);
+        }
         if (!line.password) {
             std::fprintf(stderr, "navlook-search: %s\n", line.problem.c_str());
             return exitUsage;
@@ -61,8 +67,8 @@ int main(int argc, char** argv) {
     const std::string settingsFile = platform::connectionSettingsFile();
     platform::ConnectionSettings settings = platform::readConnectionFile(settingsFile);
     if (settings.fileProblem)
-        std::fprintf(stderr, "navlook-search: settings file %s ignored: %s\n", settingsFile.c_str(),
-                     settings.fileProblem->c_str());
+        std::fprintf(stderr, "navlook-search: settings file %s ignored: %s; tls defaults to verify-identity\n",
+                     settingsFile.c_str(), settings.fileProblem->c_str());
     // The keyring may keep a silent bus waiting: asked only when its password is used.
     if (needsKeyringPassword(options))
         settings.password = platform::readKeyringPassword(

@@ -79,6 +79,8 @@ TConnectionOptions connectionOptionsFromSettings(const platform::ConnectionSetti
     // window, which shows no problems: the strictest one stands in for it.
     judge(settings.tls, "tls", parseTlsMode, options.tls, tlsModeName(TTlsMode::verifyIdentity));
     if (settings.tls && !parseTlsMode(*settings.tls)) options.tls = TTlsMode::verifyIdentity;
+    // So must a file that was passed over: it may have asked for a stricter mode.
+    if (settings.fileProblem) options.tls = TTlsMode::verifyIdentity;
     if (settings.tlsCa) options.tlsCa = *settings.tlsCa;
     judge(
         settings.charset, "charset",

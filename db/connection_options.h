@@ -21,7 +21,9 @@ using TSessionDiagnostics =
 
 inline constexpr unsigned int DefaultConnectTimeout = 10;
 inline constexpr unsigned int DefaultReadTimeout = 120;
-inline constexpr unsigned int MaxTimeoutSeconds = 31536000; // a year: beyond is a typo
+// A day. The library counts its waits in milliseconds in a signed 32-bit number: beyond
+// about 24.8 days a wait would wrap round to a short one, or to none at all.
+inline constexpr unsigned int MaxTimeoutSeconds = 86400;
 
 struct TConnectionOptions {
     std::int32_t port = 3306;
@@ -46,6 +48,7 @@ const char* tlsModeName(TTlsMode mode);
 bool isCharsetName(std::string_view text);
 
 // The options that the settings choose, the defaults where one is not set; a value that
-// does not hold falls back to its default, and problems says which and why.
+// does not hold falls back to its default, and problems says which and why. A tls that
+// cannot be read, or a file that was passed over, stands for verify-identity.
 TConnectionOptions connectionOptionsFromSettings(const platform::ConnectionSettings& settings,
                                                  std::vector<std::string>& problems);

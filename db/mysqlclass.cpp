@@ -74,6 +74,7 @@ void TMySQLClass::Reset() {
     FLibraryRecNo = -1;
     FFieldIndexCache.clear();
     FConvertedRow.clear();
+    FRowLengths = nullptr;
 }
 
 void TMySQLClass::Connect() {
@@ -181,6 +182,7 @@ void TMySQLClass::FetchRow(bool seek) {
         mysql::mysql_data_seek(FResult, static_cast<unsigned long long>(FRecNo));
     FRow = mysql::mysql_fetch_row(FResult);
     FConvertedRow.clear();
+    FRowLengths = nullptr;
     FLibraryRecNo = FRow != nullptr ? FRecNo + 1 : -1;
 }
 
@@ -203,15 +205,30 @@ std::optional<std::string_view> TMySQLClass::FieldValueOrNull(std::int32_t posit
     if (FRow == nullptr || position < 0 || position >= FFieldCount) return std::nullopt;
     const char* value = FRow[position];
     if (value == nullptr) return std::nullopt;
-    if (!FConverter) return value;
+    // The whole value, zero bytes included, where the library tells its length: records
+    // for other programs carry every byte that the server sent.
+    if (FRowLengths == nullptr && mysql::ClientEntryPointPresent(mysql::mysql_fetch_lengths))
+        FRowLengths = mysql::mysql_fetch_lengths(FResult);
+    const std::string_view bytes = FRowLengths != nullptr
+                                       ? std::string_view(value, FRowLengths[position])
+                                       : std::string_view(value);
+    if (!FConverter) return bytes;
     if (FConvertedRow.empty()) FConvertedRow.resize(static_cast<std::size_t>(FFieldCount));
     std::optional<std::string>& converted = FConvertedRow[static_cast<std::size_t>(position)];
-    if (!converted) converted = FConverter->toUtf8Shown(value);
+    if (!converted) converted = FConverter->toUtf8Shown(bytes);
     return *converted;
 }
 
 std::string_view TMySQLClass::FieldValue(std::int32_t position) {
-    return FieldValueOrNull(position).value_or(std::string_view());
+    // The lines' hot path: the value up to its first zero byte, as the result lines have
+    // always shown it, without asking the library for lengths.
+    if (!FConverter) {
+        if (FRow == nullptr || position < 0 || position >= FFieldCount) return {};
+        const char* value = FRow[position];
+        return value != nullptr ? std::string_view(value) : std::string_view();
+    }
+    const std::string_view whole = FieldValueOrNull(position).value_or(std::string_view());
+    return whole.substr(0, whole.find('\0'));
 }
 
 std::string TMySQLClass::FieldByIndex(std::int32_t position) {

@@ -43,8 +43,8 @@ public:
     // FieldByName without the copy, for the listing's per-row work; valid until the
     // cursor moves or the result goes.
     std::string_view FieldViewByName(const std::string& name);
-    // FieldViewByName that tells an SQL NULL from an empty value: nothing for a NULL, a
-    // column that the result lacks, or no current row.
+    // FieldViewByName that tells an SQL NULL from an empty value (nothing for a NULL, a
+    // column that the result lacks, or no current row) and keeps a value's zero bytes.
     std::optional<std::string_view> FieldViewOrNullByName(const std::string& name);
 
     void First();
@@ -59,7 +59,8 @@ private:
     // The current row's value at position up to its first zero byte; empty for an SQL
     // NULL, a position out of range or no current row.
     std::string_view FieldValue(std::int32_t position);
-    // The same, with nothing for an SQL NULL, a position out of range or no current row.
+    // The whole value, zero bytes included where the library tells the length; nothing
+    // for an SQL NULL, a position out of range or no current row.
     std::optional<std::string_view> FieldValueOrNull(std::int32_t position);
     void Reset();
     // Tells the options' diagnostics what the library said about the failed step.
@@ -90,6 +91,8 @@ private:
     std::vector<std::pair<std::string, std::int32_t>> FFieldIndexCache;
     // Between UTF-8 and the connection's encoding; none on a UTF-8 connection.
     std::optional<platform::CharsetConverter> FConverter;
+    // The current row's value lengths, once asked for; null before that.
+    unsigned long* FRowLengths = nullptr;
     // The current row's values in UTF-8, converted when first asked for.
     std::vector<std::optional<std::string>> FConvertedRow;
     // An EscapeString since the last Query could not hand out its value.

@@ -80,9 +80,13 @@ ConnectionSettings readConnectionFile(const std::string& settingsFile) {
     const std::optional<std::string> content = readSmallFile(settingsFile, settings.fileProblem);
     if (!content)
         return settings;
+    // Editors on other systems begin a UTF-8 file with a byte-order mark, which the key-file
+    // reader takes for the text of a line.
+    std::string_view text(*content);
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     KeyFilePointer file(g_key_file_new());
     GError* error = nullptr;
-    if (!g_key_file_load_from_data(file.get(), content->data(), content->size(), G_KEY_FILE_NONE, &error)) {
+    if (!g_key_file_load_from_data(file.get(), text.data(), text.size(), G_KEY_FILE_NONE, &error)) {
         settings.fileProblem = error->message;
         g_error_free(error);
         return settings;

@@ -4,6 +4,7 @@
 #include <csignal>
 
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace platform {
@@ -34,6 +35,19 @@ StandardStreamsAtStart openStandardStreams() {
 
 void ignoreBrokenPipes() {
     std::signal(SIGPIPE, SIG_IGN);
+}
+
+TerminalEchoOff::TerminalEchoOff(int fd) : FFd(fd) {
+    termios current{};
+    if (!isatty(fd) || tcgetattr(fd, &current) != 0) return;
+    FSaved = new termios(current);
+    current.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    FActive = tcsetattr(fd, TCSANOW, &current) == 0;
+}
+
+TerminalEchoOff::~TerminalEchoOff() {
+    if (FActive) tcsetattr(FFd, TCSANOW, FSaved);
+    delete FSaved;
 }
 
 } // namespace platform

@@ -2,6 +2,8 @@
 // its standard streams and that a reader who goes away ends nothing but its writes.
 #pragma once
 
+struct termios;
+
 namespace platform {
 
 struct StandardStreamsAtStart {
@@ -17,5 +19,22 @@ StandardStreamsAtStart openStandardStreams();
 
 // A closed pipe then fails the write with EPIPE instead of killing the program.
 void ignoreBrokenPipes();
+
+// While it lives, a terminal on the descriptor shows nothing that is typed on it, so that
+// a password typed there is not on the screen; nothing changes for a pipe or a file.
+class TerminalEchoOff {
+public:
+    explicit TerminalEchoOff(int fd);
+    ~TerminalEchoOff();
+    TerminalEchoOff(const TerminalEchoOff&) = delete;
+    TerminalEchoOff& operator=(const TerminalEchoOff&) = delete;
+    // Whether the echo was switched off (the descriptor is a terminal).
+    bool active() const { return FActive; }
+
+private:
+    int FFd;
+    bool FActive = false;
+    ::termios* FSaved = nullptr; // the terminal as it was
+};
 
 } // namespace platform

@@ -148,16 +148,16 @@ TEST_F(Faults, PasswordAndSettingsInputs) {
         {"a final CR without a line end", "navlook-test\r", "", noSettings, 0, LabLines, ""},
         {"settings: a FIFO", Password, "",
          [](const std::string& file) { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }, 0, LabLines,
-         "navlook-search: settings file %s ignored: not a regular file\n"},
+         "navlook-search: settings file %s ignored: not a regular file; tls defaults to verify-identity\n"},
         {"settings: a folder", Password, "",
          [](const std::string& file) { ASSERT_EQ(mkdir(file.c_str(), 0700), 0); }, 0, LabLines,
-         "navlook-search: settings file %s ignored: not a regular file\n"},
+         "navlook-search: settings file %s ignored: not a regular file; tls defaults to verify-identity\n"},
         {"settings: 3 GiB", Password, "",
          [](const std::string& file) {
              std::ofstream{file};
              ASSERT_EQ(truncate(file.c_str(), 3ll << 30), 0);
          },
-         0, LabLines, "navlook-search: settings file %s ignored: larger than 1 MiB\n"},
+         0, LabLines, "navlook-search: settings file %s ignored: larger than 1 MiB; tls defaults to verify-identity\n"},
         {"settings: bad waits", Password, "",
          settingsText("[connection]\nconnect_timeout=soon\nread_timeout=-1\n"), 0, LabLines,
          "navlook-search: setting connect_timeout='soon' is not valid; using 10\n"

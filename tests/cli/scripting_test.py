@@ -68,6 +68,7 @@ HOSTILE = [
     ("invalid UTF-8", b"ok\xff\xfe"),
     ("truncated sequence", b"\xe4\xb8"),
     ("overlong", b"\xc0\xaf!"),
+    ("zero byte", b"a\0b"),
     ("Chinese text", "财务-电脑".encode()),
     ("all at once", b'",\t\r\n\\\xff'),
 ]
@@ -230,6 +231,39 @@ class ReachingTheServer(unittest.TestCase):
         self.assertEqual((status, err), (0, ""))
         status, out, _ = run(LOGIN + ["--name", "LAB"], env_changes=nowhere)
         self.assertEqual((status, out.decode()), (1, "连接失败\n查询结果：-1 条\n"))
+
+
+class PasswordOnATerminal(unittest.TestCase):
+    def test_typed_password_is_not_shown(self):
+        """--password-stdin from a terminal: what is typed does not appear on the screen."""
+        import pty
+        import select
+        import signal
+        import termios
+        import time
+        pid, terminal = pty.fork()
+        if pid == 0:
+            os.execv(PROGRAM, [PROGRAM] + LOGIN + ["--socket", SOCKET, "--name", "LAB"])
+        # Typed once the program has switched the echo off, as a person would after starting it.
+        deadline = time.time() + 30
+        while termios.tcgetattr(terminal)[3] & termios.ECHO and time.time() < deadline:
+            time.sleep(0.05)
+        os.write(terminal, b"navlook-test\n")
+        screen = b""
+        while time.time() < deadline:
+            if select.select([terminal], [], [], 0.5)[0]:
+                try:
+                    data = os.read(terminal, 4096)
+                except OSError:
+                    break
+                if not data:
+                    break
+                screen += data
+        if time.time() >= deadline:
+            os.kill(pid, signal.SIGKILL)
+        os.waitpid(pid, 0)
+        self.assertNotIn(b"navlook-test", screen)
+        self.assertIn("查询结果：1 条".encode(), screen)
 
 
 class Verbose(unittest.TestCase):

@@ -74,6 +74,10 @@ const std::vector<TParseCase>& parseCases() {
         {{"--port=65536"}, "option --port takes a port from 1 to 65535, not '65536'", nullptr},
         {{"--port", " 3306"}, "option --port takes a port from 1 to 65535, not ' 3306'", nullptr},
         {{"--read-timeout", "-1"}, "option --read-timeout takes a number of seconds, not '-1'", nullptr},
+        // Longer waits would overflow the library's count of milliseconds.
+        {{"--read-timeout", "4294968"}, "option --read-timeout takes a number of seconds, not '4294968'", nullptr},
+        {{"--connect-timeout=86401"}, "option --connect-timeout takes a number of seconds, not '86401'", nullptr},
+        {{"--connect-timeout", "86400"}, "", [](const TSearchOptions& o) { EXPECT_EQ(o.connectTimeout, 86400u); }},
         {{"--tls", "on"},
          "option --tls takes one of disabled, preferred, required, verify-ca, verify-identity, not 'on'",
          nullptr},
@@ -129,6 +133,14 @@ TEST(SearchOptions, ConnectionDefaultsFillOnlyWhatTheCommandLineLeftOpen) {
     EXPECT_EQ(fromSettings.connection.charset, "gbk");
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_NE(problems[0].find("read_timeout='soon'"), std::string::npos) << problems[0];
+
+    // A file that was passed over may have asked for more: it never weakens encryption.
+    platform::ConnectionSettings unread;
+    unread.fileProblem = "not a regular file";
+    TSearchOptions fromUnread = parseSearchOptions({}).options;
+    problems.clear();
+    applyConnectionDefaults(fromUnread, unread, problems);
+    EXPECT_EQ(fromUnread.connection.tls, TTlsMode::verifyIdentity);
 
     TSearchOptions given = parseSearchOptions({"--host", "", "--user", "u", "--password-stdin", "--port",
                                                "3307", "--socket", "/s", "--connect-timeout", "0",

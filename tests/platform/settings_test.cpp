@@ -123,6 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
         IniCase{"another group", "[server]\nhost=10.1.2.3\n", std::nullopt, std::nullopt},
         IniCase{"set but empty", "[connection]\nhost=\nuser=\n", "", ""},
         IniCase{"UTF-8", "[connection]\nuser=" + utf8User + "\n", std::nullopt, utf8User},
+        IniCase{"byte-order mark", "\xEF\xBB\xBF[connection]\nhost=10.1.2.3\n", "10.1.2.3", std::nullopt},
         IniCase{"quoted blanks", "[connection]\nuser=\" orv \"\n", std::nullopt, " orv "},
         IniCase{"unquoted comma", "[connection]\nhost=a,b\n", "a,b", std::nullopt},
         IniCase{"a password key is no password", "[connection]\npassword=secret\n", std::nullopt,
