@@ -14,8 +14,10 @@
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     SubstituteDesignedFonts();
     // Without a catalogue for the user's languages (an English desktop, or Qt's
-    // translations not installed) Qt keeps its English texts.
-    if (FQtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+    // translations not installed) Qt keeps its English texts. The C locale is English
+    // whatever LANGUAGE lists, as gettext has it.
+    if (QLocale().language() != QLocale::C &&
+        FQtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(&FQtTexts);
 }

@@ -51,19 +51,24 @@ class QtTextsTest : public QObject {
 private slots:
     void qtTextsFollowTheLanguage_data() {
         QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("language"); // LANGUAGE, unset when empty
         QTest::addColumn<QStringList>("texts"); // OK, the pane's undo, the box's undo
-        QTest::newRow("Chinese desktop") << "zh_CN.UTF-8"
+        QTest::newRow("Chinese desktop") << "zh_CN.UTF-8" << ""
                                          << QStringList{"确定", "撤消(&U)", "撤消(&U)"};
-        QTest::newRow("C locale") << "C" << QStringList{"OK", "&Undo", "&Undo"};
-        QTest::newRow("English desktop") << "en_GB.UTF-8" << QStringList{"OK", "&Undo", "&Undo"};
+        QTest::newRow("C locale") << "C" << "" << QStringList{"OK", "&Undo", "&Undo"};
+        // As gettext does, the C locale ignores a list of preferred languages.
+        QTest::newRow("C locale, LANGUAGE zh_CN") << "C" << "zh_CN" << QStringList{"OK", "&Undo", "&Undo"};
+        QTest::newRow("English desktop") << "en_GB.UTF-8" << "" << QStringList{"OK", "&Undo", "&Undo"};
     }
 
     void qtTextsFollowTheLanguage() {
         QFETCH(QString, lang);
+        QFETCH(QString, language);
         QFETCH(QStringList, texts);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"}) environment.remove(variable);
         environment.insert("LANG", lang);
+        if (!language.isEmpty()) environment.insert("LANGUAGE", language);
         environment.insert(ChildVariable, "1");
         QProcess child;
         child.setProcessEnvironment(environment);
