@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     mysql::LoadClientLibrary();
 
     {
-        TForm1 form(platform::ConnectionSettings{});
+        TForm1 form(TConnectionChoice{});
         Form1 = &form;
         form.Edit1->setText(QString::fromUtf8(argv[1]));
         form.Edit2->setText(QString::fromUtf8(argv[2]));

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string_view>
+#include <vector>
 
 namespace mysql {
 
@@ -72,6 +73,14 @@ bool ClientEntryPointPresent(std::string_view name) {
     for (const EntryPointSlot& slot : entryPointSlots)
         if (name == slot.name) return !slot.isNull();
     return false;
+}
+
+std::vector<std::string_view> MissingEntryPoints() {
+    std::vector<std::string_view> missing;
+    if (ClientLibraryStatus != clsIncomplete) return missing;
+    for (const EntryPointSlot& slot : entryPointSlots)
+        if (slot.isNull()) missing.push_back(slot.name);
+    return missing;
 }
 
 } // namespace mysql

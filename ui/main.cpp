@@ -2,8 +2,6 @@
 
 #include <QMessageBox>
 
-#include <vector>
-
 #include "search/search_run.h"
 #include "ui/Unit2.h"
 #include "ui/application_title.h"
@@ -28,7 +26,8 @@ void ShowMessage(QWidget* parent, const std::string& text) {
 
 } // namespace
 
-TForm1::TForm1(const platform::ConnectionSettings& settings, QWidget* parent) : QWidget(parent) {
+TForm1::TForm1(const TConnectionChoice& connection, QWidget* parent)
+    : QWidget(parent), FConnection(connection.options) {
     setupUi(this);
     UseNarrowFaceInEditBoxes(*this);
     // The designed frame position; a .ui file keeps only the size of a window.
@@ -36,14 +35,9 @@ TForm1::TForm1(const platform::ConnectionSettings& settings, QWidget* parent) : 
     // The first control of the tab order takes the focus when the window first activates.
     Memo1->setFocus();
 
-    // The window has nowhere to show a setting that does not hold; it takes the default.
-    std::vector<std::string> ignored;
-    FConnection = connectionOptionsFromSettings(settings, ignored);
-    FConnection.port = SearchPort;
-
-    if (settings.host) Edit1->setText(QString::fromStdString(*settings.host));
-    if (settings.user) Edit2->setText(QString::fromStdString(*settings.user));
-    if (settings.password) Edit3->setText(QString::fromStdString(*settings.password));
+    if (connection.host) Edit1->setText(QString::fromStdString(*connection.host));
+    if (connection.user) Edit2->setText(QString::fromStdString(*connection.user));
+    if (connection.password) Edit3->setText(QString::fromStdString(*connection.password));
     // An edit box shows the start of a text that is wider than the box.
     for (QLineEdit* edit : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9})
         edit->setCursorPosition(0);

@@ -4,16 +4,16 @@
 
 #include <QWidget>
 
+#include "config/connection_settings.h"
 #include "db/connection_options.h"
-#include "platform/settings.h"
 #include "ui_main.h"
 
 class TForm1 : public QWidget, public Ui::TForm1 {
     Q_OBJECT
 public:
-    // The connection boxes take the settings that are set; the others keep their
-    // designed texts.
-    explicit TForm1(const platform::ConnectionSettings& settings, QWidget* parent = nullptr);
+    // The connection boxes take the host, user and password that connection chose; the
+    // others keep their designed texts. Searches reach the server as its options say.
+    explicit TForm1(const TConnectionChoice& connection, QWidget* parent = nullptr);
 
 public slots:
     void FormCreate();
@@ -23,8 +23,7 @@ public slots:
     void Button3Click();
 
 private:
-    // How searches reach the server: the settings' waits, encryption and character set,
-    // always on the designed port.
+    // How searches reach the server: the settings' waits, encryption and character set.
     TConnectionOptions FConnection;
 };
 

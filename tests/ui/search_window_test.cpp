@@ -47,7 +47,7 @@ class SearchWindowTest : public QObject {
 
 private slots:
     void init() {
-        form = std::make_unique<TForm1>(platform::ConnectionSettings{});
+        form = std::make_unique<TForm1>(TConnectionChoice{});
         Form1 = form.get();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));

@@ -84,7 +84,7 @@ class WindowsTest : public QObject {
 
 private slots:
     void init() {
-        form = std::make_unique<TForm1>(platform::ConnectionSettings{});
+        form = std::make_unique<TForm1>(TConnectionChoice{});
         Form1 = form.get();
         about = std::make_unique<TForm2>(form.get());
         Form2 = about.get();
@@ -144,7 +144,7 @@ private slots:
     }
 
     void settingsFillOnlyTheBoxesTheySet() {
-        platform::ConnectionSettings settings;
+        TConnectionChoice settings;
         settings.user = "审计员";
         settings.password = "p@ss word";
         TForm1 withSettings(settings);
