@@ -163,7 +163,8 @@ std::string usageText() {
     return std::string("Usage: navlook-search [OPTION]...\n"
            "Runs one search over ie.ielog and writes its lines, or its records, to standard\n"
            "output.\n"
-           "\n"
+           "\n") +
+           connectionHelpText() +
            "  --password-stdin   read the password from the first line of standard input\n"
            "                     (default: the window's setting, else empty)\n"
            "  --rows TEXT        row limit, as typed into the window (default 1000)\n"
@@ -172,8 +173,7 @@ std::string usageText() {
            "  --url TEXT         part of the web address\n"
            "  --ip TEXT          part of the IP address (with --advanced)\n"
            "  --mac TEXT         part of the MAC address (with --advanced)\n"
-           "  --advanced         advanced mode: IP and MAC filters and lines\n") +
-           connectionHelpText() +
+           "  --advanced         advanced mode: IP and MAC filters and lines\n"
            "  --format FORMAT    lines (default), tsv, csv or json. In tsv, csv and json\n"
            "                     standard output holds one record per listed row (time,\n"
            "                     name, url, and ip, mac with --advanced) and the other\n"
