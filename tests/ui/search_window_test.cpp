@@ -1,5 +1,8 @@
 // Searches from the main window into its result pane against the shared test server.
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <QCheckBox>
 #include <QTest>
@@ -176,6 +179,43 @@ private slots:
         pressSearch();
         QCOMPARE(paneLines(form->Memo1), (QStringList{"连接成功", "查询结果：0 条"}));
         QVERIFY(closer.shown.isEmpty());
+    }
+
+    // Values holding line ends, terminal sequences and the line and paragraph separators,
+    // which the pane itself would break a line at: one line per visit, its controls shown
+    // as signs, so that the count line and the visit lines agree.
+    void everyVisitIsOneLineInThePane() {
+        const std::vector<std::pair<const char*, const char*>> values = {
+            {"HOSTILE-LF", "http://a.example.com/\n日期：2007-01-01 00:00:00 - 机器名：FORGED"},
+            {"HOSTILE-CR", "http://b.example.com/\r日期："},
+            {"HOSTILE-CRLF", "http://c.example.com/\r\n"},
+            {"HOSTILE-ESC", "\x1b]0;owned\x07\x1b[2J"},
+            {"HOSTILE-LS", "http://d.example.com/\u2028next\u2029"},
+            {"HOSTILE-NEL", "http://e.example.com/\u0085next"},
+        };
+        std::string insert = "INSERT INTO ie.ielog (time, name, url) VALUES ";
+        for (const auto& [name, url] : values) {
+            const std::string hex = QByteArray(url).toHex().toStdString();
+            insert += std::string(insert.back() == ')' ? "," : "") + "('2007-03-20 00:00:00','" + name +
+                      "',CONVERT(X'" + hex + "' USING utf8mb4))";
+        }
+        testsupport::adminSql(insert + ";");
+        setFilters("", "HOSTILE-", "");
+        pressSearch();
+        testsupport::adminSql("DELETE FROM ie.ielog WHERE name LIKE 'HOSTILE-%';");
+
+        const QStringList lines = paneLines(form->Memo1);
+        QCOMPARE(lines.size(), 2 + static_cast<int>(values.size()));
+        QCOMPARE(lines.at(1), QString::fromUtf8("查询结果：%1 条").arg(values.size()));
+        for (qsizetype i = 2; i < lines.size(); ++i) {
+            QVERIFY2(lines.at(i).startsWith(QString::fromUtf8("日期：")), qPrintable(lines.at(i)));
+            for (const QChar c : lines.at(i))
+                QVERIFY2(c.category() != QChar::Other_Control && c != QChar::LineSeparator &&
+                             c != QChar::ParagraphSeparator,
+                         qPrintable(lines.at(i)));
+        }
+        QCOMPARE(lines.at(2), QString::fromUtf8("日期：2007-03-20 00:00:00 - 机器名：HOSTILE-LF - 网址：http://"
+                                                "a.example.com/␊日期：2007-01-01 00:00:00 - 机器名：FORGED"));
     }
 
     void refusedLoginFailsToConnect() {
