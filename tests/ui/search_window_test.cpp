@@ -207,7 +207,7 @@ private slots:
         pressSearch();
         testsupport::adminSql("DELETE FROM ie.ielog WHERE name LIKE 'HOSTILE-%';");
 
-        const QStringList lines = paneLines(form->Memo1);
+        const QStringList lines = paneLines(ui->Memo1);
         QCOMPARE(lines.size(), 2 + static_cast<int>(values.size()));
         QCOMPARE(lines.at(1), QString::fromUtf8("查询结果：%1 条").arg(values.size()));
         for (qsizetype i = 2; i < lines.size(); ++i) {
