@@ -5,24 +5,27 @@
 #include "db/mysqlclass.h"
 #include "platform/integer_conversion.h"
 #include "search/search_query.h"
+#include "search/visible_text.h"
 
 std::string FormatResultLine(TMySQLClass& session, bool advanced) {
-    // Built in one buffer: this runs once per listed row.
+    // Built in one buffer: this runs once per listed row. The fixed texts go in as they
+    // are, the values with their controls shown as signs, so that a value can never make
+    // a line of its own.
     static const std::string time = "time", name = "name", ip = "ip", mac = "mac", url = "url";
     std::string line;
     line.reserve(192);
     line += "日期：";
-    line += session.FieldViewByName(time);
+    appendVisibleValue(line, session.FieldViewByName(time));
     line += " - 机器名：";
-    line += session.FieldViewByName(name);
+    appendVisibleValue(line, session.FieldViewByName(name));
     if (advanced) {
         line += " - IP地址：";
-        line += session.FieldViewByName(ip);
+        appendVisibleValue(line, session.FieldViewByName(ip));
         line += " - MAC地址：";
-        line += session.FieldViewByName(mac);
+        appendVisibleValue(line, session.FieldViewByName(mac));
     }
     line += " - 网址：";
-    line += session.FieldViewByName(url);
+    appendVisibleValue(line, session.FieldViewByName(url));
     return line;
 }
 
