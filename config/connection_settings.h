@@ -21,12 +21,12 @@ struct TConnectionChoice {
 };
 
 struct TConnectionSetting {
-    std::string_view key;       // in the group [connection]; empty: none
-    std::string_view flag;      // navlook-search's option; empty: none
-    std::string_view valueName; // what --help shows after the option
-    std::string_view help;      // --help's text; each "\n" starts a further line
+    std::string_view key;         // in the group [connection]; empty: none
+    std::string_view flag;        // navlook-search's option; empty: none
+    std::string_view valueName;   // what --help shows after the option
+    std::string_view help;        // --help's text; each "\n" starts a further line
     std::string_view defaultText; // as navlook-search's messages name the default
-    std::string_view expected;  // what a value must be, for the messages; empty: any text
+    std::string_view expected;    // what a value must be, for the messages; empty: any text
     // Sets the setting in choice; false, leaving choice alone, when text does not hold.
     bool (*assign)(TConnectionChoice& choice, std::string_view text);
     // What a key in the file that does not hold stands for; empty: the default.

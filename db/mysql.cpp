@@ -61,8 +61,8 @@ bool ClientEntryPointPresent(std::string_view name) {
 std::vector<std::string_view> MissingEntryPoints() {
     std::vector<std::string_view> missing;
     if (ClientLibraryStatus != clsIncomplete) return missing;
-    for (const EntryPointSlot& slot : entryPointSlots)
-        if (slot.isNull()) missing.push_back(slot.name);
+    for (const platform::SymbolBinding& binding : entryPointBindings)
+        if (!binding.isBound()) missing.push_back(binding.name());
     return missing;
 }
 

@@ -31,13 +31,15 @@ std::string sourceFile(const std::string& path) {
 TNames matches(const std::string& text, const std::string& pattern) {
     TNames names;
     const std::regex re(pattern, std::regex::multiline);
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
+         ++it)
         names.insert((*it)[1]);
     return names;
 }
 
 // Group 1 of each match of pattern in the lines of text that start with prefix.
-TNames matchesInLines(const std::string& text, const std::string& prefix, const std::string& pattern) {
+TNames matchesInLines(const std::string& text, const std::string& prefix,
+                      const std::string& pattern) {
     std::istringstream lines(text);
     std::string kept;
     for (std::string line; std::getline(lines, line);)
@@ -73,12 +75,14 @@ TEST(DocumentedOptions, TheManPageDescribesEachOptionAndKey) {
     const std::string page = sourceFile("doc/navlook-search.1.scd");
     // Each option is a definition: a line that starts with it in bold.
     EXPECT_EQ(matches(section(page, "# OPTIONS", "# EXIT"), R"(^\*(--[a-z-]+)\*)"), optionNames());
-    EXPECT_EQ(matches(section(page, "# FILES", "The password"), R"(\b_([a-z][a-z_]*)_\b)"), tableKeys());
+    EXPECT_EQ(matches(section(page, "# FILES", "The password"), R"(\b_([a-z][a-z_]*)_\b)"),
+              tableKeys());
 }
 
 TEST(DocumentedOptions, TheCompletionOffersEachOption) {
     const std::string completion = sourceFile("packaging/navlook-search.bash-completion");
-    const std::string offered = section(completion, "        COMPREPLY=($(compgen -W '--", "    fi");
+    const std::string offered =
+        section(completion, "        COMPREPLY=($(compgen -W '--", "    fi");
     EXPECT_EQ(matches(offered, R"((--[a-z-]+))"), optionNames());
 }
 
