@@ -5,6 +5,7 @@
 #include "search/search_run.h"
 #include "ui/Unit2.h"
 #include "ui/application_title.h"
+#include "ui/busy_window.h"
 #include "ui/designed_fonts.h"
 #include "ui/handler_errors.h"
 #include "ui/memo_line_sink.h"
@@ -91,10 +92,14 @@ void TForm1::Button3Click() {
     request.MacFilter = boxText(ui->Edit9);
     request.Advanced = ui->CB1->isChecked();
 
-    // The sink's destructor flushes also when the row-limit error passes through here.
+    // Destroyed in this order also when the row-limit error passes through here: the
+    // sink flushes its lines into the pane, then the input made meanwhile is dropped.
+    TBusyWindow busy;
     TMemoLineSink sink(*ui->Memo1);
-    RunSearch(request, FConnection, sink, [this, &sink](const std::string& text) {
+    RunSearch(request, FConnection, sink, [this, &sink, &busy](const std::string& text) {
         sink.Flush(); // the lines before the notice are in the pane while it is up
+        busy.BeginNotice();
         ShowMessage(this, text);
+        busy.EndNotice();
     });
 }
