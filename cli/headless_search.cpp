@@ -1,6 +1,7 @@
 #include "headless_search.h"
 
 #include "db/mysql.h"
+#include "db/mysqlclass.h"
 #include "platform/integer_conversion.h"
 #include "search/search_run.h"
 #include "cli/stream_line_sink.h"
@@ -9,6 +10,7 @@
 #include "cli/tsv_record_sink.h"
 #include "platform/library_loader.h"
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -41,14 +43,25 @@ std::string clientLibraryReport(const std::string& fileName) {
     std::string report = fileName.empty() ? mysql::DefaultClientLibraryName : fileName;
     const std::string path = platform::libraryFilePath(mysql::ClientLibraryHandle);
     if (!path.empty() && path != report) report += " (" + path + ")";
-    switch (mysql::ClientLibraryStatus) {
-    case mysql::clsReady: return report + ": ready";
-    case mysql::clsIncomplete: break;
-    default: return report + ": missing";
-    }
-    report += ": incomplete, without";
-    for (std::string_view name : mysql::MissingEntryPoints()) report.append(" ").append(name);
+    if (mysql::ClientLibraryStatus != mysql::clsReady && mysql::ClientLibraryStatus != mysql::clsIncomplete)
+        return report + ": missing";
+    std::string needed, unused;
+    for (std::string_view name : mysql::MissingEntryPoints())
+        (sessionCallsEntryPoint(name) ? needed : unused).append(" ").append(name);
+    if (!needed.empty()) report += ": incomplete, without" + needed;
+    else report += ": ready";
+    // Debian's library lacks a few old names; NAVLOOK never calls them.
+    if (!unused.empty()) report += "; it lacks" + unused + ", which NAVLOOK never calls";
     return report;
+}
+
+// A listing that stopped before the count, in a format that a script reads: how many of
+// how many, and how to get all.
+void tellPartialListing(const TRecordSink& records, const std::function<void(const std::string&)>& toErr) {
+    const long long count = records.Count().value_or(-1);
+    if (records.Stopped() || count <= records.Records()) return;
+    toErr("navlook-search: listed " + std::to_string(records.Records()) + " of " + std::to_string(count) +
+          " rows (the row limit); --rows all lists every one");
 }
 
 } // namespace
@@ -65,7 +78,12 @@ TExitStatus runHeadlessSearch(const TSearchOptions& options, std::FILE* out, std
     };
     // In a data format standard output holds records alone; the other lines are text.
     TStreamLineSink lines(out);
-    std::unique_ptr<TRecordSink> records = recordSink(options.format, out, options.request.Advanced, toErr);
+    // Quiet, the connect and count lines are dropped; errors still go to standard error.
+    TRecordSink::TTextOut textOut = toErr;
+    if (options.quiet) textOut = [](const std::string&) {};
+    std::unique_ptr<TRecordSink> records =
+        recordSink(options.format, out, options.request.Advanced, std::move(textOut));
+    if (records && options.skipColumnNames) records->SkipHeader();
     TStreamSink& sink = records ? static_cast<TStreamSink&>(*records) : lines;
 
     TSessionDiagnostics diagnostics;
@@ -82,6 +100,7 @@ TExitStatus runHeadlessSearch(const TSearchOptions& options, std::FILE* out, std
     try {
         RunSearch(options.request, options.connection, sink, toErr, diagnostics);
         status = sink.Count().value_or(-1) >= 0 ? exitCounted : exitNotCounted;
+        if (records) tellPartialListing(*records, toErr);
     } catch (const EConvertError& error) {
         toErr(std::string(error.what()) + ".");
         status = exitUsage;

@@ -24,6 +24,7 @@ void TRecordSink::AddRow(TMySQLClass& session, bool) {
     WriteHeaderOnce();
     for (std::size_t i = 0; i < FNames.size(); ++i) FValues[i] = session.FieldViewOrNullByName(FNames[i]);
     WriteRecord(FNames, FValues);
+    ++FRecords;
 }
 
 void TRecordSink::WriteHeaderOnce() {

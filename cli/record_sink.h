@@ -24,6 +24,11 @@ public:
     void Add(const std::string& line) override;
     void AddRow(TMySQLClass& session, bool advanced) override;
 
+    // No header line, as for a reader that knows the fields.
+    void SkipHeader() { FHeaderWritten = true; }
+    // The records written so far.
+    long long Records() const { return FRecords; }
+
 protected:
     // Writes the format's header line, if it has one.
     virtual void WriteHeader(std::span<const std::string> names) = 0;
@@ -36,6 +41,7 @@ private:
     std::vector<std::string> FNames;
     std::vector<TFieldValue> FValues;
     bool FHeaderWritten = false;
+    long long FRecords = 0;
 };
 
 // Records as lines of fields between separators, under a header line of the names.

@@ -29,7 +29,9 @@ struct TConnectionOptions {
     unsigned int connectTimeout = DefaultConnectTimeout;
     unsigned int readTimeout = DefaultReadTimeout; // reading and writing alike
     TTlsMode tls = TTlsMode::preferred;
-    std::string tlsCa; // a CA file; empty: the system's trust store
+    std::string tlsCa;   // a CA file; empty: the system's trust store
+    std::string tlsCert; // the client's certificate and its key; empty: none
+    std::string tlsKey;
     std::string charset = "utf8mb4";
 };
 

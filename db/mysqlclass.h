@@ -14,6 +14,10 @@
 #include "db/mysql.h"
 #include "platform/charset_converter.h"
 
+// Whether a session ever calls the client library's entry point of that name: the ones
+// it needs to connect at all, and the ones it uses when they are there.
+bool sessionCallsEntryPoint(std::string_view name);
+
 class TMySQLClass {
 public:
     // Create: keeps the five values and connects at once; the outcome shows in Connected.
