@@ -53,14 +53,14 @@ bool readGivenPassword(TSearchOptions& options) {
 }
 
 // The keyring's password, else an option file's; with neither, an empty one, and the
-// ways to give one unless quiet (a search that fails to log in says no more than 连接失败).
+// ways to give one (a search that fails to log in says no more than 连接失败).
 void takeStoredPassword(TSearchOptions& options) {
     // The keyring may keep a silent bus waiting: asked only when its password is used.
     if (std::optional<std::string> stored = platform::readKeyringPassword(options.request.User)) {
         options.request.Password = std::move(*stored);
     } else if (options.optionFilePassword) {
         options.request.Password = *options.optionFilePassword;
-    } else if (!options.quiet) {
+    } else {
         std::fprintf(stderr,
                      "navlook-search: no password for %s: no keyring item (or no keyring reachable) "
                      "and none in an option file; trying an empty one. Give one with -p, "

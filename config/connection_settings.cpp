@@ -37,8 +37,8 @@ bool assignVerifyServerCert(TConnectionChoice& choice, std::string_view text) {
 const std::string DefaultConnectTimeoutText = std::to_string(DefaultConnectTimeout);
 const std::string DefaultReadTimeoutText = std::to_string(DefaultReadTimeout);
 
-void assignIfHolds(const TConnectionSetting& setting, std::string_view where,
-                   std::string_view key, const std::string& value, TConnectionChoice& choice,
+void assignIfHolds(const TConnectionSetting& setting, std::string_view where, std::string_view key,
+                   const std::string& value, TConnectionChoice& choice,
                    std::vector<std::string>& problems) {
     if (setting.assign(choice, value)) return;
     std::string problem = std::string(where) + std::string(key) + "='" + value + "' is not valid";
@@ -57,8 +57,8 @@ const std::vector<TConnectionSetting>& connectionSettingsTable() {
              return true;
          },
          ""},
-        {"user", "user", "--user", 'u', "USER", "user name (default: the window's setting, else orv)",
-         platform::DefaultUserName, "",
+        {"user", "user", "--user", 'u', "USER",
+         "user name (default: the window's setting, else orv)", platform::DefaultUserName, "",
          [](TConnectionChoice& c, std::string_view v) {
              c.user = std::string(v);
              return true;
@@ -183,8 +183,8 @@ void applyOptionFileKeys(const std::map<std::string, std::string, std::less<>>& 
 }
 
 void applyEnvironment(TConnectionChoice& choice, std::vector<std::string>& problems) {
-    for (const auto& [variable, flag] : {std::pair{"MYSQL_TCP_PORT", "--port"},
-                                         std::pair{"MYSQL_UNIX_PORT", "--socket"}}) {
+    for (const auto& [variable, flag] :
+         {std::pair{"MYSQL_TCP_PORT", "--port"}, std::pair{"MYSQL_UNIX_PORT", "--socket"}}) {
         const char* value = std::getenv(variable);
         if (value == nullptr || *value == '\0') continue;
         assignIfHolds(*connectionSettingOfFlag(flag), "environment: ", variable, value, choice,

@@ -15,8 +15,10 @@ constexpr int MaxIncludeDepth = 10;
 
 std::string_view trimmed(std::string_view text) {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
     return text;
 }
 
@@ -41,7 +43,7 @@ std::string valueText(std::string_view text) {
 }
 
 class Reader {
-public:
+  public:
     Reader(const std::vector<std::string>& groups, OptionFileKeys& result)
         : FGroups(groups), FResult(result) {}
 
@@ -73,7 +75,7 @@ public:
         return true;
     }
 
-private:
+  private:
     void directive(std::string_view line, int depth) {
         if (depth >= MaxIncludeDepth) return;
         const std::size_t blank = line.find_first_of(" \t");
@@ -88,7 +90,8 @@ private:
             for (const auto& entry : std::filesystem::directory_iterator(target, error))
                 if (entry.path().extension() == ".cnf") files.push_back(entry.path().string());
             std::sort(files.begin(), files.end());
-            for (const std::string& file : files) read(file, depth + 1);
+            for (const std::string& file : files)
+                read(file, depth + 1);
         }
     }
 
