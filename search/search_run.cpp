@@ -42,8 +42,9 @@ void RunSearch(const TSearchRequest& request, TLineSink& sink, const TNotify& no
 }
 
 void RunSearch(const TSearchRequest& request, const TConnectionOptions& options, TLineSink& sink,
-               const TNotify& notify) {
-    TMySQLClass session(request.Host, request.User, request.Password, SearchDatabase, options);
+               const TNotify& notify, const TSessionDiagnostics& diagnostics) {
+    TMySQLClass session(request.Host, request.User, request.Password, SearchDatabase, options,
+                        diagnostics);
     std::int32_t written = 0;
 
     sink.Add(session.Connected() ? ConnectedLine : NotConnectedLine);

@@ -45,7 +45,7 @@ std::string FormatCountLine(int count);
 // session is closed by then.
 void RunSearch(const TSearchRequest& request, TLineSink& sink, const TNotify& notify);
 
-// The same, reaching the server as options say; the window's own search takes the
-// defaults on port 3306 or the settings' choices.
+// The same, reaching the server as options say (the window's own search takes the
+// settings' choices); diagnostics, when set, is told why a step of the session failed.
 void RunSearch(const TSearchRequest& request, const TConnectionOptions& options, TLineSink& sink,
-               const TNotify& notify);
+               const TNotify& notify, const TSessionDiagnostics& diagnostics = {});
