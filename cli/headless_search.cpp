@@ -83,8 +83,8 @@ TExitStatus runHeadlessSearch(const TSearchOptions& options, std::FILE* out, std
     }
     TExitStatus status = exitNotCounted;
     try {
-        RunSearch(options.request, connection, sink, toErr);
-        status = sink.Count().value_or(-1) >= 0 ? exitCounted : exitNotCounted;
+        const TSearchOutcome outcome = RunSearch(options.request, connection, sink, toErr);
+        status = outcome.Count >= 0 ? exitCounted : exitNotCounted;
     } catch (const EConvertError& error) {
         toErr(std::string(error.what()) + ".");
         status = exitUsage;

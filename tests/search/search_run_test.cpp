@@ -174,6 +174,38 @@ TEST_F(SearchRun, LinesOnEachPath) {
     for (const TRunCase& c : runCases()) EXPECT_EQ(search(c.request), c.events) << c.label;
 }
 
+// What a search returns agrees with what its lines show: callers take their exit
+// status and their explanations from it.
+TEST_F(SearchRun, OutcomeTellsWhatTheLinesShow) {
+    struct TOutcomeCase {
+        const char* label;
+        TSearchRequest request;
+        TSearchOutcome outcome;
+    };
+    const TOutcomeCase cases[] = {
+        {"login refused, rejected time filter",
+         with(searchRequest(), [](TSearchRequest& r) { r.Password = "wrong"; r.TimeFilter = "x"; }),
+         {false, -1, true, 0, ssConnect}},
+        {"statement refused",
+         with(searchRequest(), [](TSearchRequest& r) { r.User = OneColumnUser; r.Password = OneColumnPassword; }),
+         {true, -1, false, 0, ssQuery}},
+        {"empty result", with(searchRequest(), [](TSearchRequest& r) { r.NameFilter = "no such machine"; }),
+         {true, 0, false, 0, ssNone}},
+        {"three rows, limit 2", threeRows("2"), {true, 3, false, 2, ssNone}},
+        {"three rows, limit 0", threeRows("0"), {true, 3, false, 0, ssNone}},
+        {"three rows, every one", threeRows("1000"), {true, 3, false, 3, ssNone}},
+    };
+    for (const TOutcomeCase& c : cases) {
+        TSearchRecording recording;
+        const TSearchOutcome outcome = RunSearch(c.request, recording, recording.Notify());
+        EXPECT_EQ(outcome.Connected, c.outcome.Connected) << c.label;
+        EXPECT_EQ(outcome.Count, c.outcome.Count) << c.label;
+        EXPECT_EQ(outcome.TimeFilterRejected, c.outcome.TimeFilterRejected) << c.label;
+        EXPECT_EQ(outcome.RowsListed, c.outcome.RowsListed) << c.label;
+        EXPECT_EQ(outcome.FailedStep, c.outcome.FailedStep) << c.label;
+    }
+}
+
 TEST_F(SearchRun, RowLimitThatDoesNotConvertEndsTheSearchWithTheSessionClosed) {
     for (const std::string rowLimit : {"abc", "2 ", "", "１"}) {
         ASSERT_TRUE(connectionsLeftOf(testServer().user).empty()) << "a connection left from before";
