@@ -84,7 +84,7 @@ TExitStatus runHeadlessSearch(const TSearchOptions& options, std::FILE* out, std
     TExitStatus status = exitNotCounted;
     try {
         const TSearchOutcome outcome = RunSearch(options.request, connection, sink, toErr);
-        status = outcome.Count >= 0 ? exitCounted : exitNotCounted;
+        status = outcome.count >= 0 ? exitCounted : exitNotCounted;
     } catch (const EConvertError& error) {
         toErr(std::string(error.what()) + ".");
         status = exitUsage;

@@ -1,13 +1,15 @@
 #include "record_sink.h"
 
 TRecordSink::TRecordSink(std::FILE* out, bool advanced, TTextOut text)
-    : TStreamSink(out), FText(std::move(text)), FColumnCount(ShownColumnCount(advanced)) {}
+    : TStreamSink(out), FText(std::move(text)), FColumnCount(shownColumnCount(advanced)) {}
 
 std::span<const std::string_view> TRecordSink::Names() const {
     return std::span(ResultColumnNames).first(FColumnCount);
 }
 
-void TRecordSink::Add(const std::string& line) { FText(line); }
+void TRecordSink::Add(const std::string& line) {
+    FText(line);
+}
 
 void TRecordSink::AddCount(std::int32_t count) {
     FText(FormatCountLine(count));
@@ -18,7 +20,7 @@ void TRecordSink::AddCount(std::int32_t count) {
 void TRecordSink::AddRow(const TResultRow& row, bool) {
     // A count beyond 32 bits shows negative on the count line, yet has rows.
     WriteHeaderOnce();
-    WriteRecord(Names(), std::span(row.Values).first(FColumnCount));
+    WriteRecord(Names(), std::span(row.values).first(FColumnCount));
 }
 
 void TRecordSink::WriteHeaderOnce() {

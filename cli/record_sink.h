@@ -14,7 +14,7 @@
 #include "cli/stream_line_sink.h"
 
 class TRecordSink : public TStreamSink {
-public:
+  public:
     using TTextOut = std::function<void(const std::string& text)>;
     // A value as the row holds it: nothing for an SQL NULL.
     using TFieldValue = std::optional<std::string_view>;
@@ -26,13 +26,13 @@ public:
     void AddCount(std::int32_t count) override;
     void AddRow(const TResultRow& row, bool advanced) override;
 
-protected:
+  protected:
     // Writes the format's header line, if it has one.
     virtual void WriteHeader(std::span<const std::string_view> names) = 0;
     virtual void WriteRecord(std::span<const std::string_view> names,
                              std::span<const TFieldValue> values) = 0;
 
-private:
+  private:
     void WriteHeaderOnce();
     std::span<const std::string_view> Names() const;
 
@@ -43,7 +43,7 @@ private:
 
 // Records as lines of fields between separators, under a header line of the names.
 class TDelimitedRecordSink : public TRecordSink {
-protected:
+  protected:
     TDelimitedRecordSink(std::FILE* out, bool advanced, TTextOut text, char separator,
                          std::string_view lineEnd);
     // One value (a name, in the header) as the format writes a field.
@@ -53,7 +53,7 @@ protected:
     void WriteRecord(std::span<const std::string_view> names,
                      std::span<const TFieldValue> values) override;
 
-private:
+  private:
     void WriteLine(std::span<const TFieldValue> values);
 
     char FSeparator;

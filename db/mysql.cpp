@@ -7,25 +7,12 @@ namespace mysql {
 
 namespace {
 
-struct EntryPointSlot {
-    const char* name;
-    void (*bind)(void* address); // stores a looked-up address (null included)
-    bool (*isNull)();
-};
+#define NAVLOOK_ENTRY_POINT_BINDING(name) platform::SymbolBinding{#name, name},
 
-#define NAVLOOK_ENTRY_POINT_SLOT(name)                                                            \
-    EntryPointSlot{#name,                                                                          \
-                   [](void* address) { name = reinterpret_cast<decltype(name)>(address); },       \
-                   [] { return name == nullptr; }},
+constinit const std::array<platform::SymbolBinding, ClientEntryPointCount> entryPointBindings = {
+    {NAVLOOK_CLIENT_ENTRY_POINTS(NAVLOOK_ENTRY_POINT_BINDING)}};
 
-const std::array<EntryPointSlot, ClientEntryPointCount> entryPointSlots = {
-    {NAVLOOK_CLIENT_ENTRY_POINTS(NAVLOOK_ENTRY_POINT_SLOT)}};
-
-#undef NAVLOOK_ENTRY_POINT_SLOT
-
-void clearEntryPoints() {
-    for (const EntryPointSlot& slot : entryPointSlots) slot.bind(nullptr);
-}
+#undef NAVLOOK_ENTRY_POINT_BINDING
 
 // The library keeps what it set up on first use (error texts, client plugins) until it
 // is told to end; unloading it without that leaves the memory behind on every release.
@@ -47,12 +34,8 @@ TClientLibraryStatus LoadClientLibrary(const char* fileName) {
         ClientLibraryStatus = clsMissing;
         return ClientLibraryStatus;
     }
-    ClientLibraryStatus = clsReady;
-    for (const EntryPointSlot& slot : entryPointSlots) {
-        void* address = platform::findLibrarySymbol(ClientLibraryHandle, slot.name);
-        slot.bind(address);
-        if (address == nullptr) ClientLibraryStatus = clsIncomplete;
-    }
+    const int missing = platform::bindByName(ClientLibraryHandle, entryPointBindings);
+    ClientLibraryStatus = missing == 0 ? clsReady : clsIncomplete;
     return ClientLibraryStatus;
 }
 
@@ -64,13 +47,13 @@ void FreeClientLibrary() {
     ClientLibraryHandle = nullptr;
     ClientLibraryStatus = clsNotLoaded;
     // Pointers into a released library must not survive it.
-    clearEntryPoints();
+    platform::unbind(entryPointBindings);
 }
 
 bool ClientEntryPointPresent(std::string_view name) {
     if (!ClientLibraryLoaded()) return false;
-    for (const EntryPointSlot& slot : entryPointSlots)
-        if (name == slot.name) return !slot.isNull();
+    for (const platform::SymbolBinding& binding : entryPointBindings)
+        if (name == binding.name()) return binding.isBound();
     return false;
 }
 

@@ -37,13 +37,10 @@ const SecretLibrary* secretLibrary() {
         if (handle == nullptr)
             return nullptr;
         auto* functions = new SecretLibrary;
-        bool complete = true;
-#define NAVLOOK_KEYRING_LOOKUP(name)                                                                \
-    functions->name = reinterpret_cast<decltype(&::name)>(findLibrarySymbol(handle, #name));       \
-    complete = complete && functions->name != nullptr;
-        NAVLOOK_KEYRING_FUNCTIONS(NAVLOOK_KEYRING_LOOKUP)
-#undef NAVLOOK_KEYRING_LOOKUP
-        if (!complete) {
+#define NAVLOOK_KEYRING_BINDING(name) SymbolBinding{#name, functions->name},
+        const SymbolBinding bindings[] = {NAVLOOK_KEYRING_FUNCTIONS(NAVLOOK_KEYRING_BINDING)};
+#undef NAVLOOK_KEYRING_BINDING
+        if (bindByName(handle, bindings) != 0) {
             delete functions;
             closeLibrary(handle);
             return nullptr;

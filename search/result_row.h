@@ -9,16 +9,21 @@
 
 // The shown columns, in the order in which records give them; outside advanced mode only
 // the first three are shown.
-enum TResultColumn : std::size_t { rcTime, rcName, rcUrl, rcIp, rcMac };
-inline constexpr std::array<std::string_view, 5> ResultColumnNames = {"time", "name", "url", "ip", "mac"};
+enum class TResultColumn : std::size_t { time, name, url, ip, mac };
+inline constexpr std::array<std::string_view, 5> ResultColumnNames = {"time", "name", "url", "ip",
+                                                                      "mac"};
 
-inline constexpr std::size_t ShownColumnCount(bool advanced) { return advanced ? 5 : 3; }
+inline constexpr std::size_t shownColumnCount(bool advanced) {
+    return advanced ? 5 : 3;
+}
 
 struct TResultRow {
     // Each value whole, zero bytes included, in UTF-8; nothing for an SQL NULL, a column
     // that the result lacks or one that is not shown. The views last until the search
     // moves on to the next row.
-    std::array<std::optional<std::string_view>, ResultColumnNames.size()> Values;
+    std::array<std::optional<std::string_view>, ResultColumnNames.size()> values;
 
-    const std::optional<std::string_view>& operator[](TResultColumn column) const { return Values[column]; }
+    const std::optional<std::string_view>& operator[](TResultColumn column) const {
+        return values[static_cast<std::size_t>(column)];
+    }
 };

@@ -6,30 +6,32 @@
 #include "db/mysqlclass.h"
 #include "platform/integer_conversion.h"
 #include "search/search_query.h"
+#include "search/visible_text.h"
 
 namespace {
 
+// A line shows a value up to its first zero byte, as the result lines always have, with
+// its controls as signs, so that a value can never make a line of its own.
 void appendShown(std::string& line, const std::optional<std::string_view>& value) {
-    // A line shows a value up to its first zero byte, as the result lines always have.
-    if (value) line += value->substr(0, value->find('\0'));
+    if (value) appendVisibleValue(line, value->substr(0, value->find('\0')));
 }
 
 // Where the shown columns stand in the session's result, looked up once per result.
 class TRowReader {
-public:
+  public:
     TRowReader(TMySQLClass& session, bool advanced) : FSession(session) {
         FPositions.fill(-1);
-        for (std::size_t i = 0; i < ShownColumnCount(advanced); ++i)
+        for (std::size_t i = 0; i < shownColumnCount(advanced); ++i)
             FPositions[i] = session.FieldIndex(std::string(ResultColumnNames[i]));
     }
     // The session's current row.
     const TResultRow& Read() {
         for (std::size_t i = 0; i < FPositions.size(); ++i)
-            FRow.Values[i] = FSession.FieldViewOrNullByIndex(FPositions[i]);
+            FRow.values[i] = FSession.FieldViewOrNullByIndex(FPositions[i]);
         return FRow;
     }
 
-private:
+  private:
     TMySQLClass& FSession;
     std::array<std::int32_t, ResultColumnNames.size()> FPositions{};
     TResultRow FRow;
@@ -42,17 +44,17 @@ std::string FormatResultLine(const TResultRow& row, bool advanced) {
     std::string line;
     line.reserve(192);
     line += "日期：";
-    appendShown(line, row[rcTime]);
+    appendShown(line, row[TResultColumn::time]);
     line += " - 机器名：";
-    appendShown(line, row[rcName]);
+    appendShown(line, row[TResultColumn::name]);
     if (advanced) {
         line += " - IP地址：";
-        appendShown(line, row[rcIp]);
+        appendShown(line, row[TResultColumn::ip]);
         line += " - MAC地址：";
-        appendShown(line, row[rcMac]);
+        appendShown(line, row[TResultColumn::mac]);
     }
     line += " - 网址：";
-    appendShown(line, row[rcUrl]);
+    appendShown(line, row[TResultColumn::url]);
     return line;
 }
 
@@ -60,13 +62,17 @@ std::string FormatCountLine(std::int32_t count) {
     return "查询结果：" + std::to_string(count) + " 条";
 }
 
-void TLineSink::AddCount(std::int32_t count) { Add(FormatCountLine(count)); }
+void TLineSink::AddCount(std::int32_t count) {
+    Add(FormatCountLine(count));
+}
 
-void TLineSink::AddRow(const TResultRow& row, bool advanced) { Add(FormatResultLine(row, advanced)); }
+void TLineSink::AddRow(const TResultRow& row, bool advanced) {
+    Add(FormatResultLine(row, advanced));
+}
 
 TSearchQuery BuildSearchQuery(const TSearchRequest& request, TMySQLClass& session) {
-    return BuildSearchQuery(request,
-                            [&session](const std::string& value) { return session.EscapeString(value); });
+    return BuildSearchQuery(
+        request, [&session](const std::string& value) { return session.EscapeString(value); });
 }
 
 TSearchOutcome RunSearch(const TSearchRequest& request, TLineSink& sink, const TNotify& notify) {
@@ -80,17 +86,18 @@ TSearchOutcome RunSearch(const TSearchRequest& request, const TConnectionOptions
     TMySQLClass session(request.Host, request.User, request.Password, SearchDatabase, options);
     TSearchOutcome outcome;
 
-    outcome.Connected = session.Connected();
-    sink.Add(outcome.Connected ? ConnectedLine : NotConnectedLine);
+    outcome.connected = session.Connected();
+    sink.Add(outcome.connected ? ConnectedLine : NotConnectedLine);
     sink.Flush();
 
     const TSearchQuery query = BuildSearchQuery(request, session);
-    outcome.TimeFilterRejected = query.TimeFilterRejected;
+    outcome.timeFilterRejected = query.TimeFilterRejected;
     if (query.TimeFilterRejected) notify(TimeFilterNotice);
 
-    outcome.Count = session.Query(query.Text);
-    if (outcome.Count == -1) outcome.FailedStep = outcome.Connected ? ssQuery : ssConnect;
-    sink.AddCount(outcome.Count);
+    outcome.count = session.Query(query.Text);
+    if (outcome.count == -1)
+        outcome.failedStep = outcome.connected ? TSearchStep::query : TSearchStep::connect;
+    sink.AddCount(outcome.count);
     // A row limit that does not convert ends the search next, the closing pings on its way out.
     sink.Flush();
 
@@ -98,10 +105,10 @@ TSearchOutcome RunSearch(const TSearchRequest& request, const TConnectionOptions
     while (!session.Eof() && !sink.Stopped()) {
         // Converted for every line, as the box's text may only be judged once a row
         // needs it: an empty result never reports a bad row limit.
-        if (outcome.RowsListed >= StrToInt(request.RowLimitText)) break;
+        if (outcome.rowsListed >= StrToInt(request.RowLimitText)) break;
         sink.AddRow(reader.Read(), request.Advanced);
         session.Next();
-        ++outcome.RowsListed;
+        ++outcome.rowsListed;
     }
     sink.Flush(); // the session's closing pings follow
     return outcome;

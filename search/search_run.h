@@ -14,7 +14,7 @@
 // per listed row. A sink of records for other programs overrides AddCount and AddRow:
 // it takes the listed rows as row values and writes them in its own format.
 class TLineSink {
-public:
+  public:
     virtual ~TLineSink() = default;
     // One text line at the end.
     virtual void Add(const std::string& line) = 0;
@@ -46,20 +46,20 @@ std::string FormatResultLine(const TResultRow& row, bool advanced);
 std::string FormatCountLine(std::int32_t count);
 
 // The step at which a search gave up, for whoever explains a failure.
-enum TSearchStep {
-    ssNone,    // nothing failed: the count is 0 or more
-    ssConnect, // no connection stood, so nothing was run
-    ssQuery,   // the statement failed or gave no result
+enum class TSearchStep {
+    none,    // nothing failed: the count is 0 or more
+    connect, // no connection stood, so nothing was run
+    query,   // the statement failed or gave no result
 };
 
 // What a search did, beyond its lines.
 struct TSearchOutcome {
-    bool Connected = false;
+    bool connected = false;
     // As the count line shows it: -1 for a failure.
-    std::int32_t Count = -1;
-    bool TimeFilterRejected = false;
-    std::int32_t RowsListed = 0;
-    TSearchStep FailedStep = ssNone;
+    std::int32_t count = -1;
+    bool timeFilterRejected = false;
+    std::int32_t rowsListed = 0;
+    TSearchStep failedStep = TSearchStep::none;
 };
 
 // Runs the search into sink. The one error that leaves it is EConvertError for a row

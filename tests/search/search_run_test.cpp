@@ -185,24 +185,24 @@ TEST_F(SearchRun, OutcomeTellsWhatTheLinesShow) {
     const TOutcomeCase cases[] = {
         {"login refused, rejected time filter",
          with(searchRequest(), [](TSearchRequest& r) { r.Password = "wrong"; r.TimeFilter = "x"; }),
-         {false, -1, true, 0, ssConnect}},
+         {false, -1, true, 0, TSearchStep::connect}},
         {"statement refused",
          with(searchRequest(), [](TSearchRequest& r) { r.User = OneColumnUser; r.Password = OneColumnPassword; }),
-         {true, -1, false, 0, ssQuery}},
+         {true, -1, false, 0, TSearchStep::query}},
         {"empty result", with(searchRequest(), [](TSearchRequest& r) { r.NameFilter = "no such machine"; }),
-         {true, 0, false, 0, ssNone}},
-        {"three rows, limit 2", threeRows("2"), {true, 3, false, 2, ssNone}},
-        {"three rows, limit 0", threeRows("0"), {true, 3, false, 0, ssNone}},
-        {"three rows, every one", threeRows("1000"), {true, 3, false, 3, ssNone}},
+         {true, 0, false, 0, TSearchStep::none}},
+        {"three rows, limit 2", threeRows("2"), {true, 3, false, 2, TSearchStep::none}},
+        {"three rows, limit 0", threeRows("0"), {true, 3, false, 0, TSearchStep::none}},
+        {"three rows, every one", threeRows("1000"), {true, 3, false, 3, TSearchStep::none}},
     };
     for (const TOutcomeCase& c : cases) {
         TSearchRecording recording;
         const TSearchOutcome outcome = RunSearch(c.request, recording, recording.Notify());
-        EXPECT_EQ(outcome.Connected, c.outcome.Connected) << c.label;
-        EXPECT_EQ(outcome.Count, c.outcome.Count) << c.label;
-        EXPECT_EQ(outcome.TimeFilterRejected, c.outcome.TimeFilterRejected) << c.label;
-        EXPECT_EQ(outcome.RowsListed, c.outcome.RowsListed) << c.label;
-        EXPECT_EQ(outcome.FailedStep, c.outcome.FailedStep) << c.label;
+        EXPECT_EQ(outcome.connected, c.outcome.connected) << c.label;
+        EXPECT_EQ(outcome.count, c.outcome.count) << c.label;
+        EXPECT_EQ(outcome.timeFilterRejected, c.outcome.timeFilterRejected) << c.label;
+        EXPECT_EQ(outcome.rowsListed, c.outcome.rowsListed) << c.label;
+        EXPECT_EQ(outcome.failedStep, c.outcome.failedStep) << c.label;
     }
 }
 
