@@ -2,10 +2,13 @@
 // object, the client library, the main window, the hidden About window, the loop; then
 // the windows go before the library does.
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QIcon>
 
 #include "app/application.h"
+#include "config/connection_settings.h"
 #include "db/mysql.h"
 #include "platform/settings.h"
 #include "ui/Unit2.h"
@@ -26,7 +29,11 @@ int main(int, char** argv) {
 
     int status = 0;
     {
-        auto form1 = std::make_unique<TForm1>(platform::readConnectionSettings());
+        // The window has nowhere to show a setting that does not hold; it takes the
+        // fallback that the table names.
+        std::vector<std::string> ignored;
+        auto form1 = std::make_unique<TForm1>(
+            connectionChoiceFromSettings(platform::readConnectionSettings(), ignored));
         Form1 = form1.get();
         auto form2 = std::make_unique<TForm2>(form1.get());
         Form2 = form2.get();

@@ -48,9 +48,9 @@ TMySQLClass::TMySQLClass(const std::string& host, const std::string& user,
 
 TMySQLClass::TMySQLClass(const std::string& host, const std::string& user,
                          const std::string& password, const std::string& database,
-                         const TConnectionOptions& options)
+                         const TConnectionOptions& options, TSessionDiagnostics diagnostics)
     : FHost(host), FUser(user), FPassword(password), FDatabase(database), FPort(options.port),
-      FOptions(options) {
+      FOptions(options), FDiagnostics(std::move(diagnostics)) {
     Connect();
 }
 
@@ -82,14 +82,14 @@ void TMySQLClass::Connect() {
     FHandle = sessionEntryPointsPresent() ? mysql::mysql_init(nullptr) : nullptr;
     Reset();
     if (FHandle == nullptr) return;
-    if (!applyConnectionOptions(FHandle, FHost, FOptions)) return;
+    if (!applyConnectionOptions(FHandle, FHost, FOptions, FDiagnostics)) return;
     const std::string encoding = clientEncodingForCharset(FOptions.charset);
     if (!encoding.empty()) {
         FConverter = platform::CharsetConverter::open(encoding);
         if (!FConverter) {
-            if (FOptions.diagnostics)
-                FOptions.diagnostics("charset", 0, "no converter between UTF-8 and " + encoding +
-                                                       " for the character set " + FOptions.charset);
+            if (FDiagnostics)
+                FDiagnostics("charset", 0, "no converter between UTF-8 and " + encoding +
+                                               " for the character set " + FOptions.charset);
             return;
         }
     }
@@ -104,8 +104,8 @@ void TMySQLClass::Connect() {
     }
     // A connection on which escaping and reading could disagree counts as no connection:
     // nothing is escaped or sent on it.
-    FConnected = connectionMeetsOptions(FHandle, FHost, FOptions) &&
-                 establishCharsetAgreement(FHandle, FOptions);
+    FConnected = connectionMeetsOptions(FHandle, FHost, FOptions, FDiagnostics) &&
+                 establishCharsetAgreement(FHandle, FOptions.charset, FDiagnostics);
 }
 
 bool TMySQLClass::CheckConnected() {
@@ -271,9 +271,9 @@ std::optional<std::string_view> TMySQLClass::FieldViewOrNullByName(const std::st
 }
 
 void TMySQLClass::ReportFailure(std::string_view step) {
-    if (!FOptions.diagnostics) return;
+    if (!FDiagnostics) return;
     // mysql_error is not one of the session's sixteen: without it the number must do.
     const char* text =
         mysql::ClientEntryPointPresent(mysql::mysql_error) ? mysql::mysql_error(FHandle) : nullptr;
-    FOptions.diagnostics(step, mysql::mysql_errno(FHandle), text != nullptr ? text : "");
+    FDiagnostics(step, mysql::mysql_errno(FHandle), text != nullptr ? text : "");
 }

@@ -19,9 +19,12 @@ public:
     // Create: keeps the five values and connects at once; the outcome shows in Connected.
     TMySQLClass(const std::string& host, const std::string& user, const std::string& password,
                 const std::string& database, std::int32_t port);
-    // The same with the port, socket, waits, encryption and character set of options.
+    // The same with the port, socket, waits, encryption and character set of options;
+    // diagnostics, when set, is told of every failure (the lines of a search never show
+    // it) for as long as the session lives.
     TMySQLClass(const std::string& host, const std::string& user, const std::string& password,
-                const std::string& database, const TConnectionOptions& options);
+                const std::string& database, const TConnectionOptions& options,
+                TSessionDiagnostics diagnostics = {});
     // Destroy: frees the result and gives back the connection handle.
     ~TMySQLClass();
 
@@ -60,7 +63,7 @@ private:
     // NULL, a position out of range or no current row.
     std::string_view FieldValue(std::int32_t position);
     void Reset();
-    // Tells the options' diagnostics what the library said about the failed step.
+    // Tells the diagnostics what the library said about the failed step.
     void ReportFailure(std::string_view step);
     // What EscapeString answers for a value it cannot escape for this connection.
     std::string RefuseValue();
@@ -71,6 +74,7 @@ private:
     std::string FDatabase;
     std::int32_t FPort;
     TConnectionOptions FOptions;
+    TSessionDiagnostics FDiagnostics;
     MYSQL* FHandle = nullptr;
     MYSQL_RES* FResult = nullptr;
     MYSQL_ROW FRow = nullptr;

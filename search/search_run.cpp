@@ -82,8 +82,10 @@ TSearchOutcome RunSearch(const TSearchRequest& request, TLineSink& sink, const T
 }
 
 TSearchOutcome RunSearch(const TSearchRequest& request, const TConnectionOptions& options,
-                         TLineSink& sink, const TNotify& notify) {
-    TMySQLClass session(request.Host, request.User, request.Password, SearchDatabase, options);
+                         TLineSink& sink, const TNotify& notify,
+                         const TSessionDiagnostics& diagnostics) {
+    TMySQLClass session(request.Host, request.User, request.Password, SearchDatabase, options,
+                        diagnostics);
     TSearchOutcome outcome;
 
     outcome.connected = session.Connected();

@@ -67,10 +67,11 @@ struct TSearchOutcome {
 // session is closed by then.
 TSearchOutcome RunSearch(const TSearchRequest& request, TLineSink& sink, const TNotify& notify);
 
-// The same, reaching the server as options say; the window's own search takes the
-// defaults on port 3306 or the settings' choices.
+// The same, reaching the server as options say (the window's own search takes the
+// settings' choices); diagnostics, when set, is told why a step of the session failed.
 TSearchOutcome RunSearch(const TSearchRequest& request, const TConnectionOptions& options,
-                         TLineSink& sink, const TNotify& notify);
+                         TLineSink& sink, const TNotify& notify,
+                         const TSessionDiagnostics& diagnostics = {});
 
 class TMySQLClass;
 struct TSearchQuery;
