@@ -10,6 +10,7 @@
 #include "app/application.h"
 #include "config/connection_settings.h"
 #include "db/mysql.h"
+#include "platform/session_bus.h"
 #include "platform/settings.h"
 #include "ui/Unit2.h"
 #include "ui/main.h"
@@ -17,6 +18,8 @@
 int main(int, char** argv) {
     // The program has no command line: the user's arguments are no options of Qt's
     // (-reverse, -qwindowtitle, ...). The desktop configures Qt through QT_* variables.
+    // Before Qt, whose accessibility bridge and desktop services look for the bus.
+    platform::keepFromLaunchingSessionBus();
     int qtArgumentCount = 1;
     char* qtArguments[] = {argv[0], nullptr};
     TApplication application(qtArgumentCount, qtArguments);

@@ -1,5 +1,6 @@
 // The connection settings: the INI file in the user's config folder, and the password
 // from the desktop keyring (a throwaway Secret Service started by with-keyring).
+#include "platform/session_bus.h"
 #include "platform/settings.h"
 
 #include <gtest/gtest.h>
@@ -307,6 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(BusCase{"no_bus_at_all", nullptr, false},
                     BusCase{"address_of_nothing", "unix:path=/nonexistent/navlook/bus", false},
                     BusCase{"malformed_address", "not a bus address", false},
+                    BusCase{"kept_from_launching", platform::NoSessionBusAddress, false},
                     BusCase{"bus_that_never_answers", "silent", false},
                     BusCase{"runtime_bus_that_never_answers", nullptr, true},
                     // Last: the bus library keeps this process's bus connection after it.
