@@ -60,8 +60,9 @@ TExitStatus runHeadlessSearch(const TSearchOptions& options, std::FILE* out, std
     }
     TExitStatus status = exitNotCounted;
     try {
-        RunSearch(options.request, options.connection, sink, toErr, diagnostics);
-        status = sink.Count().value_or(-1) >= 0 ? exitCounted : exitNotCounted;
+        const TSearchOutcome outcome =
+            RunSearch(options.request, options.connection, sink, toErr, diagnostics);
+        status = outcome.count >= 0 ? exitCounted : exitNotCounted;
     } catch (const EConvertError& error) {
         toErr(std::string(error.what()) + ".");
         status = exitUsage;

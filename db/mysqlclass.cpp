@@ -201,7 +201,7 @@ std::int32_t TMySQLClass::FieldIndex(const std::string& name) {
     return found;
 }
 
-std::optional<std::string_view> TMySQLClass::FieldValueOrNull(std::int32_t position) {
+std::optional<std::string_view> TMySQLClass::FieldViewOrNullByIndex(std::int32_t position) {
     if (FRow == nullptr || position < 0 || position >= FFieldCount) return std::nullopt;
     const char* value = FRow[position];
     if (value == nullptr) return std::nullopt;
@@ -220,14 +220,14 @@ std::optional<std::string_view> TMySQLClass::FieldValueOrNull(std::int32_t posit
 }
 
 std::string_view TMySQLClass::FieldValue(std::int32_t position) {
-    // The lines' hot path: the value up to its first zero byte, as the result lines have
-    // always shown it, without asking the library for lengths.
+    // The designed field text: the value up to its first zero byte, without asking the
+    // library for lengths.
     if (!FConverter) {
         if (FRow == nullptr || position < 0 || position >= FFieldCount) return {};
         const char* value = FRow[position];
         return value != nullptr ? std::string_view(value) : std::string_view();
     }
-    const std::string_view whole = FieldValueOrNull(position).value_or(std::string_view());
+    const std::string_view whole = FieldViewOrNullByIndex(position).value_or(std::string_view());
     return whole.substr(0, whole.find('\0'));
 }
 
@@ -237,10 +237,6 @@ std::string TMySQLClass::FieldByIndex(std::int32_t position) {
 
 std::string TMySQLClass::FieldByName(const std::string& name) {
     return FieldByIndex(FieldIndex(name));
-}
-
-std::string_view TMySQLClass::FieldViewByName(const std::string& name) {
-    return FieldValue(FieldIndex(name));
 }
 
 std::string TMySQLClass::RefuseValue() {
@@ -271,7 +267,7 @@ std::string TMySQLClass::EscapeString(const std::string& text) {
 }
 
 std::optional<std::string_view> TMySQLClass::FieldViewOrNullByName(const std::string& name) {
-    return FieldValueOrNull(FieldIndex(name));
+    return FieldViewOrNullByIndex(FieldIndex(name));
 }
 
 void TMySQLClass::ReportFailure(std::string_view step) {

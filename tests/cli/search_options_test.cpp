@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "cli/search_options.h"
-#include "cli/stream_line_sink.h"
 
 namespace {
 
@@ -200,13 +199,4 @@ TEST(SearchOptions, PasswordIsTheFirstLineWithoutItsEnd) {
         EXPECT_EQ(line.password, c.password) << shown;
         EXPECT_EQ(line.problem, c.problem) << shown;
     }
-}
-
-TEST(SearchOptions, CountLineGivesItsNumber) {
-    EXPECT_EQ(countOfLine("查询结果：0 条"), 0);
-    EXPECT_EQ(countOfLine("查询结果：-1 条"), -1);
-    EXPECT_EQ(countOfLine("查询结果：1000000 条"), 1000000);
-    EXPECT_EQ(countOfLine("连接成功"), std::nullopt);
-    EXPECT_EQ(countOfLine("查询结果： 条"), std::nullopt);
-    EXPECT_EQ(countOfLine("查询结果：1x 条"), std::nullopt);
 }
