@@ -6,7 +6,7 @@
 
 #include "tests/ui/window_test_support.h"
 #include "ui/memo_line_sink.h"
-#include "ui/pane_accessibility.h"
+#include "ui/accessibility.h"
 
 class PaneAccessibilityTest : public QObject {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Asks the result pane of an application on the accessibility bus for its whole text,
-as a screen reader may, and checks that the application answers and stays on the bus.
+as a screen reader may, and checks that the application answers and stays on the bus;
+on the way, that its top-level windows are frames.
 
 usage: read_pane_text.py APPLICATION_NAME MAX_CHARACTERS
 Prints the pane's character count and the length of the text one call gave.
@@ -44,6 +45,9 @@ def main():
     app = find_application(name)
     if app is None:
         fail(name + " is not on the accessibility bus")
+    roles = [window.getRoleName() for window in app if window is not None]
+    if not roles or any(role != "frame" for role in roles):
+        fail("the windows' roles are %s, not frame" % roles)
     pane = find_control(app, "查询结果")
     if pane is None:
         fail("no pane named 查询结果")

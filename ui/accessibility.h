@@ -1,4 +1,9 @@
-// What the result pane tells a screen reader. The pane may hold hundreds of millions
+// What the windows tell a screen reader.
+//
+// The two windows are frames, as the desktop's other top-level windows are; Qt calls a
+// plain top-level widget a filler.
+//
+// The result pane may hold hundreds of millions
 // of characters; Qt's accessibility bridge answers a request for its whole text with
 // one message, and a message larger than the bus takes (128 MiB) gets the application
 // disconnected from the accessibility bus for good. So one text call on the pane
@@ -10,6 +15,6 @@
 // 2^20 UTF-16 code units: at most 3 MiB of UTF-8 on the bus.
 inline constexpr int MaxAccessibleTextCharacters = 1 << 20;
 
-// Puts the pane's accessible interface in place of Qt's own for every plain-text pane;
-// called once the application object exists, as Qt's own factory is installed then.
-void InstallPaneAccessibility();
+// Puts the windows' and the pane's accessible interfaces in place of Qt's own; called
+// once the application object exists, as Qt's own factory is installed then.
+void InstallAccessibility();

@@ -1,6 +1,7 @@
-#include "pane_accessibility.h"
+#include "accessibility.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPlainTextEdit>
 
 #include <algorithm>
@@ -97,7 +98,9 @@ private:
     QAccessibleTextInterface* FQtText;
 };
 
-QAccessibleInterface* paneFactory(const QString& className, QObject* object) {
+QAccessibleInterface* factory(const QString& className, QObject* object) {
+    if (className == QLatin1String("TForm1") || className == QLatin1String("TForm2"))
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
     // Asking for Qt's own interface comes back here; then Qt's factory answers.
     static bool askingQt = false;
     if (askingQt || className != QLatin1String("QPlainTextEdit")) return nullptr;
@@ -109,4 +112,4 @@ QAccessibleInterface* paneFactory(const QString& className, QObject* object) {
 
 } // namespace
 
-void InstallPaneAccessibility() { QAccessible::installFactory(paneFactory); }
+void InstallAccessibility() { QAccessible::installFactory(factory); }
