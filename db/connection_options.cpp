@@ -24,6 +24,24 @@ std::optional<unsigned long> parseDigits(std::string_view text, unsigned long ma
     return value;
 }
 
+// A value as a message may show it: a byte outside printable ASCII (one that is not UTF-8
+// among them) as \xNN, so that the terminal shows what the file holds.
+std::string shownValue(std::string_view value) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string shown;
+    for (char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7f) {
+            shown += c;
+        } else {
+            shown += "\\x";
+            shown += hex[byte >> 4];
+            shown += hex[byte & 0xf];
+        }
+    }
+    return shown;
+}
+
 } // namespace
 
 std::optional<unsigned int> parseTimeoutSeconds(std::string_view text) {
@@ -68,7 +86,7 @@ TConnectionOptions connectionOptionsFromSettings(const platform::ConnectionSetti
         if (auto parsed = parse(*value))
             target = *parsed;
         else
-            problems.push_back("setting " + std::string(key) + "='" + *value + "' is not valid; using " +
+            problems.push_back("setting " + std::string(key) + "='" + shownValue(*value) + "' is not valid; using " +
                                fallback);
     };
     judge(settings.connectTimeout, "connect_timeout", parseTimeoutSeconds, options.connectTimeout,
@@ -82,6 +100,7 @@ TConnectionOptions connectionOptionsFromSettings(const platform::ConnectionSetti
     // So must a file that was passed over: it may have asked for a stricter mode.
     if (settings.fileProblem) options.tls = TTlsMode::verifyIdentity;
     if (settings.tlsCa) options.tlsCa = *settings.tlsCa;
+    if (settings.serverPublicKey) options.serverPublicKey = *settings.serverPublicKey;
     judge(
         settings.charset, "charset",
         [](const std::string& name) { return isCharsetName(name) ? std::optional(name) : std::nullopt; },

@@ -3,6 +3,8 @@
 #include <utility>
 #include <vector>
 
+#include <errmsg.h>
+
 #include "db/connection_charset.h"
 #include "db/connection_setup.h"
 #include "platform/text.h"
@@ -276,8 +278,13 @@ std::optional<std::string_view> TMySQLClass::FieldViewOrNullByName(const std::st
 
 void TMySQLClass::ReportFailure(std::string_view step) {
     if (!FOptions.diagnostics) return;
+    const unsigned int number = mysql::mysql_errno(FHandle);
+    if (number == CR_PLUGIN_NOT_ALLOWED) {
+        FOptions.diagnostics(step, number, refusedLoginMethodReason(FHost, FOptions));
+        return;
+    }
     // mysql_error is not one of the session's sixteen: without it the number must do.
     const char* text =
         mysql::ClientEntryPointPresent(mysql::mysql_error) ? mysql::mysql_error(FHandle) : nullptr;
-    FOptions.diagnostics(step, mysql::mysql_errno(FHandle), text != nullptr ? text : "");
+    FOptions.diagnostics(step, number, text != nullptr ? text : "");
 }

@@ -23,6 +23,7 @@ struct ConnectionSettings {
     std::optional<std::string> readTimeout;    // read_timeout
     std::optional<std::string> tls;            // tls
     std::optional<std::string> tlsCa;          // tls_ca
+    std::optional<std::string> serverPublicKey; // server_public_key
     std::optional<std::string> charset;        // charset
     // Why the file was passed over, when it exists but was not read.
     std::optional<std::string> fileProblem;
@@ -39,8 +40,9 @@ inline constexpr const char* KeyringService = "navlook";
 std::string connectionSettingsFile();
 
 // The file's keys, without the password. No file or no key leaves a setting absent; a
-// file that is not a regular file of at most MaxSettingsFileBytes, or that does not
-// parse, is passed over whole, saying why in fileProblem.
+// file that is there but cannot be opened or read, that is not a regular file of at most
+// MaxSettingsFileBytes, that another user owns or that its group or others may write, or
+// that does not parse, is passed over whole, saying why in fileProblem.
 ConnectionSettings readConnectionFile(const std::string& settingsFile);
 inline constexpr long MaxSettingsFileBytes = 1 << 20;
 
