@@ -46,6 +46,7 @@ const std::map<std::string, TValueOption>& valueOptions() {
         {"--tls", {[](TSearchOptions& o, const std::string& v) { o.tls = parseTlsMode(v); return o.tls.has_value(); },
                    "one of disabled, preferred, required, verify-ca, verify-identity"}},
         {"--tls-ca", {[](TSearchOptions& o, const std::string& v) { o.tlsCa = v; }}},
+        {"--server-public-key", {[](TSearchOptions& o, const std::string& v) { o.serverPublicKey = v; }}},
         {"--charset", {[](TSearchOptions& o, const std::string& v) { o.charset = v; return isCharsetName(v); },
                        "a character set name"}},
         {"--format", {[](TSearchOptions& o, const std::string& v) {
@@ -128,6 +129,7 @@ void applyConnectionDefaults(TSearchOptions& options, const platform::Connection
     if (options.readTimeout) connection.readTimeout = *options.readTimeout;
     if (options.tls) connection.tls = *options.tls;
     if (options.tlsCa) connection.tlsCa = *options.tlsCa;
+    if (options.serverPublicKey) connection.serverPublicKey = *options.serverPublicKey;
     if (options.charset) connection.charset = *options.charset;
 }
 
@@ -176,8 +178,9 @@ std::string usageText() {
            "\n"
            "  --host TEXT        server address (default: the window's setting, else localhost)\n"
            "  --user TEXT        user name (default: the window's setting, else orv)\n"
-           "  --password-stdin   read the password from the first line of standard input\n"
-           "                     (default: the window's setting, else empty)\n"
+           "  --password-stdin   read the password from the first line of standard input,\n"
+           "                     after the prompt 'Password: ' on a terminal (default: the\n"
+           "                     window's setting, else empty)\n"
            "  --rows TEXT        row limit, as typed into the window (default 1000)\n"
            "  --time TEXT        time filter: >DIGITS, <DIGITS or =TEXT\n"
            "  --name TEXT        part of the machine name\n"
@@ -194,6 +197,9 @@ std::string usageText() {
            "  --tls MODE         disabled, preferred (default), required, verify-ca or\n"
            "                     verify-identity\n"
            "  --tls-ca FILE      CA certificates for verify-ca and verify-identity\n"
+           "  --server-public-key FILE  the server's RSA public key (PEM), pinned: lets\n"
+           "                     caching_sha2_password and sha256_password log in with\n"
+           "                     --tls disabled, the password encrypted to this key\n"
            "  --charset NAME     connection character set (default utf8mb4)\n"
            "  --format FORMAT    lines (default), tsv, csv or json. In tsv, csv and json\n"
            "                     standard output holds one record per listed row (time,\n"
@@ -204,7 +210,8 @@ std::string usageText() {
            "                     null) and replaces bytes that are not UTF-8 with U+FFFD\n"
            "  --verbose          say on standard error which client library was loaded and\n"
            "                     why a connection or statement failed (the library's error\n"
-           "                     number and text)\n"
+           "                     number and text, or the session's own reason for a login\n"
+           "                     method that it refused)\n"
            "  --library FILE     client library file to load instead of the default\n"
            "  --help             show this text\n"
            "  --version          show the version\n"

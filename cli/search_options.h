@@ -27,6 +27,7 @@ struct TSearchOptions {
     std::optional<unsigned int> readTimeout;
     std::optional<TTlsMode> tls;
     std::optional<std::string> tlsCa;
+    std::optional<std::string> serverPublicKey;
     std::optional<std::string> charset;
     TConnectionOptions connection; // the outcome, once the defaults are applied
     TOutputFormat format = TOutputFormat::lines;

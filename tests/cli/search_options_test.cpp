@@ -120,6 +120,7 @@ TEST(SearchOptions, ConnectionDefaultsFillOnlyWhatTheCommandLineLeftOpen) {
     settings.connectTimeout = "3";
     settings.readTimeout = "soon"; // does not hold: the default, and a word about it
     settings.tls = "required";
+    settings.serverPublicKey = "/etc/navlook/server-key.pem";
     settings.charset = "gbk";
 
     TSearchOptions fromSettings = parseSearchOptions({}).options;
@@ -130,6 +131,7 @@ TEST(SearchOptions, ConnectionDefaultsFillOnlyWhatTheCommandLineLeftOpen) {
     EXPECT_EQ(fromSettings.connection.connectTimeout, 3u);
     EXPECT_EQ(fromSettings.connection.readTimeout, 120u);
     EXPECT_EQ(fromSettings.connection.tls, TTlsMode::required);
+    EXPECT_EQ(fromSettings.connection.serverPublicKey, "/etc/navlook/server-key.pem");
     EXPECT_EQ(fromSettings.connection.charset, "gbk");
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_NE(problems[0].find("read_timeout='soon'"), std::string::npos) << problems[0];
@@ -144,7 +146,8 @@ TEST(SearchOptions, ConnectionDefaultsFillOnlyWhatTheCommandLineLeftOpen) {
 
     TSearchOptions given = parseSearchOptions({"--host", "", "--user", "u", "--password-stdin", "--port",
                                                "3307", "--socket", "/s", "--connect-timeout", "0",
-                                               "--tls", "disabled", "--charset", "latin1"})
+                                               "--tls", "disabled", "--charset", "latin1",
+                                               "--server-public-key", "/key.pem"})
                                .options;
     given.request.Password = "typed";
     EXPECT_FALSE(needsKeyringPassword(given));
@@ -156,6 +159,7 @@ TEST(SearchOptions, ConnectionDefaultsFillOnlyWhatTheCommandLineLeftOpen) {
     EXPECT_EQ(given.connection.socket, "/s");
     EXPECT_EQ(given.connection.connectTimeout, 0u);
     EXPECT_EQ(given.connection.tls, TTlsMode::disabled);
+    EXPECT_EQ(given.connection.serverPublicKey, "/key.pem");
     EXPECT_EQ(given.connection.charset, "latin1");
 }
 

@@ -284,7 +284,8 @@ TEST_F(TlsModes, ProxyThatHidesTheServersTls) {
 // A typing error in the file must not leave the window connecting without the check
 // that was meant; it shows no problems, so the strictest mode stands in.
 TEST(TlsSetting, UnreadableModeStandsForTheStrictest) {
-    for (const char* text : {"verify_identity", "VERIFY-CA", "on", ""}) {
+    for (const char* text : {"verify_identity", "VERIFY-CA", "on", "", "verify-identit\xe9",
+                             "required\xc2\xa0", "disabled "}) {
         platform::ConnectionSettings settings;
         settings.tls = text;
         std::vector<std::string> problems;
