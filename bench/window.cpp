@@ -6,6 +6,8 @@
 #include <cstdio>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 
 #include "db/mysql.h"
@@ -23,15 +25,17 @@ int main(int argc, char** argv) {
     mysql::LoadClientLibrary();
 
     {
-        TForm1 form(platform::ConnectionSettings{});
+        TForm1 form(TConnectionChoice{});
         Form1 = &form;
-        form.Edit1->setText(QString::fromUtf8(argv[1]));
-        form.Edit2->setText(QString::fromUtf8(argv[2]));
-        form.Edit3->setText(QString::fromUtf8(argv[3]));
-        form.Edit4->setText(QString::fromUtf8(argv[4]));
-        for (QLineEdit* filter : {form.Edit5, form.Edit6, form.Edit7, form.Edit8, form.Edit9})
-            filter->clear();
-        form.CB1->setChecked(false);
+        // The window keeps its design private; its controls go by their designer names.
+        auto box = [&form](const char* name) { return form.findChild<QLineEdit*>(name); };
+        box("Edit1")->setText(QString::fromUtf8(argv[1]));
+        box("Edit2")->setText(QString::fromUtf8(argv[2]));
+        box("Edit3")->setText(QString::fromUtf8(argv[3]));
+        box("Edit4")->setText(QString::fromUtf8(argv[4]));
+        for (const char* filter : {"Edit5", "Edit6", "Edit7", "Edit8", "Edit9"})
+            box(filter)->clear();
+        form.findChild<QCheckBox*>("CB1")->setChecked(false);
         form.show();
         QApplication::processEvents();
 
@@ -40,7 +44,7 @@ int main(int argc, char** argv) {
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
 
         // Lines as the pane gives them back: a paragraph may hold several.
-        const QString text = form.Memo1->toPlainText();
+        const QString text = form.findChild<QPlainTextEdit*>("Memo1")->toPlainText();
         const qsizetype lines = text.isEmpty() ? 0 : text.count(u'\n') + 1;
         std::printf("%.6f %lld\n", elapsed.count(), static_cast<long long>(lines));
         Form1 = nullptr;

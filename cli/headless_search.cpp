@@ -7,7 +7,6 @@
 #include "cli/csv_record_sink.h"
 #include "cli/json_record_sink.h"
 #include "cli/tsv_record_sink.h"
-#include "platform/library_loader.h"
 
 #include <memory>
 
@@ -35,25 +34,6 @@ std::unique_ptr<TRecordSink> recordSink(TOutputFormat format, std::FILE* out, bo
     return nullptr;
 }
 
-// The library file as asked, the file that the loader found, and the status, with the
-// entry points that an incomplete library lacks: "libmariadb.so.3 (/usr/lib/...): ready".
-std::string clientLibraryReport(const std::string& fileName) {
-    std::string report = fileName.empty() ? mysql::DefaultClientLibraryName : fileName;
-    const std::string path = platform::libraryFilePath(mysql::ClientLibraryHandle);
-    if (!path.empty() && path != report) report += " (" + path + ")";
-    switch (mysql::ClientLibraryStatus) {
-    case mysql::clsReady: return report + ": ready";
-    case mysql::clsIncomplete: break;
-    default: return report + ": missing";
-    }
-    report += ": incomplete, without";
-#define NAVLOOK_NAME_IF_ABSENT(name) \
-    if (!mysql::ClientEntryPointPresent(mysql::name)) report += " " #name;
-    NAVLOOK_CLIENT_ENTRY_POINTS(NAVLOOK_NAME_IF_ABSENT)
-#undef NAVLOOK_NAME_IF_ABSENT
-    return report;
-}
-
 } // namespace
 
 TExitStatus runHeadlessSearch(const TSearchOptions& options, std::FILE* out, std::FILE* err) {
@@ -71,20 +51,18 @@ TExitStatus runHeadlessSearch(const TSearchOptions& options, std::FILE* out, std
     std::unique_ptr<TRecordSink> records = recordSink(options.format, out, options.request.Advanced, toErr);
     TStreamSink& sink = records ? static_cast<TStreamSink&>(*records) : lines;
 
-    TConnectionOptions connection = options.connection;
+    TSessionDiagnostics diagnostics;
     if (options.verbose) {
-        toErr("navlook-search: client library " + clientLibraryReport(options.libraryFile));
-        connection.diagnostics = [&toErr](std::string_view step, unsigned int number, std::string_view text) {
-            std::string message = "navlook-search: ";
-            message.append(step).append(": ").append(std::to_string(number));
-            if (!text.empty()) message.append(" ").append(text);
-            toErr(message);
+        toErr("navlook-search: client library " + mysql::ClientLibraryReport());
+        diagnostics = [&toErr](std::string_view step, unsigned int number, std::string_view text) {
+            toErr("navlook-search: " + SessionDiagnosticText(step, number, text));
         };
     }
     TExitStatus status = exitNotCounted;
     try {
-        RunSearch(options.request, connection, sink, toErr);
-        status = sink.Count().value_or(-1) >= 0 ? exitCounted : exitNotCounted;
+        const TSearchOutcome outcome =
+            RunSearch(options.request, options.connection, sink, toErr, diagnostics);
+        status = outcome.count >= 0 ? exitCounted : exitNotCounted;
     } catch (const EConvertError& error) {
         toErr(std::string(error.what()) + ".");
         status = exitUsage;

@@ -24,24 +24,6 @@ std::optional<unsigned long> parseDigits(std::string_view text, unsigned long ma
     return value;
 }
 
-// A value as a message may show it: a byte outside printable ASCII (one that is not UTF-8
-// among them) as \xNN, so that the terminal shows what the file holds.
-std::string shownValue(std::string_view value) {
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string shown;
-    for (char c : value) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7f) {
-            shown += c;
-        } else {
-            shown += "\\x";
-            shown += hex[byte >> 4];
-            shown += hex[byte & 0xf];
-        }
-    }
-    return shown;
-}
-
 } // namespace
 
 std::optional<unsigned int> parseTimeoutSeconds(std::string_view text) {
@@ -77,33 +59,9 @@ bool isCharsetName(std::string_view text) {
     return true;
 }
 
-TConnectionOptions connectionOptionsFromSettings(const platform::ConnectionSettings& settings,
-                                                 std::vector<std::string>& problems) {
-    TConnectionOptions options;
-    auto judge = [&problems](const std::optional<std::string>& value, const char* key, auto parse,
-                             auto& target, const std::string& fallback) {
-        if (!value) return;
-        if (auto parsed = parse(*value))
-            target = *parsed;
-        else
-            problems.push_back("setting " + std::string(key) + "='" + shownValue(*value) + "' is not valid; using " +
-                               fallback);
-    };
-    judge(settings.connectTimeout, "connect_timeout", parseTimeoutSeconds, options.connectTimeout,
-          std::to_string(DefaultConnectTimeout));
-    judge(settings.readTimeout, "read_timeout", parseTimeoutSeconds, options.readTimeout,
-          std::to_string(DefaultReadTimeout));
-    // A mode that cannot be read must not weaken the connection, least of all in the
-    // window, which shows no problems: the strictest one stands in for it.
-    judge(settings.tls, "tls", parseTlsMode, options.tls, tlsModeName(TTlsMode::verifyIdentity));
-    if (settings.tls && !parseTlsMode(*settings.tls)) options.tls = TTlsMode::verifyIdentity;
-    // So must a file that was passed over: it may have asked for a stricter mode.
-    if (settings.fileProblem) options.tls = TTlsMode::verifyIdentity;
-    if (settings.tlsCa) options.tlsCa = *settings.tlsCa;
-    if (settings.serverPublicKey) options.serverPublicKey = *settings.serverPublicKey;
-    judge(
-        settings.charset, "charset",
-        [](const std::string& name) { return isCharsetName(name) ? std::optional(name) : std::nullopt; },
-        options.charset, options.charset);
-    return options;
+std::string SessionDiagnosticText(std::string_view step, unsigned int number, std::string_view text) {
+    std::string message(step);
+    message.append(": ").append(std::to_string(number));
+    if (!text.empty()) message.append(" ").append(text);
+    return message;
 }

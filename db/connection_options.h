@@ -7,17 +7,17 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
-
-#include "platform/settings.h"
 
 // Named as the MySQL clients name them.
 enum class TTlsMode { disabled, preferred, required, verifyCa, verifyIdentity };
 
-// What the library said when a step of the session failed: the step ("connect",
-// "query", ...), its error number and text.
+// What the library said when a step of a session failed: the step ("connect",
+// "query", ...), its error number and text. Given to the session when it is made.
 using TSessionDiagnostics =
     std::function<void(std::string_view step, unsigned int number, std::string_view text)>;
+
+// How a diagnostic reads on record: "connect: 1045 Access denied for user ...".
+std::string SessionDiagnosticText(std::string_view step, unsigned int number, std::string_view text);
 
 inline constexpr unsigned int DefaultConnectTimeout = 10;
 inline constexpr unsigned int DefaultReadTimeout = 120;
@@ -37,8 +37,6 @@ struct TConnectionOptions {
     // methods then encrypt the password to it instead of asking the server for its key.
     std::string serverPublicKey;
     std::string charset = "utf8mb4";
-    // Told of every failure, when set; the lines of a search never show it.
-    TSessionDiagnostics diagnostics;
 };
 
 // Whole seconds from 0 to MaxTimeoutSeconds, digits only; nothing otherwise.
@@ -50,8 +48,3 @@ const char* tlsModeName(TTlsMode mode);
 // A character set name as the server spells them: letters, digits and underscores.
 bool isCharsetName(std::string_view text);
 
-// The options that the settings choose, the defaults where one is not set; a value that
-// does not hold falls back to its default, and problems says which and why. A tls that
-// cannot be read, or a file that was passed over, stands for verify-identity.
-TConnectionOptions connectionOptionsFromSettings(const platform::ConnectionSettings& settings,
-                                                 std::vector<std::string>& problems);

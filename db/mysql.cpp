@@ -2,30 +2,20 @@
 
 #include <array>
 #include <string_view>
+#include <vector>
 
 namespace mysql {
 
 namespace {
 
-struct EntryPointSlot {
-    const char* name;
-    void (*bind)(void* address); // stores a looked-up address (null included)
-    bool (*isNull)();
-};
+#define NAVLOOK_ENTRY_POINT_BINDING(name) platform::SymbolBinding{#name, name},
 
-#define NAVLOOK_ENTRY_POINT_SLOT(name)                                                            \
-    EntryPointSlot{#name,                                                                          \
-                   [](void* address) { name = reinterpret_cast<decltype(name)>(address); },       \
-                   [] { return name == nullptr; }},
+constinit const std::array<platform::SymbolBinding, ClientEntryPointCount> entryPointBindings = {
+    {NAVLOOK_CLIENT_ENTRY_POINTS(NAVLOOK_ENTRY_POINT_BINDING)}};
 
-const std::array<EntryPointSlot, ClientEntryPointCount> entryPointSlots = {
-    {NAVLOOK_CLIENT_ENTRY_POINTS(NAVLOOK_ENTRY_POINT_SLOT)}};
+#undef NAVLOOK_ENTRY_POINT_BINDING
 
-#undef NAVLOOK_ENTRY_POINT_SLOT
-
-void clearEntryPoints() {
-    for (const EntryPointSlot& slot : entryPointSlots) slot.bind(nullptr);
-}
+std::string askedFileName = DefaultClientLibraryName; // the last one LoadClientLibrary was given
 
 // The library keeps what it set up on first use (error texts, client plugins) until it
 // is told to end; unloading it without that leaves the memory behind on every release.
@@ -41,18 +31,15 @@ void endClientLibrary(platform::LibraryHandle library) {
 TClientLibraryStatus LoadClientLibrary(const char* fileName) {
     FreeClientLibrary();
     if (fileName == nullptr) fileName = DefaultClientLibraryName;
+    askedFileName = fileName;
     // The loader opens the program itself for an empty name: no library by that name.
     ClientLibraryHandle = *fileName != '\0' ? platform::openLibrary(fileName) : nullptr;
     if (ClientLibraryHandle == nullptr) {
         ClientLibraryStatus = clsMissing;
         return ClientLibraryStatus;
     }
-    ClientLibraryStatus = clsReady;
-    for (const EntryPointSlot& slot : entryPointSlots) {
-        void* address = platform::findLibrarySymbol(ClientLibraryHandle, slot.name);
-        slot.bind(address);
-        if (address == nullptr) ClientLibraryStatus = clsIncomplete;
-    }
+    const int missing = platform::bindByName(ClientLibraryHandle, entryPointBindings);
+    ClientLibraryStatus = missing == 0 ? clsReady : clsIncomplete;
     return ClientLibraryStatus;
 }
 
@@ -64,14 +51,36 @@ void FreeClientLibrary() {
     ClientLibraryHandle = nullptr;
     ClientLibraryStatus = clsNotLoaded;
     // Pointers into a released library must not survive it.
-    clearEntryPoints();
+    platform::unbind(entryPointBindings);
 }
 
 bool ClientEntryPointPresent(std::string_view name) {
     if (!ClientLibraryLoaded()) return false;
-    for (const EntryPointSlot& slot : entryPointSlots)
-        if (name == slot.name) return !slot.isNull();
+    for (const platform::SymbolBinding& binding : entryPointBindings)
+        if (name == binding.name()) return binding.isBound();
     return false;
+}
+
+std::vector<std::string_view> MissingEntryPoints() {
+    std::vector<std::string_view> missing;
+    if (ClientLibraryStatus != clsIncomplete) return missing;
+    for (const platform::SymbolBinding& binding : entryPointBindings)
+        if (!binding.isBound()) missing.push_back(binding.name());
+    return missing;
+}
+
+std::string ClientLibraryReport() {
+    std::string report = askedFileName;
+    const std::string path = platform::libraryFilePath(ClientLibraryHandle);
+    if (!path.empty() && path != report) report += " (" + path + ")";
+    switch (ClientLibraryStatus) {
+    case clsReady: return report + ": ready";
+    case clsIncomplete: break;
+    default: return report + ": missing";
+    }
+    report += ": incomplete, without";
+    for (std::string_view name : MissingEntryPoints()) report.append(" ").append(name);
+    return report;
 }
 
 } // namespace mysql

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include <mysql.h>
 
@@ -78,5 +80,14 @@ bool ClientEntryPointPresent(Function* entryPoint) {
 
 // The same question asked by exported name; false for a name that is not one of the 57.
 bool ClientEntryPointPresent(std::string_view name);
+
+// The names of the 57 that the loaded library lacks, in their look-up order; none when
+// the library is ready or not loaded at all.
+std::vector<std::string_view> MissingEntryPoints();
+
+// The library file that LoadClientLibrary was last asked for, the file that the loader
+// found, and the status, with the entry points that an incomplete library lacks:
+// "libmariadb.so.3 (/usr/lib/...): ready".
+std::string ClientLibraryReport();
 
 } // namespace mysql

@@ -50,9 +50,9 @@ TMySQLClass::TMySQLClass(const std::string& host, const std::string& user,
 
 TMySQLClass::TMySQLClass(const std::string& host, const std::string& user,
                          const std::string& password, const std::string& database,
-                         const TConnectionOptions& options)
+                         const TConnectionOptions& options, TSessionDiagnostics diagnostics)
     : FHost(host), FUser(user), FPassword(password), FDatabase(database), FPort(options.port),
-      FOptions(options) {
+      FOptions(options), FDiagnostics(std::move(diagnostics)) {
     Connect();
 }
 
@@ -84,14 +84,14 @@ void TMySQLClass::Connect() {
     FHandle = sessionEntryPointsPresent() ? mysql::mysql_init(nullptr) : nullptr;
     Reset();
     if (FHandle == nullptr) return;
-    if (!applyConnectionOptions(FHandle, FHost, FOptions)) return;
+    if (!applyConnectionOptions(FHandle, FHost, FOptions, FDiagnostics)) return;
     const std::string encoding = clientEncodingForCharset(FOptions.charset);
     if (!encoding.empty()) {
         FConverter = platform::CharsetConverter::open(encoding);
         if (!FConverter) {
-            if (FOptions.diagnostics)
-                FOptions.diagnostics("charset", 0, "no converter between UTF-8 and " + encoding +
-                                                       " for the character set " + FOptions.charset);
+            if (FDiagnostics)
+                FDiagnostics("charset", 0, "no converter between UTF-8 and " + encoding +
+                                               " for the character set " + FOptions.charset);
             return;
         }
     }
@@ -106,8 +106,8 @@ void TMySQLClass::Connect() {
     }
     // A connection on which escaping and reading could disagree counts as no connection:
     // nothing is escaped or sent on it.
-    FConnected = connectionMeetsOptions(FHandle, FHost, FOptions) &&
-                 establishCharsetAgreement(FHandle, FOptions);
+    FConnected = connectionMeetsOptions(FHandle, FHost, FOptions, FDiagnostics) &&
+                 establishCharsetAgreement(FHandle, FOptions.charset, FDiagnostics);
 }
 
 bool TMySQLClass::CheckConnected() {
@@ -203,7 +203,7 @@ std::int32_t TMySQLClass::FieldIndex(const std::string& name) {
     return found;
 }
 
-std::optional<std::string_view> TMySQLClass::FieldValueOrNull(std::int32_t position) {
+std::optional<std::string_view> TMySQLClass::FieldViewOrNullByIndex(std::int32_t position) {
     if (FRow == nullptr || position < 0 || position >= FFieldCount) return std::nullopt;
     const char* value = FRow[position];
     if (value == nullptr) return std::nullopt;
@@ -222,14 +222,14 @@ std::optional<std::string_view> TMySQLClass::FieldValueOrNull(std::int32_t posit
 }
 
 std::string_view TMySQLClass::FieldValue(std::int32_t position) {
-    // The lines' hot path: the value up to its first zero byte, as the result lines have
-    // always shown it, without asking the library for lengths.
+    // The designed field text: the value up to its first zero byte, without asking the
+    // library for lengths.
     if (!FConverter) {
         if (FRow == nullptr || position < 0 || position >= FFieldCount) return {};
         const char* value = FRow[position];
         return value != nullptr ? std::string_view(value) : std::string_view();
     }
-    const std::string_view whole = FieldValueOrNull(position).value_or(std::string_view());
+    const std::string_view whole = FieldViewOrNullByIndex(position).value_or(std::string_view());
     return whole.substr(0, whole.find('\0'));
 }
 
@@ -239,10 +239,6 @@ std::string TMySQLClass::FieldByIndex(std::int32_t position) {
 
 std::string TMySQLClass::FieldByName(const std::string& name) {
     return FieldByIndex(FieldIndex(name));
-}
-
-std::string_view TMySQLClass::FieldViewByName(const std::string& name) {
-    return FieldValue(FieldIndex(name));
 }
 
 std::string TMySQLClass::RefuseValue() {
@@ -273,18 +269,18 @@ std::string TMySQLClass::EscapeString(const std::string& text) {
 }
 
 std::optional<std::string_view> TMySQLClass::FieldViewOrNullByName(const std::string& name) {
-    return FieldValueOrNull(FieldIndex(name));
+    return FieldViewOrNullByIndex(FieldIndex(name));
 }
 
 void TMySQLClass::ReportFailure(std::string_view step) {
-    if (!FOptions.diagnostics) return;
+    if (!FDiagnostics) return;
     const unsigned int number = mysql::mysql_errno(FHandle);
     if (number == CR_PLUGIN_NOT_ALLOWED) {
-        FOptions.diagnostics(step, number, refusedLoginMethodReason(FHost, FOptions));
+        FDiagnostics(step, number, refusedLoginMethodReason(FHost, FOptions));
         return;
     }
     // mysql_error is not one of the session's sixteen: without it the number must do.
     const char* text =
         mysql::ClientEntryPointPresent(mysql::mysql_error) ? mysql::mysql_error(FHandle) : nullptr;
-    FOptions.diagnostics(step, number, text != nullptr ? text : "");
+    FDiagnostics(step, number, text != nullptr ? text : "");
 }

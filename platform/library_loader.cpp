@@ -49,4 +49,17 @@ std::string libraryFilePath(LibraryHandle library) {
 
 #endif
 
+int bindByName(LibraryHandle library, std::span<const SymbolBinding> bindings) {
+    int missing = 0;
+    for (const SymbolBinding& binding : bindings) {
+        binding.store(findLibrarySymbol(library, binding.name()));
+        if (!binding.isBound()) ++missing;
+    }
+    return missing;
+}
+
+void unbind(std::span<const SymbolBinding> bindings) {
+    for (const SymbolBinding& binding : bindings) binding.store(nullptr);
+}
+
 } // namespace platform

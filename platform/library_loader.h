@@ -2,7 +2,9 @@
 // dlopen/dlsym/dlclose here, LoadLibraryA/GetProcAddress/FreeLibrary on Windows.
 #pragma once
 
+#include <span>
 #include <string>
+#include <type_traits>
 
 namespace platform {
 
@@ -20,5 +22,37 @@ void closeLibrary(LibraryHandle library);
 // The file that an open library was loaded from, as the loader found it (a bare name
 // resolved to its path); empty when the loader does not say.
 std::string libraryFilePath(LibraryHandle library);
+
+// A function pointer variable and the exported name whose address it takes. The
+// variable keeps its own type: the binding stores into it through a conversion made
+// for that type, so no caller casts an address itself.
+class SymbolBinding {
+public:
+    template <class Function>
+        requires std::is_function_v<Function>
+    constexpr SymbolBinding(const char* name, Function*& variable)
+        : FName(name), FVariable(&variable),
+          FStore([](void* slot, void* address) {
+              *static_cast<Function**>(slot) = reinterpret_cast<Function*>(address);
+          }),
+          FIsBound([](const void* slot) { return *static_cast<Function* const*>(slot) != nullptr; }) {}
+
+    const char* name() const { return FName; }
+    bool isBound() const { return FIsBound(FVariable); }
+    void store(void* address) const { FStore(FVariable, address); }
+
+private:
+    const char* FName;
+    void* FVariable;
+    void (*FStore)(void* slot, void* address);
+    bool (*FIsBound)(const void* slot);
+};
+
+// Looks every name up in the library and stores its address in its variable, null for
+// a name that the library does not export. Returns how many names were missing.
+int bindByName(LibraryHandle library, std::span<const SymbolBinding> bindings);
+
+// Sets every variable back to null, as before any binding.
+void unbind(std::span<const SymbolBinding> bindings);
 
 } // namespace platform

@@ -27,19 +27,10 @@ std::optional<std::string> unquoted(std::string text) {
     return text;
 }
 
-std::optional<std::string> readText(GKeyFile* file, const char* key) {
-    gchar* value = g_key_file_get_string(file, "connection", key, nullptr);
-    if (value == nullptr)
-        return std::nullopt;
-    std::string text(value);
-    g_free(value);
-    return unquoted(std::move(text));
-}
-
 // The value's bytes as they stand, UTF-8 or not: the key-file reader drops a value that
-// is not UTF-8, and a mode or a file name dropped so would leave the connection weaker
-// than the file asks (a file name is any bytes on Linux).
-std::optional<std::string> readBytes(GKeyFile* file, const char* key) {
+// is not UTF-8 as if it were not there, and a mode or a file name dropped so would leave
+// the connection weaker than the file asks (a file name is any bytes on Linux).
+std::optional<std::string> readText(GKeyFile* file, const char* key) {
     GError* error = nullptr;
     gchar* value = g_key_file_get_string(file, "connection", key, &error);
     if (value == nullptr && error != nullptr && error->code == G_KEY_FILE_ERROR_UNKNOWN_ENCODING)
@@ -132,22 +123,28 @@ ConnectionSettings readConnectionFile(const std::string& settingsFile) {
         g_error_free(error);
         return settings;
     }
-    settings.host = readText(file.get(), "host");
-    settings.user = readText(file.get(), "user");
-    settings.connectTimeout = readText(file.get(), "connect_timeout");
-    settings.readTimeout = readText(file.get(), "read_timeout");
-    settings.tls = readBytes(file.get(), "tls");
-    settings.tlsCa = readBytes(file.get(), "tls_ca");
-    settings.serverPublicKey = readBytes(file.get(), "server_public_key");
-    settings.charset = readText(file.get(), "charset");
+    gchar** names = g_key_file_get_keys(file.get(), "connection", nullptr, nullptr);
+    for (gchar** name = names; name != nullptr && *name != nullptr; ++name) {
+        // The password belongs in the keyring: a file that holds one is not taken up on it.
+        if (std::string_view(*name) == "password") continue;
+        if (std::optional<std::string> value = readText(file.get(), *name))
+            settings.keys.insert_or_assign(*name, std::move(*value));
+    }
+    g_strfreev(names);
     return settings;
+}
+
+std::optional<std::string> ConnectionSettings::key(std::string_view name) const {
+    const auto found = keys.find(name);
+    if (found == keys.end()) return std::nullopt;
+    return found->second;
 }
 
 ConnectionSettings readConnectionSettings() { return readConnectionSettings(connectionSettingsFile()); }
 
 ConnectionSettings readConnectionSettings(const std::string& settingsFile) {
     ConnectionSettings settings = readConnectionFile(settingsFile);
-    settings.password = readKeyringPassword(settings.user.value_or(DefaultUserName));
+    settings.password = readKeyringPassword(settings.key("user").value_or(DefaultUserName));
     return settings;
 }
 

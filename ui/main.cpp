@@ -2,15 +2,18 @@
 
 #include <QMessageBox>
 
-#include <vector>
+#include <cstdio>
 
+#include "db/mysql.h"
 #include "search/search_run.h"
 #include "ui/Unit2.h"
 #include "ui/application_title.h"
+#include "ui/busy_window.h"
 #include "ui/designed_fonts.h"
 #include "ui/handler_errors.h"
 #include "ui/memo_line_sink.h"
 #include "ui/screen_placement.h"
+#include "ui_main.h"
 
 TForm1* Form1 = nullptr;
 
@@ -20,6 +23,13 @@ std::string boxText(const QLineEdit* edit) { return edit->text().toStdString(); 
 
 // The simple message box: modal, the application's title, the text and one OK button,
 // no icon.
+// Why a search failed goes to standard error, which reaches the desktop's journal when
+// the window is started from the menu; the pane's lines stay as designed.
+void Record(const std::string& text) {
+    std::fprintf(stderr, "navlook: %s\n", text.c_str());
+    std::fflush(stderr);
+}
+
 void ShowMessage(QWidget* parent, const std::string& text) {
     QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), QString::fromStdString(text),
                     QMessageBox::Ok, parent);
@@ -28,48 +38,47 @@ void ShowMessage(QWidget* parent, const std::string& text) {
 
 } // namespace
 
-TForm1::TForm1(const platform::ConnectionSettings& settings, QWidget* parent) : QWidget(parent) {
-    setupUi(this);
+TForm1::TForm1(const TConnectionChoice& connection, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::TForm1>()), FConnection(connection.options) {
+    ui->setupUi(this);
     UseNarrowFaceInEditBoxes(*this);
     // The designed frame position; a .ui file keeps only the size of a window.
     PlaceAtDesignedPosition(*this, {360, 225});
     // The first control of the tab order takes the focus when the window first activates.
-    Memo1->setFocus();
+    ui->Memo1->setFocus();
 
-    // The window has nowhere to show a setting that does not hold; it takes the default.
-    std::vector<std::string> ignored;
-    FConnection = connectionOptionsFromSettings(settings, ignored);
-    FConnection.port = SearchPort;
-
-    if (settings.host) Edit1->setText(QString::fromStdString(*settings.host));
-    if (settings.user) Edit2->setText(QString::fromStdString(*settings.user));
-    if (settings.password) Edit3->setText(QString::fromStdString(*settings.password));
+    if (connection.host) ui->Edit1->setText(QString::fromStdString(*connection.host));
+    if (connection.user) ui->Edit2->setText(QString::fromStdString(*connection.user));
+    if (connection.password) ui->Edit3->setText(QString::fromStdString(*connection.password));
     // An edit box shows the start of a text that is wider than the box.
-    for (QLineEdit* edit : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9})
+    for (QLineEdit* edit : {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit5, ui->Edit6,
+                            ui->Edit7, ui->Edit8, ui->Edit9})
         edit->setCursorPosition(0);
 
     using handlers::Guarded;
-    connect(CB1, &QCheckBox::toggled, this, Guarded([this] { CB1Click(); }));
-    connect(Button1, &QPushButton::clicked, this, Guarded([this] { Button1Click(); }));
-    connect(Button2, &QPushButton::clicked, this, Guarded([this] { Button2Click(); }));
-    connect(Button3, &QPushButton::clicked, this, Guarded([this] { Button3Click(); }));
+    connect(ui->CB1, &QCheckBox::toggled, this, Guarded([this] { CB1Click(); }));
+    connect(ui->Button1, &QPushButton::clicked, this, Guarded([this] { Button1Click(); }));
+    connect(ui->Button2, &QPushButton::clicked, this, Guarded([this] { Button2Click(); }));
+    connect(ui->Button3, &QPushButton::clicked, this, Guarded([this] { Button3Click(); }));
 
     FormCreate();
 }
 
+TForm1::~TForm1() = default;
+
 void TForm1::FormCreate() {
-    Edit8->setEnabled(false);
-    Edit9->setEnabled(false);
-    Memo1->clear();
+    ui->Edit8->setEnabled(false);
+    ui->Edit9->setEnabled(false);
+    ui->Memo1->clear();
 }
 
 void TForm1::CB1Click() {
-    const bool advanced = CB1->isChecked();
-    Edit8->setEnabled(advanced);
-    Edit9->setEnabled(advanced);
+    const bool advanced = ui->CB1->isChecked();
+    ui->Edit8->setEnabled(advanced);
+    ui->Edit9->setEnabled(advanced);
 }
 
-void TForm1::Button1Click() { Memo1->clear(); }
+void TForm1::Button1Click() { ui->Memo1->clear(); }
 
 void TForm1::Button2Click() {
     if (Form2 == nullptr) return;
@@ -82,21 +91,32 @@ void TForm1::Button2Click() {
 
 void TForm1::Button3Click() {
     TSearchRequest request;
-    request.Host = boxText(Edit1);
-    request.User = boxText(Edit2);
-    request.Password = boxText(Edit3);
-    request.RowLimitText = boxText(Edit4);
-    request.TimeFilter = boxText(Edit5);
-    request.NameFilter = boxText(Edit6);
-    request.UrlFilter = boxText(Edit7);
-    request.IpFilter = boxText(Edit8);
-    request.MacFilter = boxText(Edit9);
-    request.Advanced = CB1->isChecked();
+    request.Host = boxText(ui->Edit1);
+    request.User = boxText(ui->Edit2);
+    request.Password = boxText(ui->Edit3);
+    request.RowLimitText = boxText(ui->Edit4);
+    request.TimeFilter = boxText(ui->Edit5);
+    request.NameFilter = boxText(ui->Edit6);
+    request.UrlFilter = boxText(ui->Edit7);
+    request.IpFilter = boxText(ui->Edit8);
+    request.MacFilter = boxText(ui->Edit9);
+    request.Advanced = ui->CB1->isChecked();
 
-    // The sink's destructor flushes also when the row-limit error passes through here.
-    TMemoLineSink sink(*Memo1);
-    RunSearch(request, FConnection, sink, [this, &sink](const std::string& text) {
+    // Destroyed in this order also when the row-limit error passes through here: the
+    // sink flushes its lines into the pane, then the input made meanwhile is dropped.
+    TBusyWindow busy;
+    TMemoLineSink sink(*ui->Memo1);
+    // Without the library no session connects, and there is no library to say why.
+    if (!mysql::ClientLibraryLoaded())
+        Record("client library " + mysql::ClientLibraryReport());
+    auto notify = [this, &sink, &busy](const std::string& text) {
         sink.Flush(); // the lines before the notice are in the pane while it is up
+        busy.BeginNotice();
         ShowMessage(this, text);
-    });
+        busy.EndNotice();
+    };
+    RunSearch(request, FConnection, sink, notify,
+              [](std::string_view step, unsigned int number, std::string_view text) {
+                  Record(SessionDiagnosticText(step, number, text));
+              });
 }

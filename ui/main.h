@@ -1,19 +1,26 @@
 // The main window: connection boxes, filter boxes, the result pane and three buttons.
-// The design lives in main.ui; this class holds the handlers.
+// The design lives in main.ui; this class holds the handlers. The controls are the
+// design's own and stay private to it: others find them by their designer names.
 #pragma once
+
+#include <memory>
 
 #include <QWidget>
 
+#include "config/connection_settings.h"
 #include "db/connection_options.h"
-#include "platform/settings.h"
-#include "ui_main.h"
 
-class TForm1 : public QWidget, public Ui::TForm1 {
+namespace Ui {
+class TForm1;
+}
+
+class TForm1 : public QWidget {
     Q_OBJECT
 public:
-    // The connection boxes take the settings that are set; the others keep their
-    // designed texts.
-    explicit TForm1(const platform::ConnectionSettings& settings, QWidget* parent = nullptr);
+    // The connection boxes take the host, user and password that connection chose; the
+    // others keep their designed texts. Searches reach the server as its options say.
+    explicit TForm1(const TConnectionChoice& connection, QWidget* parent = nullptr);
+    ~TForm1() override;
 
 public slots:
     void FormCreate();
@@ -23,8 +30,8 @@ public slots:
     void Button3Click();
 
 private:
-    // How searches reach the server: the settings' waits, encryption and character set,
-    // always on the designed port.
+    std::unique_ptr<Ui::TForm1> ui;
+    // How searches reach the server: the settings' waits, encryption and character set.
     TConnectionOptions FConnection;
 };
 

@@ -29,6 +29,7 @@ class Terminal:
     def __init__(self, port, home):
         self.master, self.slave = os.openpty()
         self.screen = b""
+        self.echo_at_start = echo_on(self.slave)  # before the program can change it
 
         def own_terminal():
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
@@ -83,7 +84,7 @@ class PasswordPrompt(unittest.TestCase):
     def start(self):
         terminal = Terminal(self.port, self.home.name)
         self.addCleanup(terminal.close)
-        self.assertTrue(echo_on(terminal.slave))
+        self.assertTrue(terminal.echo_at_start)
         self.assertTrue(terminal.read_until(b"Password: "), terminal.screen)
         self.assertFalse(echo_on(terminal.slave), "echo is on while the password is typed")
         return terminal

@@ -164,11 +164,11 @@ class RecordFormats(unittest.TestCase):
                                  [[None if v is None else v.decode("utf-8", "replace") for v in row]
                                   for row in expected])
 
-    def test_a_line_break_splits_a_line_but_never_a_record(self):
+    def test_a_line_break_splits_neither_a_line_nor_a_record(self):
         only_newline = ["--time", "=1999-09-09", "--name", "a\nb"]
         status, out, _ = run(LOGIN + only_newline)
         self.assertEqual(status, 0)
-        self.assertEqual(out.decode(), f"{CONNECTED}查询结果：1 条\n日期：{MARK_TIME} - 机器名：a\nb - 网址：a\nb\n")
+        self.assertEqual(out.decode(), f"{CONNECTED}查询结果：1 条\n日期：{MARK_TIME} - 机器名：a␊b - 网址：a␊b\n")
         for fmt, records in (("tsv", lambda o: read_tsv(o)[1]), ("csv", lambda o: read_csv(o)[1]),
                              ("json", read_json)):
             with self.subTest(fmt):

@@ -1,5 +1,6 @@
 // The connection settings: the INI file in the user's config folder, and the password
 // from the desktop keyring (a throwaway Secret Service started by with-keyring).
+#include "platform/session_bus.h"
 #include "platform/settings.h"
 
 #include <gtest/gtest.h>
@@ -78,15 +79,15 @@ TEST(SettingsFile, IsInTheUsersConfigFolder) {
     EXPECT_EQ(platform::connectionSettingsFile(), expected.string());
 
     const ConnectionSettings none = readConnectionSettings();
-    EXPECT_FALSE(none.host);
-    EXPECT_FALSE(none.user);
+    EXPECT_FALSE(none.key("host"));
+    EXPECT_FALSE(none.key("user"));
     EXPECT_FALSE(none.password);
     EXPECT_FALSE(fs::exists(configHome->dir / "navlook")) << "reading wrote a file";
 
     writeFile(expected, "[connection]\nhost=192.0.2.7\nuser=alice\n");
     const ConnectionSettings read = readConnectionSettings();
-    EXPECT_EQ(read.host, "192.0.2.7");
-    EXPECT_EQ(read.user, "alice");
+    EXPECT_EQ(read.key("host"), "192.0.2.7");
+    EXPECT_EQ(read.key("user"), "alice");
     EXPECT_FALSE(read.password);
     fs::remove_all(configHome->dir / "navlook");
 }
@@ -106,9 +107,10 @@ TEST_P(IniFile, GivesTheConnectionKeys) {
     if (c.content)
         writeFile(file, *c.content);
     const ConnectionSettings read = readConnectionSettings(file.string());
-    EXPECT_EQ(read.host, c.host);
-    EXPECT_EQ(read.user, c.user);
+    EXPECT_EQ(read.key("host"), c.host);
+    EXPECT_EQ(read.key("user"), c.user);
     EXPECT_FALSE(read.password);
+    EXPECT_FALSE(read.key("password"));
     EXPECT_EQ(fs::exists(file), c.content.has_value()) << "reading changed the files";
 }
 
@@ -142,8 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TempDir, UnreadableSettingsAreAbsent) {
     fs::create_directories(dir / "navlook.conf"); // a folder where the file should be
     const ConnectionSettings read = readConnectionSettings((dir / "navlook.conf").string());
-    EXPECT_FALSE(read.host);
-    EXPECT_FALSE(read.user);
+    EXPECT_FALSE(read.key("host"));
+    EXPECT_FALSE(read.key("user"));
 }
 
 // What may stand at the file's path instead of a small settings file: each is passed
@@ -182,7 +184,7 @@ TEST_F(TempDir, FilesThatAreNoSettingsArePassedOverWithTheReason) {
         c.make(file);
         const ConnectionSettings read = platform::readConnectionFile(file.string());
         EXPECT_EQ(read.fileProblem, c.problem) << c.what;
-        EXPECT_EQ(read.host, c.host) << c.what;
+        EXPECT_EQ(read.key("host"), c.host) << c.what;
     }
 }
 
@@ -209,7 +211,7 @@ std::optional<std::string> decodeOptional(const std::string& bytes, std::size_t&
 TReadOutcome readAs(bool unprivileged, const fs::path& file) {
     if (!unprivileged || geteuid() != 0) {
         const ConnectionSettings read = platform::readConnectionFile(file.string());
-        return {read.fileProblem, read.tls};
+        return {read.fileProblem, read.key("tls")};
     }
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe");
@@ -219,7 +221,7 @@ TReadOutcome readAs(bool unprivileged, const fs::path& file) {
         constexpr uid_t nobody = 65534;
         if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(2);
         const ConnectionSettings read = platform::readConnectionFile(file.string());
-        const std::string answer = encodeOptional(read.fileProblem) + encodeOptional(read.tls);
+        const std::string answer = encodeOptional(read.fileProblem) + encodeOptional(read.key("tls"));
         _exit(write(fds[1], answer.data(), answer.size()) == static_cast<ssize_t>(answer.size()) ? 0 : 3);
     }
     close(fds[1]);
@@ -293,18 +295,17 @@ TEST_F(TempDir, FilesThatCannotBeReadOrTrustedArePassedOverWithTheReason) {
     }
 }
 
-// A value that is not UTF-8 is kept as its bytes for the keys that decide encryption, so
-// that it is judged (and refused) rather than dropped as if it were not there.
-TEST_F(TempDir, EncryptionValuesThatAreNotUtf8AreKeptAsBytes) {
+// A value that is not UTF-8 is kept as its bytes, so that it is judged (a mode refused, a
+// file name used as it stands) rather than dropped as if it were not there.
+TEST_F(TempDir, ValuesThatAreNotUtf8AreKeptAsBytes) {
     writeFile(dir / "navlook.conf",
               "[connection]\ntls=verify-identit\xe9\ntls_ca=/etc/ca-\xff.pem\n"
-              "server_public_key=\"/etc/key \xfe.pem\"\nuser=\xe9\n");
+              "server_public_key=\"/etc/key \xfe.pem\"\n");
     const ConnectionSettings read = platform::readConnectionFile((dir / "navlook.conf").string());
     EXPECT_EQ(read.fileProblem, std::nullopt);
-    EXPECT_EQ(read.tls, "verify-identit\xe9");
-    EXPECT_EQ(read.tlsCa, "/etc/ca-\xff.pem");
-    EXPECT_EQ(read.serverPublicKey, "/etc/key \xfe.pem");
-    EXPECT_EQ(read.user, std::nullopt); // a text shown in the window stays UTF-8 or absent
+    EXPECT_EQ(read.key("tls"), "verify-identit\xe9");
+    EXPECT_EQ(read.key("tls_ca"), "/etc/ca-\xff.pem");
+    EXPECT_EQ(read.key("server_public_key"), "/etc/key \xfe.pem");
 }
 
 // A Unix socket that accepts connections and never answers: a bus that hangs.
@@ -420,7 +421,7 @@ TEST_P(NoKeyring, LeavesThePasswordAbsent) {
     }
     writeFile(dir / "navlook.conf", "[connection]\nhost=localhost\n");
     const ConnectionSettings read = readConnectionSettings((dir / "navlook.conf").string());
-    EXPECT_EQ(read.host, "localhost");
+    EXPECT_EQ(read.key("host"), "localhost");
     EXPECT_FALSE(read.password);
 }
 
@@ -429,6 +430,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(BusCase{"no_bus_at_all", nullptr, false},
                     BusCase{"address_of_nothing", "unix:path=/nonexistent/navlook/bus", false},
                     BusCase{"malformed_address", "not a bus address", false},
+                    BusCase{"kept_from_launching", platform::NoSessionBusAddress, false},
                     BusCase{"bus_that_never_answers", "silent", false},
                     BusCase{"runtime_bus_that_never_answers", nullptr, true},
                     // Last: the bus library keeps this process's bus connection after it.
@@ -477,7 +479,7 @@ TEST_F(Keyring, GivesThePasswordOfTheConfiguredUser) {
     storePassword("orv", "orv-password");
     storePassword("alice", "alice-password");
     const ConnectionSettings alice = readWithIni("[connection]\nuser=alice\n");
-    EXPECT_EQ(alice.user, "alice");
+    EXPECT_EQ(alice.key("user"), "alice");
     EXPECT_EQ(alice.password, "alice-password");
     EXPECT_FALSE(readWithIni("[connection]\nuser=bob\n").password);
 }

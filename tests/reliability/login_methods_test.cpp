@@ -220,12 +220,15 @@ TEST_F(LoginMethods, EachServerBehaviourUnderEachMode) {
 TEST_F(LoginMethods, RefusedMethodIsToldBySessionItself) {
     const TRow& row = Table[2];
     const std::unique_ptr<TAuthServer> server = serve(row);
-    TConnectionOptions told = options(*server, TTlsMode::preferred, PinnedKey::none);
+    const TConnectionOptions told = options(*server, TTlsMode::preferred, PinnedKey::none);
     std::vector<std::string> diagnostics;
-    told.diagnostics = [&diagnostics](std::string_view step, unsigned int number, std::string_view text) {
-        diagnostics.push_back(std::string(step) + " " + std::to_string(number) + " " + std::string(text));
-    };
-    { TMySQLClass session("127.0.0.1", User, Password, "ie", told); }
+    {
+        TMySQLClass session("127.0.0.1", User, Password, "ie", told,
+                            [&diagnostics](std::string_view step, unsigned int number, std::string_view text) {
+                                diagnostics.push_back(std::string(step) + " " + std::to_string(number) +
+                                                      " " + std::string(text));
+                            });
+    }
     server->take();
     ASSERT_EQ(diagnostics.size(), 1u);
     EXPECT_EQ(diagnostics[0], "connect 5010 " + refusedLoginMethodReason("127.0.0.1", told));

@@ -29,15 +29,16 @@ QString undoText(QMenu* menu) {
 int showTexts(int argc, char** argv) {
     TApplication application(argc, argv);
     mysql::LoadClientLibrary("/nonexistent/libmariadb-missing.so.3"); // nothing to connect to
-    TForm1 form(platform::ConnectionSettings{});
+    TForm1 form(TConnectionChoice{});
     form.show();
-    form.Edit1->setText("localhost");
-    form.Edit5->setText("2007-03-15");
+    const windowtest::TForm1Controls ui(form);
+    ui.Edit1->setText("localhost");
+    ui.Edit5->setText("2007-03-15");
     windowtest::TBoxCloser closer;
-    QTest::mouseClick(form.Button3, Qt::LeftButton);
+    QTest::mouseClick(ui.Button3, Qt::LeftButton);
     const QString ok = closer.shown.isEmpty() ? QString("(no notice)") : closer.shown.first().okText;
-    const QString lines = ok + u'\n' + undoText(form.Memo1->createStandardContextMenu()) + u'\n' +
-                          undoText(form.Edit1->createStandardContextMenu()) + u'\n';
+    const QString lines = ok + u'\n' + undoText(ui.Memo1->createStandardContextMenu()) + u'\n' +
+                          undoText(ui.Edit1->createStandardContextMenu()) + u'\n';
     std::fputs(lines.toUtf8().constData(), stdout);
     mysql::FreeClientLibrary();
     return 0;

@@ -1,5 +1,11 @@
 // Searches from the main window into its result pane against the shared test server.
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QTest>
@@ -19,36 +25,70 @@ namespace {
 const QString PcA01About =
     QString::fromUtf8("日期：2007-03-17 12:00:00 - 机器名：PC-A01 - 网址：http://www.example.com/about");
 
+// What the process writes to standard error while it lives.
+class TStderrCapture {
+public:
+    TStderrCapture() : FFile(std::tmpfile()), FSaved(dup(STDERR_FILENO)) {
+        std::fflush(stderr);
+        dup2(fileno(FFile), STDERR_FILENO);
+    }
+    ~TStderrCapture() {
+        restore();
+        std::fclose(FFile);
+    }
+    QString text() {
+        restore();
+        std::rewind(FFile);
+        QByteArray bytes;
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, FFile)) > 0;) bytes.append(buffer, n);
+        return QString::fromUtf8(bytes);
+    }
+
+private:
+    void restore() {
+        if (FSaved < 0) return;
+        std::fflush(stderr);
+        dup2(FSaved, STDERR_FILENO);
+        close(FSaved);
+        FSaved = -1;
+    }
+    std::FILE* FFile;
+    int FSaved;
+};
+
 } // namespace
 
 class SearchWindowTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TForm1> form;
+    std::unique_ptr<windowtest::TForm1Controls> ui;
 
     // The server box always names this machine's test server, reached through its socket.
     void pointAtTheTestServer() {
         const auto& server = testsupport::testServer();
-        form->Edit1->setText("localhost");
-        form->Edit2->setText(QString::fromStdString(server.user));
-        form->Edit3->setText(QString::fromStdString(server.password));
+        ui->Edit1->setText("localhost");
+        ui->Edit2->setText(QString::fromStdString(server.user));
+        ui->Edit3->setText(QString::fromStdString(server.password));
     }
 
     void setFilters(const char* time, const char* name, const char* url, const char* ip = "",
                     const char* mac = "") {
-        form->Edit5->setText(QString::fromUtf8(time));
-        form->Edit6->setText(QString::fromUtf8(name));
-        form->Edit7->setText(QString::fromUtf8(url));
-        form->Edit8->setText(QString::fromUtf8(ip));
-        form->Edit9->setText(QString::fromUtf8(mac));
+        ui->Edit5->setText(QString::fromUtf8(time));
+        ui->Edit6->setText(QString::fromUtf8(name));
+        ui->Edit7->setText(QString::fromUtf8(url));
+        ui->Edit8->setText(QString::fromUtf8(ip));
+        ui->Edit9->setText(QString::fromUtf8(mac));
     }
 
-    void pressSearch() { QTest::mouseClick(form->Button3, Qt::LeftButton); }
+    void pressSearch() { QTest::mouseClick(ui->Button3, Qt::LeftButton); }
 
 private slots:
     void init() {
-        form = std::make_unique<TForm1>(platform::ConnectionSettings{});
+        form = std::make_unique<TForm1>(TConnectionChoice{});
         Form1 = form.get();
+        ui = std::make_unique<windowtest::TForm1Controls>(*form);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         pointAtTheTestServer();
@@ -56,6 +96,7 @@ private slots:
 
     void cleanup() {
         Form1 = nullptr;
+        ui.reset();
         form.reset();
     }
 
@@ -92,74 +133,74 @@ private slots:
         QFETCH(QStringList, filters);
         QFETCH(bool, advanced);
         QFETCH(QStringList, lines);
-        form->CB1->setChecked(advanced);
+        ui->CB1->setChecked(advanced);
         setFilters(filters[0].toUtf8(), filters[1].toUtf8(), filters[2].toUtf8(),
                    filters[3].toUtf8(), filters[4].toUtf8());
         TBoxCloser closer;
         pressSearch();
-        QCOMPARE(paneLines(form->Memo1), lines);
+        QCOMPARE(paneLines(ui->Memo1), lines);
         QVERIFY(closer.shown.isEmpty());
     }
 
     void searchesAccumulateUntilCleared() {
         pressSearch();
-        form->CB1->setChecked(true);
-        form->Edit8->setText("192.168.1.11");
-        form->Edit9->setText("");
+        ui->CB1->setChecked(true);
+        ui->Edit8->setText("192.168.1.11");
+        ui->Edit9->setText("");
         pressSearch();
-        QCOMPARE(paneLines(form->Memo1),
+        QCOMPARE(paneLines(ui->Memo1),
                  (QStringList{"连接成功", "查询结果：1 条", PcA01About, "连接成功", "查询结果：1 条",
                               "日期：2007-03-17 12:00:00 - 机器名：PC-A01 - IP地址：192.168.1.11 - "
                               "MAC地址：00-11-22-33-44-01 - 网址：http://www.example.com/about"}));
 
-        QTest::mouseClick(form->Button1, Qt::LeftButton);
-        QVERIFY(form->Memo1->toPlainText().isEmpty());
-        QCOMPARE(form->Edit1->text(), QStringLiteral("localhost"));
-        QCOMPARE(form->Edit8->text(), QStringLiteral("192.168.1.11"));
-        QVERIFY(form->CB1->isChecked());
+        QTest::mouseClick(ui->Button1, Qt::LeftButton);
+        QVERIFY(ui->Memo1->toPlainText().isEmpty());
+        QCOMPARE(ui->Edit1->text(), QStringLiteral("localhost"));
+        QCOMPARE(ui->Edit8->text(), QStringLiteral("192.168.1.11"));
+        QVERIFY(ui->CB1->isChecked());
     }
 
     void enterOnTheSearchButtonStartsASearch() {
-        form->Button3->setFocus();
-        QTest::keyClick(form->Button3, Qt::Key_Return);
-        QCOMPARE(paneLines(form->Memo1), (QStringList{"连接成功", "查询结果：1 条", PcA01About}));
+        ui->Button3->setFocus();
+        QTest::keyClick(ui->Button3, Qt::Key_Return);
+        QCOMPARE(paneLines(ui->Memo1), (QStringList{"连接成功", "查询结果：1 条", PcA01About}));
     }
 
     void rowLimitLimitsTheLines() {
         setFilters("", "PC", "");
-        form->Edit4->setText("  2");
+        ui->Edit4->setText("  2");
         pressSearch();
-        QCOMPARE(paneLines(form->Memo1).size(), 4);
-        QCOMPARE(paneLines(form->Memo1).at(1), QString::fromUtf8("查询结果：4 条"));
+        QCOMPARE(paneLines(ui->Memo1).size(), 4);
+        QCOMPARE(paneLines(ui->Memo1).at(1), QString::fromUtf8("查询结果：4 条"));
     }
 
     // The conversion error ends the search in the error box; the pane keeps every line
     // and the window goes on working.
     void rowLimitOfLettersShowsTheErrorBox() {
         pressSearch();
-        form->Edit4->setText("abc");
+        ui->Edit4->setText("abc");
         {
-            TBoxCloser closer(form->Memo1);
+            TBoxCloser closer(ui->Memo1);
             pressSearch();
             QCOMPARE(closer.shown.size(), 1);
             QCOMPARE(closer.shown.first().text, QStringLiteral("'abc' is not a valid integer value."));
             QCOMPARE(closer.shown.first().icon, QMessageBox::Critical);
             QCOMPARE(closer.shown.first().title, ApplicationTitle());
-            QCOMPARE(paneLines(form->Memo1),
+            QCOMPARE(paneLines(ui->Memo1),
                      (QStringList{"连接成功", "查询结果：1 条", PcA01About, "连接成功", "查询结果：1 条"}));
         }
         QVERIFY(form->isVisible());
-        form->Edit4->setText("1000");
+        ui->Edit4->setText("1000");
         pressSearch();
-        QCOMPARE(paneLines(form->Memo1).size(), 8);
-        QCOMPARE(paneLines(form->Memo1).last(), PcA01About);
+        QCOMPARE(paneLines(ui->Memo1).size(), 8);
+        QCOMPARE(paneLines(ui->Memo1).last(), PcA01About);
     }
 
     // Right after the notice no window is active; the error box must still stand over
     // the main window, as the notice does.
     void errorBoxAfterANoticeStandsOverTheMainWindow() {
-        form->Edit5->setText("2007-03-15"); // malformed: the notice, then no time condition
-        form->Edit4->setText("abc");
+        ui->Edit5->setText("2007-03-15"); // malformed: the notice, then no time condition
+        ui->Edit4->setText("abc");
         TBoxCloser closer;
         pressSearch();
         QCOMPARE(closer.shown.size(), 2);
@@ -171,17 +212,69 @@ private slots:
 
     void emptyResultNeverJudgesTheRowLimit() {
         setFilters("", "no-such-machine", "");
-        form->Edit4->setText("abc");
+        ui->Edit4->setText("abc");
         TBoxCloser closer;
         pressSearch();
-        QCOMPARE(paneLines(form->Memo1), (QStringList{"连接成功", "查询结果：0 条"}));
+        QCOMPARE(paneLines(ui->Memo1), (QStringList{"连接成功", "查询结果：0 条"}));
         QVERIFY(closer.shown.isEmpty());
     }
 
-    void refusedLoginFailsToConnect() {
-        form->Edit3->setText("wrong password");
+    // Values holding line ends, terminal sequences and the line and paragraph separators,
+    // which the pane itself would break a line at: one line per visit, its controls shown
+    // as signs, so that the count line and the visit lines agree.
+    void everyVisitIsOneLineInThePane() {
+        const std::vector<std::pair<const char*, const char*>> values = {
+            {"HOSTILE-LF", "http://a.example.com/\n日期：2007-01-01 00:00:00 - 机器名：FORGED"},
+            {"HOSTILE-CR", "http://b.example.com/\r日期："},
+            {"HOSTILE-CRLF", "http://c.example.com/\r\n"},
+            {"HOSTILE-ESC", "\x1b]0;owned\x07\x1b[2J"},
+            {"HOSTILE-LS", "http://d.example.com/\u2028next\u2029"},
+            {"HOSTILE-NEL", "http://e.example.com/\u0085next"},
+        };
+        std::string insert = "INSERT INTO ie.ielog (time, name, url) VALUES ";
+        for (const auto& [name, url] : values) {
+            const std::string hex = QByteArray(url).toHex().toStdString();
+            insert += std::string(insert.back() == ')' ? "," : "") + "('2007-03-20 00:00:00','" + name +
+                      "',CONVERT(X'" + hex + "' USING utf8mb4))";
+        }
+        testsupport::adminSql(insert + ";");
+        setFilters("", "HOSTILE-", "");
         pressSearch();
-        QCOMPARE(paneLines(form->Memo1), (QStringList{"连接失败", "查询结果：-1 条"}));
+        testsupport::adminSql("DELETE FROM ie.ielog WHERE name LIKE 'HOSTILE-%';");
+
+        const QStringList lines = paneLines(ui->Memo1);
+        QCOMPARE(lines.size(), 2 + static_cast<int>(values.size()));
+        QCOMPARE(lines.at(1), QString::fromUtf8("查询结果：%1 条").arg(values.size()));
+        for (qsizetype i = 2; i < lines.size(); ++i) {
+            QVERIFY2(lines.at(i).startsWith(QString::fromUtf8("日期：")), qPrintable(lines.at(i)));
+            for (const QChar c : lines.at(i))
+                QVERIFY2(c.category() != QChar::Other_Control && c != QChar::LineSeparator &&
+                             c != QChar::ParagraphSeparator,
+                         qPrintable(lines.at(i)));
+        }
+        QCOMPARE(lines.at(2), QString::fromUtf8("日期：2007-03-20 00:00:00 - 机器名：HOSTILE-LF - 网址：http://"
+                                                "a.example.com/␊日期：2007-01-01 00:00:00 - 机器名：FORGED"));
+    }
+
+    // The pane's lines are alike for every failure; the reason is on record.
+    void refusedLoginFailsToConnect() {
+        ui->Edit3->setText("wrong password");
+        TStderrCapture record;
+        pressSearch();
+        QCOMPARE(paneLines(ui->Memo1), (QStringList{"连接失败", "查询结果：-1 条"}));
+        const QString said = record.text();
+        QVERIFY2(said.startsWith("navlook: connect: 1045 Access denied for user 'orv'"),
+                 qPrintable(said));
+    }
+
+    void searchWithoutTheClientLibrarySaysWhy() {
+        windowtest::hideClientLibrary();
+        TStderrCapture record;
+        pressSearch();
+        const QString said = record.text();
+        mysql::LoadClientLibrary();
+        QCOMPARE(paneLines(ui->Memo1), (QStringList{"连接失败", "查询结果：-1 条"}));
+        QCOMPARE(said, QStringLiteral("navlook: client library /nonexistent/libmariadb-missing.so.3: missing\n"));
     }
 };
 

@@ -1,16 +1,99 @@
-// What the window tests share: a closer for the modal message boxes that a handler
-// opens, and the pane's lines.
+// What the window tests share: the windows' controls, found by their designer names
+// (the windows keep their designs private), the two windows opened as the application
+// opens them, a closer for the modal message boxes that a handler opens, the pane's
+// lines, and the test program's entry point.
 #pragma once
+
+#include <memory>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QList>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 
+#include "app/application.h"
+#include "db/mysql.h"
+#include "ui/Unit2.h"
+#include "ui/main.h"
+
 namespace windowtest {
+
+template <class Control>
+Control* control(const QWidget& window, const char* name) {
+    auto* found = window.findChild<Control*>(QString::fromLatin1(name));
+    if (found == nullptr) qFatal("the window has no control %s", name);
+    return found;
+}
+
+// The main window's controls, as main.ui names them.
+struct TForm1Controls {
+    explicit TForm1Controls(const QWidget& form)
+        : Button1(control<QPushButton>(form, "Button1")),
+          Button2(control<QPushButton>(form, "Button2")),
+          Button3(control<QPushButton>(form, "Button3")),
+          Edit1(control<QLineEdit>(form, "Edit1")), Edit2(control<QLineEdit>(form, "Edit2")),
+          Edit3(control<QLineEdit>(form, "Edit3")), Edit4(control<QLineEdit>(form, "Edit4")),
+          Edit5(control<QLineEdit>(form, "Edit5")), Edit6(control<QLineEdit>(form, "Edit6")),
+          Edit7(control<QLineEdit>(form, "Edit7")), Edit8(control<QLineEdit>(form, "Edit8")),
+          Edit9(control<QLineEdit>(form, "Edit9")), Label1(control<QLabel>(form, "Label1")),
+          Label2(control<QLabel>(form, "Label2")), Label3(control<QLabel>(form, "Label3")),
+          Label4(control<QLabel>(form, "Label4")), Label5(control<QLabel>(form, "Label5")),
+          Memo1(control<QPlainTextEdit>(form, "Memo1")), CB1(control<QCheckBox>(form, "CB1")) {}
+    QPushButton *Button1, *Button2, *Button3;
+    QLineEdit *Edit1, *Edit2, *Edit3, *Edit4, *Edit5, *Edit6, *Edit7, *Edit8, *Edit9;
+    QLabel *Label1, *Label2, *Label3, *Label4, *Label5;
+    QPlainTextEdit* Memo1;
+    QCheckBox* CB1;
+};
+
+// The About window's controls, as Unit2.ui names them.
+struct TForm2Controls {
+    explicit TForm2Controls(const QWidget& about)
+        : Label1(control<QLabel>(about, "Label1")), Label2(control<QLabel>(about, "Label2")),
+          Label3(control<QLabel>(about, "Label3")),
+          Button1(control<QPushButton>(about, "Button1")) {}
+    QLabel *Label1, *Label2, *Label3;
+    QPushButton* Button1;
+};
+
+// Both windows as the application creates them, the main window shown and active; the
+// tests of one window share it. Closing puts back the client library that a test may
+// have replaced by a missing one.
+struct TWindows {
+    std::unique_ptr<TForm1> form;
+    std::unique_ptr<TForm2> about;
+    std::unique_ptr<TForm1Controls> ui;
+    std::unique_ptr<TForm2Controls> aboutUi;
+
+    bool open() {
+        form = std::make_unique<TForm1>(TConnectionChoice{});
+        Form1 = form.get();
+        about = std::make_unique<TForm2>(form.get());
+        Form2 = about.get();
+        ui = std::make_unique<TForm1Controls>(*form);
+        aboutUi = std::make_unique<TForm2Controls>(*about);
+        form->show();
+        return QTest::qWaitForWindowActive(form.get());
+    }
+
+    void close() {
+        Form2 = nullptr;
+        Form1 = nullptr;
+        aboutUi.reset();
+        ui.reset();
+        about.reset();
+        form.reset();
+        if (!mysql::ClientLibraryLoaded()) mysql::LoadClientLibrary();
+    }
+};
 
 struct TShownBox {
     QString title;
@@ -54,6 +137,26 @@ private:
 inline QStringList paneLines(const QPlainTextEdit* pane) {
     const QString text = pane->toPlainText();
     return text.isEmpty() ? QStringList() : text.split(u'\n');
+}
+
+// Replaces the client library by one that is not there: searches then fail to connect
+// without any server.
+inline void hideClientLibrary() {
+    mysql::FreeClientLibrary();
+    mysql::LoadClientLibrary("/nonexistent/libmariadb-missing.so.3");
+}
+
+// Runs the test object's slots in the application as navlook has it, the client
+// library loaded; the test, not the windows, ends the run.
+template <class Test>
+int runWindowTest(int argc, char** argv) {
+    TApplication application(argc, argv);
+    application.setQuitOnLastWindowClosed(false);
+    mysql::LoadClientLibrary();
+    Test test;
+    const int status = QTest::qExec(&test, argc, argv);
+    mysql::FreeClientLibrary();
+    return status;
 }
 
 } // namespace windowtest

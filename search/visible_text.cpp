@@ -1,0 +1,81 @@
+#include "visible_text.h"
+
+namespace {
+
+bool plainAscii(unsigned char c) { return c >= 0x20 && c < 0x7f; }
+
+// The length of the well-formed UTF-8 character at the start of text (its shortest form,
+// no surrogate, at most U+10FFFF), or 0 when there is none.
+std::size_t utf8Length(std::string_view text, char32_t& codePoint) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xbf; // the range of the second byte
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        if (lead == 0xe0) low = 0xa0;
+        if (lead == 0xed) high = 0x9f;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        if (lead == 0xf0) low = 0x90;
+        if (lead == 0xf4) high = 0x8f;
+    } else {
+        return 0;
+    }
+    if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
+    codePoint = lead & (0x7f >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        if (i > 1 && (byte(i) & 0xc0) != 0x80) return 0;
+        codePoint = codePoint << 6 | (byte(i) & 0x3f);
+    }
+    return length;
+}
+
+// U+2400 plus the code, in UTF-8.
+void appendControlPicture(std::string& line, unsigned char code) {
+    const char32_t picture = 0x2400 + code;
+    line += static_cast<char>(0xe0 | (picture >> 12));
+    line += static_cast<char>(0x80 | ((picture >> 6) & 0x3f));
+    line += static_cast<char>(0x80 | (picture & 0x3f));
+}
+
+} // namespace
+
+void appendVisibleValue(std::string& line, std::string_view value) {
+    std::size_t i = 0;
+    while (i < value.size()) {
+        // Most values are plain ASCII through and through: they go in as runs.
+        std::size_t end = i;
+        while (end < value.size() && plainAscii(static_cast<unsigned char>(value[end]))) ++end;
+        line.append(value, i, end - i);
+        if (end == value.size()) return;
+        i = end;
+        const auto c = static_cast<unsigned char>(value[i]);
+        if (c < 0x80) {
+            appendControlPicture(line, c == 0x7f ? 0x21 : c);
+            ++i;
+            continue;
+        }
+        char32_t codePoint = 0;
+        const std::size_t length = utf8Length(value.substr(i), codePoint);
+        if (length == 0) {
+            if (c <= 0x9f)
+                line += C1ControlSign;
+            else
+                line += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        if (codePoint <= 0x9f)
+            line += C1ControlSign;
+        else if (codePoint == 0x2028)
+            line += LineSeparatorSign;
+        else if (codePoint == 0x2029)
+            line += ParagraphSeparatorSign;
+        else
+            line.append(value, i, length);
+        i += length;
+    }
+}
