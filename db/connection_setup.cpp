@@ -69,8 +69,8 @@ bool applyLoginMethods(MYSQL* handle, std::string_view host, const TConnectionOp
         if (auto why = platform::whyNotReadableFile(options.serverPublicKey)) {
             if (diagnostics)
                 diagnostics("connect", CR_AUTH_PLUGIN_ERR,
-                                    "the server public key file " + options.serverPublicKey +
-                                        " cannot be read (" + *why + ")");
+                            "the server public key file " + options.serverPublicKey +
+                                " cannot be read (" + *why + ")");
             return false;
         }
         if (!setText(handle, MYSQL_SERVER_PUBLIC_KEY, options.serverPublicKey)) return false;
@@ -93,7 +93,6 @@ bool setOn(MYSQL* handle, mysql_option option) {
     const my_bool on = 1;
     return mysql::mysql_options(handle, option, &on) == 0;
 }
-
 
 // Connector/C 3.3 tries TLS only when an option asks for it; with MYSQL_OPT_SSL_ENFORCE
 // alone it encrypts whenever the server offers TLS and checks no certificate. A CA
@@ -186,6 +185,19 @@ bool applyConnectionOptions(MYSQL* handle, std::string_view host,
                             const TSessionDiagnostics& diagnostics) {
     return applyTimeouts(handle, options) && applyLoginMethods(handle, host, options, diagnostics) &&
            applyTls(handle, host, options, diagnostics);
+}
+
+// The library never frees the pinned key's file name: mysql_close_options (mariadb_lib.c)
+// frees every other text option, and runs on a failed connect too. So the options are
+// kept past a failed connect, and the name is set to none before the handle is closed,
+// which frees it.
+unsigned long connectFlags(const TConnectionOptions& options) {
+    return options.serverPublicKey.empty() ? 0 : CLIENT_REMEMBER_OPTIONS;
+}
+
+void releaseConnectionOptions(MYSQL* handle, const TConnectionOptions& options) {
+    if (!options.serverPublicKey.empty() && mysql::ClientEntryPointPresent(mysql::mysql_options))
+        mysql::mysql_options(handle, MYSQL_SERVER_PUBLIC_KEY, nullptr);
 }
 
 bool connectionMeetsOptions(MYSQL* handle, std::string_view host,

@@ -31,6 +31,12 @@ bool applyConnectionOptions(MYSQL* handle, std::string_view host,
                             const TConnectionOptions& options,
                             const TSessionDiagnostics& diagnostics);
 
+// The client flags for mysql_real_connect that the options need.
+unsigned long connectFlags(const TConnectionOptions& options);
+
+// Before mysql_close: gives back what the library would not (see connectFlags).
+void releaseConnectionOptions(MYSQL* handle, const TConnectionOptions& options);
+
 // After the library has connected: false when the connection is not encrypted although
 // the options demand it. The session must then count as unconnected.
 bool connectionMeetsOptions(MYSQL* handle, std::string_view host,

@@ -61,7 +61,9 @@ TMySQLClass::~TMySQLClass() {
     CheckConnected();
     // A handle whose login failed or whose connection was lost still holds memory and
     // possibly a socket; it goes back to the library like a live one.
-    if (FHandle != nullptr) mysql::mysql_close(FHandle);
+    if (FHandle == nullptr) return;
+    releaseConnectionOptions(FHandle, FOptions);
+    mysql::mysql_close(FHandle);
 }
 
 void TMySQLClass::Reset() {
@@ -100,7 +102,7 @@ void TMySQLClass::Connect() {
     const char* socket = FOptions.socket.empty() ? nullptr : FOptions.socket.c_str();
     if (mysql::mysql_real_connect(FHandle, FHost.c_str(), FUser.c_str(), FPassword.c_str(),
                                   FDatabase.c_str(), static_cast<unsigned int>(FPort), socket,
-                                  0) == nullptr) {
+                                  connectFlags(FOptions)) == nullptr) {
         ReportFailure("connect");
         return;
     }

@@ -25,11 +25,11 @@ namespace reliability {
 
 namespace {
 
-constexpr std::uint32_t clientLongPassword = 1, clientLongFlag = 4, clientConnectWithDb = 8,
-                        clientProtocol41 = 0x200, clientSsl = 0x800, clientTransactions = 0x2000,
-                        clientSecureConnection = 0x8000, clientPluginAuth = 0x80000;
-constexpr std::uint8_t comQuit = 0x01, comQuery = 0x03;
-constexpr std::uint8_t utf8mb4GeneralCi = 45;
+constexpr std::uint32_t ClientLongPassword = 1, ClientLongFlag = 4, ClientConnectWithDb = 8,
+                        ClientProtocol41 = 0x200, ClientSsl = 0x800, ClientTransactions = 0x2000,
+                        ClientSecureConnection = 0x8000, ClientPluginAuth = 0x80000;
+constexpr std::uint8_t ComQuit = 0x01, ComQuery = 0x03;
+constexpr std::uint8_t Utf8mb4GeneralCi = 45;
 const std::string Scramble = "abcdefghijklmnopqrst"; // 20 bytes, as both SHA-256 methods use
 
 // A session may never be held for ever by a client that neither speaks nor goes.
@@ -56,38 +56,40 @@ void putText(std::string& s, const std::string& text) {
 }
 std::uint32_t get32(const std::string& s, std::size_t at) {
     std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<std::uint8_t>(s[at + static_cast<std::size_t>(i)]);
+    for (int i = 3; i >= 0; --i)
+        v = v << 8 | static_cast<std::uint8_t>(s[at + static_cast<std::size_t>(i)]);
     return v;
 }
 
 // The socket, or the TLS session on it once the client asked for TLS; every byte read
 // is recorded.
 class TWire {
-public:
-    TWire(int fd, std::string& record) : fd_(fd), record_(record) {}
+  public:
+    TWire(int fd, std::string& record) : FFd(fd), FRecord(record) {}
     ~TWire() {
-        if (ssl_ != nullptr) SSL_free(ssl_);
+        if (FSsl != nullptr) SSL_free(FSsl);
     }
     TWire(const TWire&) = delete;
     TWire& operator=(const TWire&) = delete;
 
     bool startTls(SSL_CTX* context) {
-        ssl_ = SSL_new(context);
-        SSL_set_fd(ssl_, fd_);
-        return SSL_accept(ssl_) == 1;
+        FSsl = SSL_new(context);
+        SSL_set_fd(FSsl, FFd);
+        return SSL_accept(FSsl) == 1;
     }
     bool send(const std::string& payload) {
         std::string packet;
         put16(packet, payload.size() & 0xffff);
         packet += static_cast<char>((payload.size() >> 16) & 0xff);
-        packet += static_cast<char>(sequence_++);
+        packet += static_cast<char>(FSequence++);
         packet += payload;
         std::size_t done = 0;
         while (done < packet.size()) {
-            const int n = ssl_ != nullptr
-                              ? SSL_write(ssl_, packet.data() + done, static_cast<int>(packet.size() - done))
-                              : static_cast<int>(::send(fd_, packet.data() + done, packet.size() - done,
-                                                        MSG_NOSIGNAL));
+            const int n =
+                FSsl != nullptr
+                    ? SSL_write(FSsl, packet.data() + done, static_cast<int>(packet.size() - done))
+                    : static_cast<int>(
+                          ::send(FFd, packet.data() + done, packet.size() - done, MSG_NOSIGNAL));
             if (n <= 0) return false;
             done += static_cast<std::size_t>(n);
         }
@@ -99,36 +101,37 @@ public:
         const std::size_t length = static_cast<std::uint8_t>(head[0]) |
                                    static_cast<std::uint8_t>(head[1]) << 8 |
                                    static_cast<std::uint8_t>(head[2]) << 16;
-        sequence_ = static_cast<std::uint8_t>(static_cast<std::uint8_t>(head[3]) + 1);
+        FSequence = static_cast<std::uint8_t>(static_cast<std::uint8_t>(head[3]) + 1);
         return readExactly(payload, length);
     }
-    void newCommand() { sequence_ = 0; }
+    void newCommand() { FSequence = 0; }
 
-private:
+  private:
     bool readExactly(std::string& out, std::size_t length) {
         out.assign(length, '\0');
         std::size_t done = 0;
         while (done < length) {
-            const int n = ssl_ != nullptr
-                              ? SSL_read(ssl_, out.data() + done, static_cast<int>(length - done))
-                              : static_cast<int>(::read(fd_, out.data() + done, length - done));
+            const int n = FSsl != nullptr
+                              ? SSL_read(FSsl, out.data() + done, static_cast<int>(length - done))
+                              : static_cast<int>(::read(FFd, out.data() + done, length - done));
             if (n <= 0) return false;
-            record_.append(out.data() + done, static_cast<std::size_t>(n));
+            FRecord.append(out.data() + done, static_cast<std::size_t>(n));
             done += static_cast<std::size_t>(n);
         }
         return true;
     }
 
-    int fd_;
-    SSL* ssl_ = nullptr;
-    std::uint8_t sequence_ = 0;
-    std::string& record_;
+    int FFd;
+    SSL* FSsl = nullptr;
+    std::uint8_t FSequence = 0;
+    std::string& FRecord;
 };
 
 std::string greeting(bool offerTls, const std::string& method) {
-    std::uint32_t caps = clientLongPassword | clientLongFlag | clientConnectWithDb | clientProtocol41 |
-                         clientTransactions | clientSecureConnection | clientPluginAuth;
-    if (offerTls) caps |= clientSsl;
+    std::uint32_t caps = ClientLongPassword | ClientLongFlag | ClientConnectWithDb |
+                         ClientProtocol41 | ClientTransactions | ClientSecureConnection |
+                         ClientPluginAuth;
+    if (offerTls) caps |= ClientSsl;
     std::string s;
     s += '\x0a';
     s += "8.0.36-auth-test";
@@ -137,7 +140,7 @@ std::string greeting(bool offerTls, const std::string& method) {
     s += Scramble.substr(0, 8);
     s += '\0';
     put16(s, caps & 0xffff);
-    s += static_cast<char>(utf8mb4GeneralCi);
+    s += static_cast<char>(Utf8mb4GeneralCi);
     put16(s, 2);
     put16(s, caps >> 16);
     s += static_cast<char>(21);
@@ -172,11 +175,12 @@ std::string eof() {
 
 std::string column(const std::string& name) {
     std::string s;
-    for (const char* part : {"def", "", "", ""}) putText(s, part);
+    for (const char* part : {"def", "", "", ""})
+        putText(s, part);
     putText(s, name);
     putText(s, name);
     s += '\x0c';
-    put16(s, utf8mb4GeneralCi);
+    put16(s, Utf8mb4GeneralCi);
     put32(s, 1024);
     s += '\xfd';
     put16(s, 0);
@@ -193,7 +197,8 @@ bool sendCharsets(TWire& wire) {
     for (const char* name : names)
         if (!wire.send(column(name))) return false;
     std::string values;
-    for (int i = 0; i < 3; ++i) putText(values, "utf8mb4");
+    for (int i = 0; i < 3; ++i)
+        putText(values, "utf8mb4");
     return wire.send(eof()) && wire.send(values) && wire.send(eof());
 }
 
@@ -204,7 +209,7 @@ std::string loginMethod(const std::string& login) {
     at = login.find('\0', at); // user name
     if (at == std::string::npos || at + 1 >= login.size()) return {};
     at += 1 + 1 + static_cast<std::uint8_t>(login[at + 1]); // the scramble's length and bytes
-    if ((get32(login, 0) & clientConnectWithDb) != 0) {
+    if ((get32(login, 0) & ClientConnectWithDb) != 0) {
         at = login.find('\0', at);
         if (at == std::string::npos) return {};
         ++at;
@@ -228,9 +233,11 @@ std::string recoverPassword(const std::string& answer, const std::string& privat
             if (EVP_PKEY_decrypt_init(context) > 0 &&
                 EVP_PKEY_CTX_set_rsa_padding(context, RSA_PKCS1_OAEP_PADDING) > 0 &&
                 EVP_PKEY_decrypt(context, plain.data(), &length,
-                                 reinterpret_cast<const unsigned char*>(answer.data()), answer.size()) > 0) {
+                                 reinterpret_cast<const unsigned char*>(answer.data()),
+                                 answer.size()) > 0) {
                 for (std::size_t i = 0; i < length; ++i)
-                    password += static_cast<char>(plain[i] ^ static_cast<unsigned char>(Scramble[i % Scramble.size()]));
+                    password += static_cast<char>(
+                        plain[i] ^ static_cast<unsigned char>(Scramble[i % Scramble.size()]));
             }
             ERR_clear_error();
             EVP_PKEY_CTX_free(context);
@@ -274,7 +281,8 @@ void limitReads(int fd) {
 int acceptNext(const std::vector<int>& listening, int stop) {
     for (;;) {
         std::vector<pollfd> fds{{stop, POLLIN, 0}};
-        for (int fd : listening) fds.push_back({fd, POLLIN, 0});
+        for (int fd : listening)
+            fds.push_back({fd, POLLIN, 0});
         if (poll(fds.data(), fds.size(), -1) < 0) continue;
         if (fds[0].revents != 0) return -1;
         for (std::size_t i = 1; i < fds.size(); ++i)
@@ -287,50 +295,50 @@ int acceptNext(const std::vector<int>& listening, int stop) {
 
 } // namespace
 
-TAuthServer::TAuthServer(const TAuthServerSetup& setup) : setup_(setup) {
-    if (pipe(stopPipe_) != 0) throw std::runtime_error("pipe");
-    tcpFd_ = listenTcp(port_);
-    if (!setup_.unixPath.empty()) unixFd_ = listenUnix(setup_.unixPath);
-    thread_ = std::thread([this] { serve(); });
+TAuthServer::TAuthServer(const TAuthServerSetup& setup) : FSetup(setup) {
+    if (pipe(FStopPipe) != 0) throw std::runtime_error("pipe");
+    FTcpFd = listenTcp(FPort);
+    if (!FSetup.unixPath.empty()) FUnixFd = listenUnix(FSetup.unixPath);
+    FThread = std::thread([this] { serve(); });
 }
 
 TAuthServer::~TAuthServer() {
-    [[maybe_unused]] ssize_t written = write(stopPipe_[1], "x", 1);
-    thread_.join();
-    close(tcpFd_);
-    if (unixFd_ >= 0) close(unixFd_);
-    close(stopPipe_[0]);
-    close(stopPipe_[1]);
-    if (!setup_.unixPath.empty()) unlink(setup_.unixPath.c_str());
+    [[maybe_unused]] ssize_t written = write(FStopPipe[1], "x", 1);
+    FThread.join();
+    close(FTcpFd);
+    if (FUnixFd >= 0) close(FUnixFd);
+    close(FStopPipe[0]);
+    close(FStopPipe[1]);
+    if (!FSetup.unixPath.empty()) unlink(FSetup.unixPath.c_str());
 }
 
 TAuthServer::TRecord TAuthServer::take() {
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(FMutex);
     // Loosely bounded: only so that a fault shows as a failure, never as a hang.
-    ended_.wait_for(lock, std::chrono::seconds(30), [this] { return finished_ == accepted_; });
-    TRecord taken = std::move(record_);
-    taken.connections = accepted_;
-    record_ = TRecord{};
-    accepted_ = finished_ = 0;
+    FEnded.wait_for(lock, std::chrono::seconds(30), [this] { return FFinished == FAccepted; });
+    TRecord taken = std::move(FRecord);
+    taken.connections = FAccepted;
+    FRecord = TRecord{};
+    FAccepted = FFinished = 0;
     return taken;
 }
 
 void TAuthServer::serve() {
-    std::vector<int> listening{tcpFd_};
-    if (unixFd_ >= 0) listening.push_back(unixFd_);
+    std::vector<int> listening{FTcpFd};
+    if (FUnixFd >= 0) listening.push_back(FUnixFd);
     for (;;) {
-        const int fd = acceptNext(listening, stopPipe_[0]);
+        const int fd = acceptNext(listening, FStopPipe[0]);
         if (fd < 0) return;
         {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            ++accepted_;
+            const std::lock_guard<std::mutex> lock(FMutex);
+            ++FAccepted;
         }
         limitReads(fd);
         session(fd);
         close(fd);
-        const std::lock_guard<std::mutex> lock(mutex_);
-        ++finished_;
-        ended_.notify_all();
+        const std::lock_guard<std::mutex> lock(FMutex);
+        ++FFinished;
+        FEnded.notify_all();
     }
 }
 
@@ -339,30 +347,32 @@ void TAuthServer::session(int fd) {
     {
         TWire wire(fd, received);
         SSL_CTX* context = nullptr;
-        const bool offerTls = !setup_.certificate.empty();
+        const bool offerTls = !FSetup.certificate.empty();
         if (offerTls) {
             context = SSL_CTX_new(TLS_server_method());
-            SSL_CTX_use_certificate_chain_file(context, setup_.certificate.c_str());
-            SSL_CTX_use_PrivateKey_file(context, setup_.certificateKey.c_str(), SSL_FILETYPE_PEM);
+            SSL_CTX_use_certificate_chain_file(context, FSetup.certificate.c_str());
+            SSL_CTX_use_PrivateKey_file(context, FSetup.certificateKey.c_str(), SSL_FILETYPE_PEM);
         }
-        const std::string firstMethod = setup_.behaviour == TAuthBehaviour::fullAuthentication
+        const std::string firstMethod = FSetup.behaviour == TAuthBehaviour::fullAuthentication
                                             ? "caching_sha2_password"
                                             : "mysql_native_password";
         auto login = [&]() -> bool {
             std::string packet;
             if (!wire.send(greeting(offerTls, firstMethod)) || !wire.receive(packet)) return false;
             // A TLS request is the login's first 32 bytes alone.
-            if (packet.size() == 32 && (get32(packet, 0) & clientSsl) != 0) {
-                if (context == nullptr || !wire.startTls(context) || !wire.receive(packet)) return false;
+            if (packet.size() == 32 && (get32(packet, 0) & ClientSsl) != 0) {
+                if (context == nullptr || !wire.startTls(context) || !wire.receive(packet))
+                    return false;
             }
-            const std::string publicKey = readFile(setup_.rsaPublicKey);
+            const std::string publicKey = readFile(FSetup.rsaPublicKey);
             std::string answer;
-            switch (setup_.behaviour) {
+            switch (FSetup.behaviour) {
             case TAuthBehaviour::nativeLogin:
                 return true;
             case TAuthBehaviour::fullAuthentication:
                 if (loginMethod(packet) != firstMethod &&
-                    (!wire.send("\xfe" + firstMethod + '\0' + Scramble + '\0') || !wire.receive(answer)))
+                    (!wire.send("\xfe" + firstMethod + '\0' + Scramble + '\0') ||
+                     !wire.receive(answer)))
                     return false;
                 if (!wire.send(std::string("\x01\x04", 2)) || !wire.receive(answer)) return false;
                 if (answer == "\x02" && (!wire.send("\x01" + publicKey) || !wire.receive(answer)))
@@ -376,8 +386,8 @@ void TAuthServer::session(int fd) {
                     return false;
                 break;
             }
-            recovered = recoverPassword(answer, setup_.rsaPrivateKey);
-            if (recovered == setup_.password) return true;
+            recovered = recoverPassword(answer, FSetup.rsaPrivateKey);
+            if (recovered == FSetup.password) return true;
             wire.send(accessDenied());
             return false;
         };
@@ -385,53 +395,53 @@ void TAuthServer::session(int fd) {
             std::string command;
             for (wire.newCommand(); wire.receive(command) && !command.empty(); wire.newCommand()) {
                 const auto code = static_cast<std::uint8_t>(command[0]);
-                if (code == comQuit) break;
+                if (code == ComQuit) break;
                 const bool charsets =
-                    code == comQuery && command.find("@@character_set_client") != std::string::npos;
+                    code == ComQuery && command.find("@@character_set_client") != std::string::npos;
                 if (!(charsets ? sendCharsets(wire) : wire.send(ok()))) break;
             }
         }
         if (context != nullptr) SSL_CTX_free(context);
     }
-    const std::lock_guard<std::mutex> lock(mutex_);
-    record_.received += received;
-    record_.recoveredPassword += recovered;
+    const std::lock_guard<std::mutex> lock(FMutex);
+    FRecord.received += received;
+    FRecord.recoveredPassword += recovered;
 }
 
-TTlsStrippingProxy::TTlsStrippingProxy(int serverPort) : serverPort_(serverPort) {
-    if (pipe(stopPipe_) != 0) throw std::runtime_error("pipe");
-    listenFd_ = listenTcp(port_);
-    thread_ = std::thread([this] { serve(); });
+TTlsStrippingProxy::TTlsStrippingProxy(int serverPort) : FServerPort(serverPort) {
+    if (pipe(FStopPipe) != 0) throw std::runtime_error("pipe");
+    FListenFd = listenTcp(FPort);
+    FThread = std::thread([this] { serve(); });
 }
 
 TTlsStrippingProxy::~TTlsStrippingProxy() {
-    [[maybe_unused]] ssize_t written = write(stopPipe_[1], "x", 1);
-    thread_.join();
-    close(listenFd_);
-    close(stopPipe_[0]);
-    close(stopPipe_[1]);
+    [[maybe_unused]] ssize_t written = write(FStopPipe[1], "x", 1);
+    FThread.join();
+    close(FListenFd);
+    close(FStopPipe[0]);
+    close(FStopPipe[1]);
 }
 
 std::string TTlsStrippingProxy::take() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    ended_.wait_for(lock, std::chrono::seconds(30), [this] { return finished_ == accepted_; });
-    accepted_ = finished_ = 0;
-    return std::exchange(received_, std::string());
+    std::unique_lock<std::mutex> lock(FMutex);
+    FEnded.wait_for(lock, std::chrono::seconds(30), [this] { return FFinished == FAccepted; });
+    FAccepted = FFinished = 0;
+    return std::exchange(FReceived, std::string());
 }
 
 void TTlsStrippingProxy::serve() {
     for (;;) {
-        const int client = acceptNext({listenFd_}, stopPipe_[0]);
+        const int client = acceptNext({FListenFd}, FStopPipe[0]);
         if (client < 0) return;
         {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            ++accepted_;
+            const std::lock_guard<std::mutex> lock(FMutex);
+            ++FAccepted;
         }
         relay(client);
         close(client);
-        const std::lock_guard<std::mutex> lock(mutex_);
-        ++finished_;
-        ended_.notify_all();
+        const std::lock_guard<std::mutex> lock(FMutex);
+        ++FFinished;
+        FEnded.notify_all();
     }
 }
 
@@ -440,7 +450,7 @@ void TTlsStrippingProxy::relay(int client) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(serverPort_));
+    address.sin_port = htons(static_cast<std::uint16_t>(FServerPort));
     if (connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         close(server);
         return;
@@ -472,7 +482,8 @@ void TTlsStrippingProxy::relay(int client) {
         const std::size_t versionEnd = payload.find('\0', 1);
         const std::size_t capabilities = versionEnd + 1 + 4 + 9;
         if (got == length && versionEnd != std::string::npos && capabilities + 1 < payload.size()) {
-            payload[capabilities + 1] = static_cast<char>(payload[capabilities + 1] & ~(clientSsl >> 8));
+            payload[capabilities + 1] =
+                static_cast<char>(payload[capabilities + 1] & ~(ClientSsl >> 8));
             const std::string greeting = head + payload;
             greeted = ::send(client, greeting.data(), greeting.size(), MSG_NOSIGNAL) ==
                       static_cast<ssize_t>(greeting.size());
@@ -495,8 +506,8 @@ void TTlsStrippingProxy::relay(int client) {
         }
     }
     close(server);
-    const std::lock_guard<std::mutex> lock(mutex_);
-    received_ += fromClient;
+    const std::lock_guard<std::mutex> lock(FMutex);
+    FReceived += fromClient;
 }
 
 } // namespace reliability

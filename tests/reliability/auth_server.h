@@ -39,15 +39,15 @@ struct TAuthServerSetup {
 };
 
 class TAuthServer {
-public:
+  public:
     explicit TAuthServer(const TAuthServerSetup& setup);
     ~TAuthServer();
 
     TAuthServer(const TAuthServer&) = delete;
     TAuthServer& operator=(const TAuthServer&) = delete;
 
-    int port() const { return port_; }
-    const std::string& socket() const { return setup_.unixPath; }
+    int port() const { return FPort; }
+    const std::string& socket() const { return FSetup.unixPath; }
 
     // What the last connections left, once each of them has ended: every byte read from
     // the clients (after a TLS handshake, as TLS delivered them), and the password as far
@@ -60,53 +60,53 @@ public:
     };
     TRecord take();
 
-private:
+  private:
     void serve();
     void session(int fd);
 
-    TAuthServerSetup setup_;
-    int port_ = 0;
-    int tcpFd_ = -1;
-    int unixFd_ = -1;
-    int stopPipe_[2] = {-1, -1};
-    std::mutex mutex_;
-    std::condition_variable ended_;
-    int accepted_ = 0;
-    int finished_ = 0;
-    TRecord record_;
-    std::thread thread_;
+    TAuthServerSetup FSetup;
+    int FPort = 0;
+    int FTcpFd = -1;
+    int FUnixFd = -1;
+    int FStopPipe[2] = {-1, -1};
+    std::mutex FMutex;
+    std::condition_variable FEnded;
+    int FAccepted = 0;
+    int FFinished = 0;
+    TRecord FRecord;
+    std::thread FThread;
 };
 
 // Relays between a client and a real server at 127.0.0.1:port, clearing CLIENT_SSL in
 // the server's greeting so that the client believes the server offers no TLS. Records
 // what the client sends.
 class TTlsStrippingProxy {
-public:
+  public:
     explicit TTlsStrippingProxy(int serverPort);
     ~TTlsStrippingProxy();
 
     TTlsStrippingProxy(const TTlsStrippingProxy&) = delete;
     TTlsStrippingProxy& operator=(const TTlsStrippingProxy&) = delete;
 
-    int port() const { return port_; }
+    int port() const { return FPort; }
     // What the clients sent after the greeting, once their connections have ended; empty
     // again after it.
     std::string take();
 
-private:
+  private:
     void serve();
     void relay(int client);
 
-    int serverPort_;
-    int port_ = 0;
-    int listenFd_ = -1;
-    int stopPipe_[2] = {-1, -1};
-    std::mutex mutex_;
-    std::condition_variable ended_;
-    int accepted_ = 0;
-    int finished_ = 0;
-    std::string received_;
-    std::thread thread_;
+    int FServerPort;
+    int FPort = 0;
+    int FListenFd = -1;
+    int FStopPipe[2] = {-1, -1};
+    std::mutex FMutex;
+    std::condition_variable FEnded;
+    int FAccepted = 0;
+    int FFinished = 0;
+    std::string FReceived;
+    std::thread FThread;
 };
 
 } // namespace reliability

@@ -11,12 +11,12 @@ void sh(const std::string& command) {
         throw std::runtime_error("failed: " + command);
 }
 
-TCertificates::TCertificates(const std::string& dir) : dir_(dir) {
-    sh("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "'");
+TCertificates::TCertificates(const std::string& dir) : FDir(dir) {
+    sh("rm -rf '" + FDir + "' && mkdir -p '" + FDir + "'");
 }
 
 TCertificates::~TCertificates() {
-    [[maybe_unused]] const int status = std::system(("rm -rf '" + dir_ + "'").c_str());
+    [[maybe_unused]] const int status = std::system(("rm -rf '" + FDir + "'").c_str());
 }
 
 void TCertificates::makeCa(const std::string& name) const {
@@ -26,9 +26,11 @@ void TCertificates::makeCa(const std::string& name) const {
 
 void TCertificates::makeCertificate(const std::string& name, const std::string& ca,
                                     const std::string& names) const {
-    std::ofstream(file(name + ".ext")) << "basicConstraints=CA:FALSE\nsubjectAltName=" << names << "\n";
+    std::ofstream(file(name + ".ext"))
+        << "basicConstraints=CA:FALSE\nsubjectAltName=" << names << "\n";
     sh("openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj /CN=navlook-test"
-       " -keyout " + file(name + ".key") + " -out " + file(name + ".csr"));
+       " -keyout " +
+       file(name + ".key") + " -out " + file(name + ".csr"));
     sh("openssl x509 -req -days 2 -set_serial 1 -in " + file(name + ".csr") + " -CA " +
        file(ca + ".pem") + " -CAkey " + file(ca + ".key") + " -extfile " + file(name + ".ext") +
        " -out " + file(name + ".pem"));

@@ -10,25 +10,26 @@ namespace reliability {
 void sh(const std::string& command);
 
 class TCertificates {
-public:
+  public:
     explicit TCertificates(const std::string& dir); // made anew, empty
-    ~TCertificates();                                // removed with what it holds
+    ~TCertificates();                               // removed with what it holds
 
     TCertificates(const TCertificates&) = delete;
     TCertificates& operator=(const TCertificates&) = delete;
 
-    std::string file(const std::string& name) const { return dir_ + "/" + name; }
-    const std::string& dir() const { return dir_; }
+    std::string file(const std::string& name) const { return FDir + "/" + name; }
+    const std::string& dir() const { return FDir; }
 
     // name.pem and name.key.
     void makeCa(const std::string& name) const;
     // A server certificate from the CA naming the subject alternative names ("IP:...,DNS:...").
-    void makeCertificate(const std::string& name, const std::string& ca, const std::string& names) const;
+    void makeCertificate(const std::string& name, const std::string& ca,
+                         const std::string& names) const;
     // An RSA key pair: name.key (private) and name.pub (the public key, PEM).
     void makeRsaKey(const std::string& name) const;
 
-private:
-    std::string dir_;
+  private:
+    std::string FDir;
 };
 
 } // namespace reliability

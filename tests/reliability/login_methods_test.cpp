@@ -25,7 +25,7 @@ const std::string User = "auth-test-user";
 const std::string Password = "auth-test-password-2026";
 
 // What a connection attempt came to, as the client and the server each saw it.
-enum Outcome {
+enum TOutcome {
     // No connection made at all: the session stopped before it.
     notContacted,
     // Nothing arrived after the greeting.
@@ -41,28 +41,34 @@ enum Outcome {
     connectedPassword,
 };
 
-const char* outcomeName(Outcome outcome) {
+const char* outcomeName(TOutcome outcome) {
     switch (outcome) {
-    case notContacted: return "not contacted";
-    case nothingAfterGreeting: return "nothing after the greeting";
-    case refusedBeforeLogin: return "refused before the login";
-    case refused: return "refused";
-    case connectedWithoutPassword: return "connected without the password";
-    case connectedPassword: return "connected with the password";
+    case notContacted:
+        return "not contacted";
+    case nothingAfterGreeting:
+        return "nothing after the greeting";
+    case refusedBeforeLogin:
+        return "refused before the login";
+    case refused:
+        return "refused";
+    case connectedWithoutPassword:
+        return "connected without the password";
+    case connectedPassword:
+        return "connected with the password";
     }
     return "";
 }
 
-enum class Certificate { none, untrusted, fromOurCa };
-enum class PinnedKey { none, theServers, another, missingFile };
+enum class TCertificate { none, untrusted, fromOurCa };
+enum class TPinnedKey { none, theServers, another, missingFile };
 
 struct TRow {
     const char* what;
     TAuthBehaviour behaviour;
-    Certificate certificate;
-    PinnedKey pinned;
-    std::array<Outcome, 5> overTcp; // disabled, preferred, required, verify-ca, verify-identity
-    Outcome overSocket;             // in every mode
+    TCertificate certificate;
+    TPinnedKey pinned;
+    std::array<TOutcome, 5> overTcp; // disabled, preferred, required, verify-ca, verify-identity
+    TOutcome overSocket;             // in every mode
 };
 
 constexpr std::array<TTlsMode, 5> Modes = {TTlsMode::disabled, TTlsMode::preferred,
@@ -74,48 +80,80 @@ constexpr std::array<TTlsMode, 5> Modes = {TTlsMode::disabled, TTlsMode::preferr
 // that they cannot trust. A server without TLS gets nothing after its greeting from the
 // modes that demand TLS.
 const TRow Table[] = {
-    {"caching_sha2_password full authentication", TAuthBehaviour::fullAuthentication,
-     Certificate::untrusted, PinnedKey::none,
-     {refused, refused, refused, refusedBeforeLogin, refusedBeforeLogin}, connectedPassword},
-    {"caching_sha2_password full authentication, no TLS", TAuthBehaviour::fullAuthentication,
-     Certificate::none, PinnedKey::none,
+    {"caching_sha2_password full authentication",
+     TAuthBehaviour::fullAuthentication,
+     TCertificate::untrusted,
+     TPinnedKey::none,
+     {refused, refused, refused, refusedBeforeLogin, refusedBeforeLogin},
+     connectedPassword},
+    {"caching_sha2_password full authentication, no TLS",
+     TAuthBehaviour::fullAuthentication,
+     TCertificate::none,
+     TPinnedKey::none,
      {refused, refused, nothingAfterGreeting, nothingAfterGreeting, nothingAfterGreeting},
      connectedPassword},
-    {"switch to sha256_password with the server's key", TAuthBehaviour::sha256Switch,
-     Certificate::untrusted, PinnedKey::none,
-     {refused, refused, refused, refusedBeforeLogin, refusedBeforeLogin}, connectedPassword},
-    {"switch to sha256_password with the server's key, no TLS", TAuthBehaviour::sha256Switch,
-     Certificate::none, PinnedKey::none,
+    {"switch to sha256_password with the server's key",
+     TAuthBehaviour::sha256Switch,
+     TCertificate::untrusted,
+     TPinnedKey::none,
+     {refused, refused, refused, refusedBeforeLogin, refusedBeforeLogin},
+     connectedPassword},
+    {"switch to sha256_password with the server's key, no TLS",
+     TAuthBehaviour::sha256Switch,
+     TCertificate::none,
+     TPinnedKey::none,
      {refused, refused, nothingAfterGreeting, nothingAfterGreeting, nothingAfterGreeting},
      connectedPassword},
-    {"mysql_native_password, no TLS", TAuthBehaviour::nativeLogin, Certificate::none, PinnedKey::none,
+    {"mysql_native_password, no TLS",
+     TAuthBehaviour::nativeLogin,
+     TCertificate::none,
+     TPinnedKey::none,
      {connectedWithoutPassword, connectedWithoutPassword, nothingAfterGreeting,
       nothingAfterGreeting, nothingAfterGreeting},
      connectedWithoutPassword},
     // A MySQL 8 account stays reachable where its password's way is safe.
-    {"caching_sha2_password behind a certificate from our CA", TAuthBehaviour::fullAuthentication,
-     Certificate::fromOurCa, PinnedKey::none,
-     {refused, refused, refused, connectedPassword, connectedPassword}, connectedPassword},
-    {"sha256_password with the server's key pinned", TAuthBehaviour::sha256Switch,
-     Certificate::untrusted, PinnedKey::theServers,
-     {connectedPassword, refused, refused, refusedBeforeLogin, refusedBeforeLogin}, connectedPassword},
-    {"sha256_password with another key pinned", TAuthBehaviour::sha256Switch, Certificate::untrusted,
-     PinnedKey::another, {refused, refused, refused, refusedBeforeLogin, refusedBeforeLogin}, refused},
-    {"caching_sha2_password with the server's key pinned", TAuthBehaviour::fullAuthentication,
-     Certificate::untrusted, PinnedKey::theServers,
-     {connectedPassword, refused, refused, refusedBeforeLogin, refusedBeforeLogin}, connectedPassword},
+    {"caching_sha2_password behind a certificate from our CA",
+     TAuthBehaviour::fullAuthentication,
+     TCertificate::fromOurCa,
+     TPinnedKey::none,
+     {refused, refused, refused, connectedPassword, connectedPassword},
+     connectedPassword},
+    {"sha256_password with the server's key pinned",
+     TAuthBehaviour::sha256Switch,
+     TCertificate::untrusted,
+     TPinnedKey::theServers,
+     {connectedPassword, refused, refused, refusedBeforeLogin, refusedBeforeLogin},
+     connectedPassword},
+    {"sha256_password with another key pinned",
+     TAuthBehaviour::sha256Switch,
+     TCertificate::untrusted,
+     TPinnedKey::another,
+     {refused, refused, refused, refusedBeforeLogin, refusedBeforeLogin},
+     refused},
+    {"caching_sha2_password with the server's key pinned",
+     TAuthBehaviour::fullAuthentication,
+     TCertificate::untrusted,
+     TPinnedKey::theServers,
+     {connectedPassword, refused, refused, refusedBeforeLogin, refusedBeforeLogin},
+     connectedPassword},
     // Over the socket the library sends this method's password in clear, as to any local server.
-    {"caching_sha2_password with another key pinned", TAuthBehaviour::fullAuthentication,
-     Certificate::untrusted, PinnedKey::another,
-     {refused, refused, refused, refusedBeforeLogin, refusedBeforeLogin}, connectedPassword},
+    {"caching_sha2_password with another key pinned",
+     TAuthBehaviour::fullAuthentication,
+     TCertificate::untrusted,
+     TPinnedKey::another,
+     {refused, refused, refused, refusedBeforeLogin, refusedBeforeLogin},
+     connectedPassword},
     // The library would ask the server for its key instead of reading the file.
-    {"a pinned key file that is not there", TAuthBehaviour::sha256Switch, Certificate::untrusted,
-     PinnedKey::missingFile,
-     {notContacted, refused, refused, refusedBeforeLogin, refusedBeforeLogin}, notContacted},
+    {"a pinned key file that is not there",
+     TAuthBehaviour::sha256Switch,
+     TCertificate::untrusted,
+     TPinnedKey::missingFile,
+     {notContacted, refused, refused, refusedBeforeLogin, refusedBeforeLogin},
+     notContacted},
 };
 
 class LoginMethods : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         mkdir(NAVLOOK_PRIVATE_SERVERS, 0755);
         certificates = std::make_unique<TCertificates>(std::string(NAVLOOK_PRIVATE_SERVERS) +
@@ -138,8 +176,9 @@ protected:
     static std::unique_ptr<TAuthServer> serve(const TRow& row) {
         TAuthServerSetup setup;
         setup.behaviour = row.behaviour;
-        if (row.certificate != Certificate::none) {
-            const std::string name = row.certificate == Certificate::fromOurCa ? "trusted" : "untrusted";
+        if (row.certificate != TCertificate::none) {
+            const std::string name =
+                row.certificate == TCertificate::fromOurCa ? "trusted" : "untrusted";
             setup.certificate = file(name + ".pem");
             setup.certificateKey = file(name + ".key");
         }
@@ -150,21 +189,21 @@ protected:
         return std::make_unique<TAuthServer>(setup);
     }
 
-    static TConnectionOptions options(const TAuthServer& server, TTlsMode mode, PinnedKey pinned) {
+    static TConnectionOptions options(const TAuthServer& server, TTlsMode mode, TPinnedKey pinned) {
         TConnectionOptions options;
         options.port = server.port();
         options.socket = server.socket();
         options.tls = mode;
         options.tlsCa = file("our-ca.pem");
-        options.serverPublicKey = pinned == PinnedKey::theServers ? file("server-rsa.pub")
-                                  : pinned == PinnedKey::another  ? file("another-rsa.pub")
-                                  : pinned == PinnedKey::missingFile ? file("no-such-key.pub")
+        options.serverPublicKey = pinned == TPinnedKey::theServers    ? file("server-rsa.pub")
+                                  : pinned == TPinnedKey::another     ? file("another-rsa.pub")
+                                  : pinned == TPinnedKey::missingFile ? file("no-such-key.pub")
                                                                      : "";
         return options;
     }
 
-    static void check(TAuthServer& server, const std::string& host, const TConnectionOptions& options,
-                      Outcome expected) {
+    static void check(TAuthServer& server, const std::string& host,
+                      const TConnectionOptions& options, TOutcome expected) {
         SCOPED_TRACE(outcomeName(expected));
         bool connected = false;
         {
@@ -197,7 +236,7 @@ protected:
     static inline std::unique_ptr<TCertificates> certificates;
 };
 
-TEST_F(LoginMethods, EachServerBehaviourUnderEachMode) {
+TEST_F(LoginMethods, PasswordReachesOnlyWhereItsWayIsSafeAndStrictModesStopBeforeTheLogin) {
     for (const TRow& row : Table) {
         SCOPED_TRACE(row.what);
         const std::unique_ptr<TAuthServer> server = serve(row);
@@ -217,17 +256,18 @@ TEST_F(LoginMethods, EachServerBehaviourUnderEachMode) {
 
 // --verbose names what the session refused and what would allow it, in place of the
 // library's text, which names the method with bytes of a buffer it has reused.
-TEST_F(LoginMethods, RefusedMethodIsToldBySessionItself) {
+TEST_F(LoginMethods, RefusedMethodIsToldInTheSessionsOwnWords) {
     const TRow& row = Table[2];
     const std::unique_ptr<TAuthServer> server = serve(row);
-    const TConnectionOptions told = options(*server, TTlsMode::preferred, PinnedKey::none);
+    const TConnectionOptions told = options(*server, TTlsMode::preferred, TPinnedKey::none);
     std::vector<std::string> diagnostics;
     {
-        TMySQLClass session("127.0.0.1", User, Password, "ie", told,
-                            [&diagnostics](std::string_view step, unsigned int number, std::string_view text) {
-                                diagnostics.push_back(std::string(step) + " " + std::to_string(number) +
-                                                      " " + std::string(text));
-                            });
+        TMySQLClass session(
+            "127.0.0.1", User, Password, "ie", told,
+            [&diagnostics](std::string_view step, unsigned int number, std::string_view text) {
+                diagnostics.push_back(std::string(step) + " " + std::to_string(number) + " " +
+                                      std::string(text));
+            });
     }
     server->take();
     ASSERT_EQ(diagnostics.size(), 1u);

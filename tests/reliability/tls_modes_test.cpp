@@ -264,7 +264,7 @@ TEST_F(TlsModes, ServerWithoutTlsIsRefusedBeforeTheLoginAndTold) {
 // A proxy that hides the server's TLS from the client and relays its login. The modes
 // that demand TLS send it nothing after the greeting, so it never logs in as the user;
 // the others go on in clear text, and the password itself never reaches it.
-TEST_F(TlsModes, ProxyThatHidesTheServersTls) {
+TEST_F(TlsModes, ProxyHidingTheServersTlsGetsNoLoginFromModesThatDemandTls) {
     reconfigure(ServerSetup::ourCa);
     TTlsStrippingProxy proxy(server->port());
     const std::array<Outcome, 5> byMode = {clear, clear, fails, fails, fails};
