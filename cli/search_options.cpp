@@ -43,6 +43,9 @@ const std::map<std::string, TValueOption>& valueOptions() {
         {"--read-timeout",
          {[](TSearchOptions& o, const std::string& v) { o.readTimeout = parseTimeoutSeconds(v); return o.readTimeout.has_value(); },
           "a number of seconds"}},
+        {"--search-timeout",
+         {[](TSearchOptions& o, const std::string& v) { o.searchTimeout = parseTimeoutSeconds(v); return o.searchTimeout.has_value(); },
+          "a number of seconds"}},
         {"--tls", {[](TSearchOptions& o, const std::string& v) { o.tls = parseTlsMode(v); return o.tls.has_value(); },
                    "one of disabled, preferred, required, verify-ca, verify-identity"}},
         {"--tls-ca", {[](TSearchOptions& o, const std::string& v) { o.tlsCa = v; }}},
@@ -126,6 +129,7 @@ void applyConnectionDefaults(TSearchOptions& options, const platform::Connection
     if (options.socket) connection.socket = *options.socket;
     if (options.connectTimeout) connection.connectTimeout = *options.connectTimeout;
     if (options.readTimeout) connection.readTimeout = *options.readTimeout;
+    if (options.searchTimeout) connection.searchTimeout = *options.searchTimeout;
     if (options.tls) connection.tls = *options.tls;
     if (options.tlsCa) connection.tlsCa = *options.tlsCa;
     if (options.charset) connection.charset = *options.charset;
@@ -191,6 +195,9 @@ std::string usageText() {
            "                     0: the client library's own; at most 86400)\n"
            "  --read-timeout SECONDS     longest wait for each read or write (default 120;\n"
            "                     0: the client library's own; at most 86400)\n"
+           "  --search-timeout SECONDS   longest time for the whole search, from the\n"
+           "                     connection to the last row (default 600; 0: none; at\n"
+           "                     most 86400)\n"
            "  --tls MODE         disabled, preferred (default), required, verify-ca or\n"
            "                     verify-identity\n"
            "  --tls-ca FILE      CA certificates for verify-ca and verify-identity\n"

@@ -25,6 +25,7 @@ struct TSearchOptions {
     std::optional<std::string> socket;
     std::optional<unsigned int> connectTimeout;
     std::optional<unsigned int> readTimeout;
+    std::optional<unsigned int> searchTimeout;
     std::optional<TTlsMode> tls;
     std::optional<std::string> tlsCa;
     std::optional<std::string> charset;

@@ -75,6 +75,8 @@ TConnectionOptions connectionOptionsFromSettings(const platform::ConnectionSetti
           std::to_string(DefaultConnectTimeout));
     judge(settings.readTimeout, "read_timeout", parseTimeoutSeconds, options.readTimeout,
           std::to_string(DefaultReadTimeout));
+    judge(settings.searchTimeout, "search_timeout", parseTimeoutSeconds, options.searchTimeout,
+          std::to_string(DefaultSearchTimeout));
     // A mode that cannot be read must not weaken the connection, least of all in the
     // window, which shows no problems: the strictest one stands in for it.
     judge(settings.tls, "tls", parseTlsMode, options.tls, tlsModeName(TTlsMode::verifyIdentity));

@@ -57,6 +57,9 @@ TMySQLClass::TMySQLClass(const std::string& host, const std::string& user,
 TMySQLClass::~TMySQLClass() {
     FreeResult();
     CheckConnected();
+    // From here on nothing waits on the server, and the socket is about to be closed:
+    // the timer must not touch its number again.
+    FDeadline.reset();
     // A handle whose login failed or whose connection was lost still holds memory and
     // possibly a socket; it goes back to the library like a live one.
     if (FHandle != nullptr) mysql::mysql_close(FHandle);
@@ -82,6 +85,7 @@ void TMySQLClass::Connect() {
     FHandle = sessionEntryPointsPresent() ? mysql::mysql_init(nullptr) : nullptr;
     Reset();
     if (FHandle == nullptr) return;
+    FDeadline = std::make_unique<platform::SocketDeadline>(FOptions.searchTimeout);
     if (!applyConnectionOptions(FHandle, FHost, FOptions)) return;
     const std::string encoding = clientEncodingForCharset(FOptions.charset);
     if (!encoding.empty()) {
@@ -106,6 +110,7 @@ void TMySQLClass::Connect() {
     // nothing is escaped or sent on it.
     FConnected = connectionMeetsOptions(FHandle, FHost, FOptions) &&
                  establishCharsetAgreement(FHandle, FOptions);
+    if (!FConnected) TellDeadline();
 }
 
 bool TMySQLClass::CheckConnected() {
@@ -280,4 +285,21 @@ void TMySQLClass::ReportFailure(std::string_view step) {
     const char* text =
         mysql::ClientEntryPointPresent(mysql::mysql_error) ? mysql::mysql_error(FHandle) : nullptr;
     FOptions.diagnostics(step, mysql::mysql_errno(FHandle), text != nullptr ? text : "");
+    TellDeadline();
+}
+
+void TMySQLClass::TellDeadline() {
+    if (!FOptions.diagnostics || !FDeadline || FDeadlineTold) return;
+    if (FDeadline->expired()) {
+        FOptions.diagnostics("deadline", 0,
+                             "the search took longer than its search_timeout of " +
+                                 std::to_string(FDeadline->seconds()) + " s; its connection was cut");
+    } else if (FDeadline->memoryExceeded()) {
+        FOptions.diagnostics("deadline", 0,
+                             "the result outgrew " + std::to_string(FDeadline->memoryCap() >> 20) +
+                                 " MiB, half the memory available; its connection was cut");
+    } else {
+        return;
+    }
+    FDeadlineTold = true;
 }

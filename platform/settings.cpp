@@ -95,6 +95,7 @@ ConnectionSettings readConnectionFile(const std::string& settingsFile) {
     settings.user = readText(file.get(), "user");
     settings.connectTimeout = readText(file.get(), "connect_timeout");
     settings.readTimeout = readText(file.get(), "read_timeout");
+    settings.searchTimeout = readText(file.get(), "search_timeout");
     settings.tls = readText(file.get(), "tls");
     settings.tlsCa = readText(file.get(), "tls_ca");
     settings.charset = readText(file.get(), "charset");

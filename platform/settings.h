@@ -21,6 +21,7 @@ struct ConnectionSettings {
     // judge them.
     std::optional<std::string> connectTimeout; // connect_timeout
     std::optional<std::string> readTimeout;    // read_timeout
+    std::optional<std::string> searchTimeout;  // search_timeout
     std::optional<std::string> tls;            // tls
     std::optional<std::string> tlsCa;          // tls_ca
     std::optional<std::string> charset;        // charset

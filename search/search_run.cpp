@@ -52,7 +52,11 @@ void RunSearch(const TSearchRequest& request, const TConnectionOptions& options,
     const TSearchQuery query = BuildSearchQuery(request, session);
     if (query.TimeFilterRejected) notify(TimeFilterNotice);
 
-    sink.Add(FormatCountLine(session.Query(query.Text)));
+    std::int32_t count = session.Query(query.Text);
+    // The statement is a select: a server that answers it without a result set (an OK
+    // packet with some number of rows affected) has not answered it.
+    if (count >= 0 && !session.HasResultSet()) count = -1;
+    sink.Add(FormatCountLine(count));
     // A row limit that does not convert ends the search next, the closing pings on its way out.
     sink.Flush();
 

@@ -78,6 +78,8 @@ const std::vector<TParseCase>& parseCases() {
         {{"--read-timeout", "4294968"}, "option --read-timeout takes a number of seconds, not '4294968'", nullptr},
         {{"--connect-timeout=86401"}, "option --connect-timeout takes a number of seconds, not '86401'", nullptr},
         {{"--connect-timeout", "86400"}, "", [](const TSearchOptions& o) { EXPECT_EQ(o.connectTimeout, 86400u); }},
+        {{"--search-timeout", "86401"}, "option --search-timeout takes a number of seconds, not '86401'", nullptr},
+        {{"--search-timeout=0"}, "", [](const TSearchOptions& o) { EXPECT_EQ(o.searchTimeout, 0u); }},
         {{"--tls", "on"},
          "option --tls takes one of disabled, preferred, required, verify-ca, verify-identity, not 'on'",
          nullptr},
@@ -110,6 +112,7 @@ TEST(SearchOptions, ConnectionDefaultsFillOnlyWhatTheCommandLineLeftOpen) {
     EXPECT_EQ(open.connection.port, 3306);
     EXPECT_EQ(open.connection.connectTimeout, 10u);
     EXPECT_EQ(open.connection.readTimeout, 120u);
+    EXPECT_EQ(open.connection.searchTimeout, 600u);
     EXPECT_EQ(open.connection.tls, TTlsMode::preferred);
     EXPECT_EQ(open.connection.charset, "utf8mb4");
 
@@ -119,6 +122,7 @@ TEST(SearchOptions, ConnectionDefaultsFillOnlyWhatTheCommandLineLeftOpen) {
     settings.password = "secret";
     settings.connectTimeout = "3";
     settings.readTimeout = "soon"; // does not hold: the default, and a word about it
+    settings.searchTimeout = "30";
     settings.tls = "required";
     settings.charset = "gbk";
 
@@ -129,6 +133,7 @@ TEST(SearchOptions, ConnectionDefaultsFillOnlyWhatTheCommandLineLeftOpen) {
     EXPECT_EQ(fromSettings.request.Password, "secret");
     EXPECT_EQ(fromSettings.connection.connectTimeout, 3u);
     EXPECT_EQ(fromSettings.connection.readTimeout, 120u);
+    EXPECT_EQ(fromSettings.connection.searchTimeout, 30u);
     EXPECT_EQ(fromSettings.connection.tls, TTlsMode::required);
     EXPECT_EQ(fromSettings.connection.charset, "gbk");
     ASSERT_EQ(problems.size(), 1u);
@@ -144,7 +149,7 @@ TEST(SearchOptions, ConnectionDefaultsFillOnlyWhatTheCommandLineLeftOpen) {
 
     TSearchOptions given = parseSearchOptions({"--host", "", "--user", "u", "--password-stdin", "--port",
                                                "3307", "--socket", "/s", "--connect-timeout", "0",
-                                               "--tls", "disabled", "--charset", "latin1"})
+                                               "--search-timeout", "5", "--tls", "disabled", "--charset", "latin1"})
                                .options;
     given.request.Password = "typed";
     EXPECT_FALSE(needsKeyringPassword(given));
@@ -155,6 +160,7 @@ TEST(SearchOptions, ConnectionDefaultsFillOnlyWhatTheCommandLineLeftOpen) {
     EXPECT_EQ(given.connection.port, 3307);
     EXPECT_EQ(given.connection.socket, "/s");
     EXPECT_EQ(given.connection.connectTimeout, 0u);
+    EXPECT_EQ(given.connection.searchTimeout, 5u);
     EXPECT_EQ(given.connection.tls, TTlsMode::disabled);
     EXPECT_EQ(given.connection.charset, "latin1");
 }
