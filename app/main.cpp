@@ -2,11 +2,15 @@
 // object, the client library, the main window, the hidden About window, the loop; then
 // the windows go before the library does.
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QIcon>
 
 #include "app/application.h"
+#include "config/connection_settings.h"
 #include "db/mysql.h"
+#include "platform/session_bus.h"
 #include "platform/settings.h"
 #include "ui/Unit2.h"
 #include "ui/main.h"
@@ -14,6 +18,8 @@
 int main(int, char** argv) {
     // The program has no command line: the user's arguments are no options of Qt's
     // (-reverse, -qwindowtitle, ...). The desktop configures Qt through QT_* variables.
+    // Before Qt, whose accessibility bridge and desktop services look for the bus.
+    platform::keepFromLaunchingSessionBus();
     int qtArgumentCount = 1;
     char* qtArguments[] = {argv[0], nullptr};
     TApplication application(qtArgumentCount, qtArguments);
@@ -26,7 +32,11 @@ int main(int, char** argv) {
 
     int status = 0;
     {
-        auto form1 = std::make_unique<TForm1>(platform::readConnectionSettings());
+        // The window has nowhere to show a setting that does not hold; it takes the
+        // fallback that the table names.
+        std::vector<std::string> ignored;
+        auto form1 = std::make_unique<TForm1>(
+            connectionChoiceFromSettings(platform::readConnectionSettings(), ignored));
         Form1 = form1.get();
         auto form2 = std::make_unique<TForm2>(form1.get());
         Form2 = form2.get();

@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     mysql::LoadClientLibrary();
 
     {
-        TForm1 form(platform::ConnectionSettings{});
+        TForm1 form(TConnectionChoice{});
         Form1 = &form;
         // The window keeps its design private; its controls go by their designer names.
         auto box = [&form](const char* name) { return form.findChild<QLineEdit*>(name); };

@@ -47,10 +47,7 @@ std::string clientLibraryReport(const std::string& fileName) {
     default: return report + ": missing";
     }
     report += ": incomplete, without";
-#define NAVLOOK_NAME_IF_ABSENT(name) \
-    if (!mysql::ClientEntryPointPresent(mysql::name)) report += " " #name;
-    NAVLOOK_CLIENT_ENTRY_POINTS(NAVLOOK_NAME_IF_ABSENT)
-#undef NAVLOOK_NAME_IF_ABSENT
+    for (std::string_view name : mysql::MissingEntryPoints()) report.append(" ").append(name);
     return report;
 }
 
@@ -71,10 +68,10 @@ TExitStatus runHeadlessSearch(const TSearchOptions& options, std::FILE* out, std
     std::unique_ptr<TRecordSink> records = recordSink(options.format, out, options.request.Advanced, toErr);
     TStreamSink& sink = records ? static_cast<TStreamSink&>(*records) : lines;
 
-    TConnectionOptions connection = options.connection;
+    TSessionDiagnostics diagnostics;
     if (options.verbose) {
         toErr("navlook-search: client library " + clientLibraryReport(options.libraryFile));
-        connection.diagnostics = [&toErr](std::string_view step, unsigned int number, std::string_view text) {
+        diagnostics = [&toErr](std::string_view step, unsigned int number, std::string_view text) {
             std::string message = "navlook-search: ";
             message.append(step).append(": ").append(std::to_string(number));
             if (!text.empty()) message.append(" ").append(text);
@@ -83,8 +80,9 @@ TExitStatus runHeadlessSearch(const TSearchOptions& options, std::FILE* out, std
     }
     TExitStatus status = exitNotCounted;
     try {
-        RunSearch(options.request, connection, sink, toErr);
-        status = sink.Count().value_or(-1) >= 0 ? exitCounted : exitNotCounted;
+        const TSearchOutcome outcome =
+            RunSearch(options.request, options.connection, sink, toErr, diagnostics);
+        status = outcome.count >= 0 ? exitCounted : exitNotCounted;
     } catch (const EConvertError& error) {
         toErr(std::string(error.what()) + ".");
         status = exitUsage;

@@ -69,12 +69,11 @@ int main(int argc, char** argv) {
     if (settings.fileProblem)
         std::fprintf(stderr, "navlook-search: settings file %s ignored: %s; tls defaults to verify-identity\n",
                      settingsFile.c_str(), settings.fileProblem->c_str());
-    // The keyring may keep a silent bus waiting: asked only when its password is used.
-    if (needsKeyringPassword(options))
-        settings.password = platform::readKeyringPassword(
-            options.userGiven ? options.request.User : settings.user.value_or(platform::DefaultUserName));
     std::vector<std::string> problems;
     applyConnectionDefaults(options, settings, problems);
+    // The keyring may keep a silent bus waiting: asked only when its password is used.
+    if (needsKeyringPassword(options))
+        options.request.Password = platform::readKeyringPassword(options.request.User).value_or("");
     for (const std::string& problem : problems)
         std::fprintf(stderr, "navlook-search: %s\n", problem.c_str());
 

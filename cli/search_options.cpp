@@ -25,8 +25,6 @@ std::optional<TOutputFormat> parseOutputFormat(const std::string& text) {
 
 const std::map<std::string, TValueOption>& valueOptions() {
     static const std::map<std::string, TValueOption> options = {
-        {"--host", {[](TSearchOptions& o, const std::string& v) { o.request.Host = v; o.hostGiven = true; }}},
-        {"--user", {[](TSearchOptions& o, const std::string& v) { o.request.User = v; o.userGiven = true; }}},
         {"--rows", {[](TSearchOptions& o, const std::string& v) { o.request.RowLimitText = v; }}},
         {"--time", {[](TSearchOptions& o, const std::string& v) { o.request.TimeFilter = v; }}},
         {"--name", {[](TSearchOptions& o, const std::string& v) { o.request.NameFilter = v; }}},
@@ -34,23 +32,6 @@ const std::map<std::string, TValueOption>& valueOptions() {
         {"--ip", {[](TSearchOptions& o, const std::string& v) { o.request.IpFilter = v; }}},
         {"--mac", {[](TSearchOptions& o, const std::string& v) { o.request.MacFilter = v; }}},
         {"--library", {[](TSearchOptions& o, const std::string& v) { o.libraryFile = v; }}},
-        {"--port", {[](TSearchOptions& o, const std::string& v) { o.port = parsePort(v); return o.port.has_value(); },
-                    "a port from 1 to 65535"}},
-        {"--socket", {[](TSearchOptions& o, const std::string& v) { o.socket = v; }}},
-        {"--connect-timeout",
-         {[](TSearchOptions& o, const std::string& v) { o.connectTimeout = parseTimeoutSeconds(v); return o.connectTimeout.has_value(); },
-          "a number of seconds"}},
-        {"--read-timeout",
-         {[](TSearchOptions& o, const std::string& v) { o.readTimeout = parseTimeoutSeconds(v); return o.readTimeout.has_value(); },
-          "a number of seconds"}},
-        {"--search-timeout",
-         {[](TSearchOptions& o, const std::string& v) { o.searchTimeout = parseTimeoutSeconds(v); return o.searchTimeout.has_value(); },
-          "a number of seconds"}},
-        {"--tls", {[](TSearchOptions& o, const std::string& v) { o.tls = parseTlsMode(v); return o.tls.has_value(); },
-                   "one of disabled, preferred, required, verify-ca, verify-identity"}},
-        {"--tls-ca", {[](TSearchOptions& o, const std::string& v) { o.tlsCa = v; }}},
-        {"--charset", {[](TSearchOptions& o, const std::string& v) { o.charset = v; return isCharsetName(v); },
-                       "a character set name"}},
         {"--format", {[](TSearchOptions& o, const std::string& v) {
                           auto format = parseOutputFormat(v);
                           if (format) o.format = *format;
@@ -59,6 +40,15 @@ const std::map<std::string, TValueOption>& valueOptions() {
                       "one of lines, tsv, csv, json"}},
     };
     return options;
+}
+
+// A connection setting's option: checked now, applied over the settings later.
+bool assignConnectionFlag(TSearchOptions& options, const TConnectionSetting& setting,
+                          const std::string& value) {
+    TConnectionChoice check;
+    if (!setting.assign(check, value)) return false;
+    options.connectionFlags.emplace_back(&setting, value);
+    return true;
 }
 
 const std::map<std::string, void (*)(TSearchOptions&)>& flagOptions() {
@@ -90,8 +80,9 @@ TParsedOptions parseSearchOptions(const std::vector<std::string>& args) {
             flag->second(parsed.options);
             continue;
         }
+        const TConnectionSetting* setting = connectionSettingOfFlag(name);
         auto option = valueOptions().find(name);
-        if (option == valueOptions().end()) {
+        if (setting == nullptr && option == valueOptions().end()) {
             parsed.error = arg.rfind("--", 0) == 0 ? "unknown option " + name
                                                    : "unexpected argument '" + arg + "'";
             return parsed;
@@ -107,8 +98,11 @@ TParsedOptions parseSearchOptions(const std::vector<std::string>& args) {
             parsed.error = "option " + name + " needs a value";
             return parsed;
         }
-        if (!option->second.assign(parsed.options, value)) {
-            parsed.error = "option " + name + " takes " + option->second.expected + ", not '" + value + "'";
+        const bool holds = setting != nullptr ? assignConnectionFlag(parsed.options, *setting, value)
+                                              : option->second.assign(parsed.options, value);
+        if (!holds) {
+            const std::string expected(setting != nullptr ? setting->expected : option->second.expected);
+            parsed.error = "option " + name + " takes " + expected + ", not '" + value + "'";
             return parsed;
         }
     }
@@ -119,20 +113,12 @@ bool needsKeyringPassword(const TSearchOptions& options) { return !options.passw
 
 void applyConnectionDefaults(TSearchOptions& options, const platform::ConnectionSettings& settings,
                              std::vector<std::string>& problems) {
-    if (!options.hostGiven) options.request.Host = settings.host.value_or("localhost");
-    if (!options.userGiven) options.request.User = settings.user.value_or(platform::DefaultUserName);
-    if (!options.passwordFromStdin) options.request.Password = settings.password.value_or("");
-
-    TConnectionOptions& connection = options.connection;
-    connection = connectionOptionsFromSettings(settings, problems);
-    if (options.port) connection.port = *options.port;
-    if (options.socket) connection.socket = *options.socket;
-    if (options.connectTimeout) connection.connectTimeout = *options.connectTimeout;
-    if (options.readTimeout) connection.readTimeout = *options.readTimeout;
-    if (options.searchTimeout) connection.searchTimeout = *options.searchTimeout;
-    if (options.tls) connection.tls = *options.tls;
-    if (options.tlsCa) connection.tlsCa = *options.tlsCa;
-    if (options.charset) connection.charset = *options.charset;
+    TConnectionChoice choice = connectionChoiceFromSettings(settings, problems);
+    for (const auto& [setting, value] : options.connectionFlags) setting->assign(choice, value);
+    options.request.Host = choice.host.value_or(std::string(connectionSettingOfFlag("--host")->defaultText));
+    options.request.User = choice.user.value_or(std::string(connectionSettingOfFlag("--user")->defaultText));
+    if (!options.passwordFromStdin) options.request.Password = choice.password.value_or("");
+    options.connection = choice.options;
 }
 
 TPasswordLine readPasswordLine(std::istream& in) {
@@ -174,12 +160,11 @@ TPasswordLine readPasswordLine(std::istream& in) {
 }
 
 std::string usageText() {
-    return "Usage: navlook-search [OPTION]...\n"
+    return std::string("Usage: navlook-search [OPTION]...\n"
            "Runs one search over ie.ielog and writes its lines, or its records, to standard\n"
            "output.\n"
-           "\n"
-           "  --host TEXT        server address (default: the window's setting, else localhost)\n"
-           "  --user TEXT        user name (default: the window's setting, else orv)\n"
+           "\n") +
+           connectionHelpText() +
            "  --password-stdin   read the password from the first line of standard input\n"
            "                     (default: the window's setting, else empty)\n"
            "  --rows TEXT        row limit, as typed into the window (default 1000)\n"
@@ -189,19 +174,6 @@ std::string usageText() {
            "  --ip TEXT          part of the IP address (with --advanced)\n"
            "  --mac TEXT         part of the MAC address (with --advanced)\n"
            "  --advanced         advanced mode: IP and MAC filters and lines\n"
-           "  --port N           TCP port of the server, 1-65535 (default 3306)\n"
-           "  --socket PATH      Unix socket, used for the host localhost\n"
-           "  --connect-timeout SECONDS  longest wait for the connection (default 10;\n"
-           "                     0: the client library's own; at most 86400)\n"
-           "  --read-timeout SECONDS     longest wait for each read or write (default 120;\n"
-           "                     0: the client library's own; at most 86400)\n"
-           "  --search-timeout SECONDS   longest time for the whole search, from the\n"
-           "                     connection to the last row (default 600; 0: none; at\n"
-           "                     most 86400)\n"
-           "  --tls MODE         disabled, preferred (default), required, verify-ca or\n"
-           "                     verify-identity\n"
-           "  --tls-ca FILE      CA certificates for verify-ca and verify-identity\n"
-           "  --charset NAME     connection character set (default utf8mb4)\n"
            "  --format FORMAT    lines (default), tsv, csv or json. In lines a value's\n"
            "                     controls show as signs (U+2400 plus the code for C0, U+2421\n"
            "                     for DEL, U+2426 for C1, U+2424 for U+2028, U+00B6 for\n"
@@ -222,4 +194,13 @@ std::string usageText() {
            "Exit status: 0 when the search counted 0 or more rows; 1 when the connection\n"
            "failed, the count is -1 or the lines could not be written; 2 for bad usage or\n"
            "a row limit that is not a number.\n";
+}
+
+std::vector<std::string> searchOptionNames() {
+    std::vector<std::string> names;
+    for (const auto& [name, option] : valueOptions()) names.push_back(name);
+    for (const auto& [name, option] : flagOptions()) names.push_back(name);
+    for (const TConnectionSetting& setting : connectionSettingsTable())
+        if (!setting.flag.empty()) names.emplace_back(setting.flag);
+    return names;
 }

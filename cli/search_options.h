@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "config/connection_settings.h"
 #include "db/connection_options.h"
 #include "platform/settings.h"
 #include "search/search_request.h"
@@ -16,19 +17,11 @@ enum class TOutputFormat { lines, tsv, csv, json };
 
 struct TSearchOptions {
     TSearchRequest request; // RowLimitText already "1000" unless --rows was given
-    bool hostGiven = false;
-    bool userGiven = false;
     bool passwordFromStdin = false;
-    // How to reach the server, as the command line chose; what it leaves open comes from
-    // the settings (applyConnectionDefaults).
-    std::optional<std::int32_t> port;
-    std::optional<std::string> socket;
-    std::optional<unsigned int> connectTimeout;
-    std::optional<unsigned int> readTimeout;
-    std::optional<unsigned int> searchTimeout;
-    std::optional<TTlsMode> tls;
-    std::optional<std::string> tlsCa;
-    std::optional<std::string> charset;
+    // The connection settings that the command line gave, in its order, each text
+    // already known to hold; what it leaves open comes from the settings
+    // (applyConnectionDefaults).
+    std::vector<std::pair<const TConnectionSetting*, std::string>> connectionFlags;
     TConnectionOptions connection; // the outcome, once the defaults are applied
     TOutputFormat format = TOutputFormat::lines;
     bool verbose = false;
@@ -48,9 +41,10 @@ TParsedOptions parseSearchOptions(const std::vector<std::string>& args);
 // Whether the keyring is to be asked: only when the password does not come from stdin.
 bool needsKeyringPassword(const TSearchOptions& options);
 
-// Host, user and password that the command line left open, from the settings where set,
-// else "localhost", "orv" and empty: never the window's designed LAN address. The
-// connection options likewise; a setting that does not hold is named in problems.
+// Host, user and the connection options that the command line left open, from the
+// settings where set, else the table's defaults ("localhost" and "orv": never the
+// window's designed LAN address); a setting that does not hold is named in problems. The
+// password, unless it comes from stdin, is the settings' (the keyring's), else empty.
 void applyConnectionDefaults(TSearchOptions& options, const platform::ConnectionSettings& settings,
                              std::vector<std::string>& problems);
 
@@ -67,3 +61,6 @@ inline constexpr std::size_t MaxPasswordBytes = 64 * 1024;
 TPasswordLine readPasswordLine(std::istream& in);
 
 std::string usageText();
+
+// Every option that the command line takes, the connection settings' among them.
+std::vector<std::string> searchOptionNames();

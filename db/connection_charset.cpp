@@ -23,14 +23,14 @@ std::string canonicalCharset(std::string_view name) {
 
 // What the session found, and the library's own reason when a call failed (a wait that
 // ran out, say, rather than a server that refused).
-void tell(const TConnectionOptions& options, MYSQL* handle, std::string_view text) {
-    if (!options.diagnostics) return;
+void tell(const TSessionDiagnostics& diagnostics, MYSQL* handle, std::string_view text) {
+    if (!diagnostics) return;
     const unsigned int number = mysql::mysql_errno(handle);
     std::string told(text);
     if (number != 0 && mysql::ClientEntryPointPresent(mysql::mysql_error))
         if (const char* reason = mysql::mysql_error(handle); reason != nullptr && *reason != '\0')
             told += std::string(" (") + reason + ")";
-    options.diagnostics("charset", number, told);
+    diagnostics("charset", number, told);
 }
 
 // The server's three character sets of the connection and the library's own, or an
@@ -76,21 +76,22 @@ void applyCharsetOption(MYSQL* handle, const std::string& charset) {
         mysql::mysql_options(handle, MYSQL_SET_CHARSET_NAME, charset.c_str());
 }
 
-bool establishCharsetAgreement(MYSQL* handle, const TConnectionOptions& options) {
+bool establishCharsetAgreement(MYSQL* handle, const std::string& charset,
+                               const TSessionDiagnostics& diagnostics) {
     // The name goes into a statement below; the options only ever hold such names.
-    if (!isCharsetName(options.charset)) return false;
-    const std::string wanted = canonicalCharset(options.charset);
+    if (!isCharsetName(charset)) return false;
+    const std::string wanted = canonicalCharset(charset);
     TCharsetSides sides = readCharsetSides(handle);
     if (!serverAgrees(sides, wanted)) {
-        const std::string setNames = "SET NAMES " + options.charset;
+        const std::string setNames = "SET NAMES " + charset;
         if (mysql::mysql_real_query(handle, setNames.data(), setNames.size()) != 0) {
-            tell(options, handle, "SET NAMES " + options.charset + " failed");
+            tell(diagnostics, handle, "SET NAMES " + charset + " failed");
             return false;
         }
         sides = readCharsetSides(handle);
     }
     if (serverAgrees(sides, wanted) && canonicalCharset(sides.library) == wanted) return true;
-    tell(options, handle, "no agreement on the character set " + options.charset + ": " +
+    tell(diagnostics, handle, "no agreement on the character set " + charset + ": " +
                               describe(sides));
     return false;
 }

@@ -17,11 +17,12 @@
 void applyCharsetOption(MYSQL* handle, const std::string& charset);
 
 // After connecting: true when the library and the server's character_set_client,
-// character_set_connection and character_set_results all are options.charset. When the
+// character_set_connection and character_set_results all are charset. When the
 // server disagrees the session sets it once with SET NAMES, which the library follows
 // through session tracking, and checks again. False means no value may be escaped on
-// this connection.
-bool establishCharsetAgreement(MYSQL* handle, const TConnectionOptions& options);
+// this connection, and diagnostics has been told why.
+bool establishCharsetAgreement(MYSQL* handle, const std::string& charset,
+                               const TSessionDiagnostics& diagnostics);
 
 // The encoding in which the program's UTF-8 text travels on a connection of this
 // character set, by its iconv name; empty for the UTF-8 character sets, which need no

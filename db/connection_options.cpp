@@ -59,34 +59,3 @@ bool isCharsetName(std::string_view text) {
     return true;
 }
 
-TConnectionOptions connectionOptionsFromSettings(const platform::ConnectionSettings& settings,
-                                                 std::vector<std::string>& problems) {
-    TConnectionOptions options;
-    auto judge = [&problems](const std::optional<std::string>& value, const char* key, auto parse,
-                             auto& target, const std::string& fallback) {
-        if (!value) return;
-        if (auto parsed = parse(*value))
-            target = *parsed;
-        else
-            problems.push_back("setting " + std::string(key) + "='" + *value + "' is not valid; using " +
-                               fallback);
-    };
-    judge(settings.connectTimeout, "connect_timeout", parseTimeoutSeconds, options.connectTimeout,
-          std::to_string(DefaultConnectTimeout));
-    judge(settings.readTimeout, "read_timeout", parseTimeoutSeconds, options.readTimeout,
-          std::to_string(DefaultReadTimeout));
-    judge(settings.searchTimeout, "search_timeout", parseTimeoutSeconds, options.searchTimeout,
-          std::to_string(DefaultSearchTimeout));
-    // A mode that cannot be read must not weaken the connection, least of all in the
-    // window, which shows no problems: the strictest one stands in for it.
-    judge(settings.tls, "tls", parseTlsMode, options.tls, tlsModeName(TTlsMode::verifyIdentity));
-    if (settings.tls && !parseTlsMode(*settings.tls)) options.tls = TTlsMode::verifyIdentity;
-    // So must a file that was passed over: it may have asked for a stricter mode.
-    if (settings.fileProblem) options.tls = TTlsMode::verifyIdentity;
-    if (settings.tlsCa) options.tlsCa = *settings.tlsCa;
-    judge(
-        settings.charset, "charset",
-        [](const std::string& name) { return isCharsetName(name) ? std::optional(name) : std::nullopt; },
-        options.charset, options.charset);
-    return options;
-}

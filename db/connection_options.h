@@ -7,15 +7,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
-
-#include "platform/settings.h"
 
 // Named as the MySQL clients name them.
 enum class TTlsMode { disabled, preferred, required, verifyCa, verifyIdentity };
 
-// What the library said when a step of the session failed: the step ("connect",
-// "query", ...), its error number and text.
+// What the library said when a step of a session failed: the step ("connect",
+// "query", ...), its error number and text. Given to the session when it is made.
 using TSessionDiagnostics =
     std::function<void(std::string_view step, unsigned int number, std::string_view text)>;
 
@@ -39,8 +36,6 @@ struct TConnectionOptions {
     TTlsMode tls = TTlsMode::preferred;
     std::string tlsCa; // a CA file; empty: the system's trust store
     std::string charset = "utf8mb4";
-    // Told of every failure, when set; the lines of a search never show it.
-    TSessionDiagnostics diagnostics;
 };
 
 // Whole seconds from 0 to MaxTimeoutSeconds, digits only; nothing otherwise.
@@ -52,8 +47,3 @@ const char* tlsModeName(TTlsMode mode);
 // A character set name as the server spells them: letters, digits and underscores.
 bool isCharsetName(std::string_view text);
 
-// The options that the settings choose, the defaults where one is not set; a value that
-// does not hold falls back to its default, and problems says which and why. A tls that
-// cannot be read, or a file that was passed over, stands for verify-identity.
-TConnectionOptions connectionOptionsFromSettings(const platform::ConnectionSettings& settings,
-                                                 std::vector<std::string>& problems);

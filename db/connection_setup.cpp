@@ -56,9 +56,8 @@ bool demandsTls(TTlsMode mode) {
 }
 
 // Told as the library tells its own TLS failures, so that both read alike.
-void tellTlsFailure(const TConnectionOptions& options, const std::string& reason) {
-    if (options.diagnostics)
-        options.diagnostics("connect", CR_SSL_CONNECTION_ERROR, "TLS/SSL error: " + reason);
+void tellTlsFailure(const TSessionDiagnostics& diagnostics, const std::string& reason) {
+    if (diagnostics) diagnostics("connect", CR_SSL_CONNECTION_ERROR, "TLS/SSL error: " + reason);
 }
 
 bool setOn(MYSQL* handle, mysql_option option) {
@@ -91,21 +90,22 @@ bool setTlsOptions(MYSQL* handle, const TConnectionOptions& options) {
     }
 }
 
-bool applyTls(MYSQL* handle, std::string_view host, const TConnectionOptions& options) {
+bool applyTls(MYSQL* handle, std::string_view host, const TConnectionOptions& options,
+              const TSessionDiagnostics& diagnostics) {
     if (options.tls == TTlsMode::disabled || reachesServerOverLocalSocket(host)) return true;
     const bool demanded = demandsTls(options.tls);
     // The library reads the CA file with no wait of its own: a FIFO there would hold the
     // search for ever.
     const bool caRead = options.tls == TTlsMode::verifyCa || options.tls == TTlsMode::verifyIdentity;
     if (caRead && !options.tlsCa.empty() && !platform::isRegularFile(options.tlsCa)) {
-        tellTlsFailure(options, "the CA file " + options.tlsCa + " is not a regular file");
+        tellTlsFailure(diagnostics, "the CA file " + options.tlsCa + " is not a regular file");
         return false;
     }
     const bool set =
         mysql::ClientEntryPointPresent(mysql::mysql_options) && setTlsOptions(handle, options);
     // Preferred goes on in clear text with a library that cannot be asked for TLS.
     if (set || !demanded) return true;
-    tellTlsFailure(options, std::string("the client library cannot be asked for tls=") +
+    tellTlsFailure(diagnostics, std::string("the client library cannot be asked for tls=") +
                                 tlsModeName(options.tls));
     return false;
 }
@@ -117,20 +117,22 @@ bool reachesServerOverLocalSocket(std::string_view host) {
 }
 
 bool applyConnectionOptions(MYSQL* handle, std::string_view host,
-                            const TConnectionOptions& options) {
+                            const TConnectionOptions& options,
+                            const TSessionDiagnostics& diagnostics) {
     return applyTimeouts(handle, options) && applyLoginMethods(handle) &&
-           applyTls(handle, host, options);
+           applyTls(handle, host, options, diagnostics);
 }
 
 bool connectionMeetsOptions(MYSQL* handle, std::string_view host,
-                            const TConnectionOptions& options) {
+                            const TConnectionOptions& options,
+                            const TSessionDiagnostics& diagnostics) {
     if (!demandsTls(options.tls) || reachesServerOverLocalSocket(host)) return true;
     // Short of host name checking, the library falls back to clear text when the server
     // offers no TLS. It keeps CLIENT_SSL among the handle's capabilities only when TLS
     // was set up; the handle is local, so whoever sits on the network cannot fake this
     // answer as they could fake a server's reply.
     if ((handle->client_flag & CLIENT_SSL) != 0) return true;
-    tellTlsFailure(options, std::string("the server did not encrypt the connection, but tls=") +
+    tellTlsFailure(diagnostics, std::string("the server did not encrypt the connection, but tls=") +
                                 tlsModeName(options.tls) + " demands it");
     return false;
 }

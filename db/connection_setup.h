@@ -13,11 +13,14 @@
 bool reachesServerOverLocalSocket(std::string_view host);
 
 // Sets the waits and the encryption that the options ask for. False when something
-// asked for cannot be set: the session must not connect then.
+// asked for cannot be set: the session must not connect then, and diagnostics has been
+// told why.
 bool applyConnectionOptions(MYSQL* handle, std::string_view host,
-                            const TConnectionOptions& options);
+                            const TConnectionOptions& options,
+                            const TSessionDiagnostics& diagnostics);
 
 // After the library has connected: false when the connection is not encrypted although
 // the options demand it. The session must then count as unconnected.
 bool connectionMeetsOptions(MYSQL* handle, std::string_view host,
-                            const TConnectionOptions& options);
+                            const TConnectionOptions& options,
+                            const TSessionDiagnostics& diagnostics);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string_view>
+#include <vector>
 
 namespace mysql {
 
@@ -55,6 +56,14 @@ bool ClientEntryPointPresent(std::string_view name) {
     for (const platform::SymbolBinding& binding : entryPointBindings)
         if (name == binding.name()) return binding.isBound();
     return false;
+}
+
+std::vector<std::string_view> MissingEntryPoints() {
+    std::vector<std::string_view> missing;
+    if (ClientLibraryStatus != clsIncomplete) return missing;
+    for (const platform::SymbolBinding& binding : entryPointBindings)
+        if (!binding.isBound()) missing.push_back(binding.name());
+    return missing;
 }
 
 } // namespace mysql

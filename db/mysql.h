@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include <mysql.h>
 
@@ -78,5 +79,9 @@ bool ClientEntryPointPresent(Function* entryPoint) {
 
 // The same question asked by exported name; false for a name that is not one of the 57.
 bool ClientEntryPointPresent(std::string_view name);
+
+// The names of the 57 that the loaded library lacks, in their look-up order; none when
+// the library is ready or not loaded at all.
+std::vector<std::string_view> MissingEntryPoints();
 
 } // namespace mysql

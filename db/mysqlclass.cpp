@@ -48,9 +48,9 @@ TMySQLClass::TMySQLClass(const std::string& host, const std::string& user,
 
 TMySQLClass::TMySQLClass(const std::string& host, const std::string& user,
                          const std::string& password, const std::string& database,
-                         const TConnectionOptions& options)
+                         const TConnectionOptions& options, TSessionDiagnostics diagnostics)
     : FHost(host), FUser(user), FPassword(password), FDatabase(database), FPort(options.port),
-      FOptions(options) {
+      FOptions(options), FDiagnostics(std::move(diagnostics)) {
     Connect();
 }
 
@@ -86,14 +86,14 @@ void TMySQLClass::Connect() {
     Reset();
     if (FHandle == nullptr) return;
     FDeadline = std::make_unique<platform::SocketDeadline>(FOptions.searchTimeout);
-    if (!applyConnectionOptions(FHandle, FHost, FOptions)) return;
+    if (!applyConnectionOptions(FHandle, FHost, FOptions, FDiagnostics)) return;
     const std::string encoding = clientEncodingForCharset(FOptions.charset);
     if (!encoding.empty()) {
         FConverter = platform::CharsetConverter::open(encoding);
         if (!FConverter) {
-            if (FOptions.diagnostics)
-                FOptions.diagnostics("charset", 0, "no converter between UTF-8 and " + encoding +
-                                                       " for the character set " + FOptions.charset);
+            if (FDiagnostics)
+                FDiagnostics("charset", 0, "no converter between UTF-8 and " + encoding +
+                                               " for the character set " + FOptions.charset);
             return;
         }
     }
@@ -108,8 +108,8 @@ void TMySQLClass::Connect() {
     }
     // A connection on which escaping and reading could disagree counts as no connection:
     // nothing is escaped or sent on it.
-    FConnected = connectionMeetsOptions(FHandle, FHost, FOptions) &&
-                 establishCharsetAgreement(FHandle, FOptions);
+    FConnected = connectionMeetsOptions(FHandle, FHost, FOptions, FDiagnostics) &&
+                 establishCharsetAgreement(FHandle, FOptions.charset, FDiagnostics);
     if (!FConnected) TellDeadline();
 }
 
@@ -206,7 +206,7 @@ std::int32_t TMySQLClass::FieldIndex(const std::string& name) {
     return found;
 }
 
-std::optional<std::string_view> TMySQLClass::FieldValueOrNull(std::int32_t position) {
+std::optional<std::string_view> TMySQLClass::FieldViewOrNullByIndex(std::int32_t position) {
     if (FRow == nullptr || position < 0 || position >= FFieldCount) return std::nullopt;
     const char* value = FRow[position];
     if (value == nullptr) return std::nullopt;
@@ -225,14 +225,14 @@ std::optional<std::string_view> TMySQLClass::FieldValueOrNull(std::int32_t posit
 }
 
 std::string_view TMySQLClass::FieldValue(std::int32_t position) {
-    // The lines' hot path: the value up to its first zero byte, as the result lines have
-    // always shown it, without asking the library for lengths.
+    // The designed field text: the value up to its first zero byte, without asking the
+    // library for lengths.
     if (!FConverter) {
         if (FRow == nullptr || position < 0 || position >= FFieldCount) return {};
         const char* value = FRow[position];
         return value != nullptr ? std::string_view(value) : std::string_view();
     }
-    const std::string_view whole = FieldValueOrNull(position).value_or(std::string_view());
+    const std::string_view whole = FieldViewOrNullByIndex(position).value_or(std::string_view());
     return whole.substr(0, whole.find('\0'));
 }
 
@@ -242,10 +242,6 @@ std::string TMySQLClass::FieldByIndex(std::int32_t position) {
 
 std::string TMySQLClass::FieldByName(const std::string& name) {
     return FieldByIndex(FieldIndex(name));
-}
-
-std::string_view TMySQLClass::FieldViewByName(const std::string& name) {
-    return FieldValue(FieldIndex(name));
 }
 
 std::string TMySQLClass::RefuseValue() {
@@ -276,26 +272,26 @@ std::string TMySQLClass::EscapeString(const std::string& text) {
 }
 
 std::optional<std::string_view> TMySQLClass::FieldViewOrNullByName(const std::string& name) {
-    return FieldValueOrNull(FieldIndex(name));
+    return FieldViewOrNullByIndex(FieldIndex(name));
 }
 
 void TMySQLClass::ReportFailure(std::string_view step) {
-    if (!FOptions.diagnostics) return;
+    if (!FDiagnostics) return;
     // mysql_error is not one of the session's sixteen: without it the number must do.
     const char* text =
         mysql::ClientEntryPointPresent(mysql::mysql_error) ? mysql::mysql_error(FHandle) : nullptr;
-    FOptions.diagnostics(step, mysql::mysql_errno(FHandle), text != nullptr ? text : "");
+    FDiagnostics(step, mysql::mysql_errno(FHandle), text != nullptr ? text : "");
     TellDeadline();
 }
 
 void TMySQLClass::TellDeadline() {
-    if (!FOptions.diagnostics || !FDeadline || FDeadlineTold) return;
+    if (!FDiagnostics || !FDeadline || FDeadlineTold) return;
     if (FDeadline->expired()) {
-        FOptions.diagnostics("deadline", 0,
+        FDiagnostics("deadline", 0,
                              "the search took longer than its search_timeout of " +
                                  std::to_string(FDeadline->seconds()) + " s; its connection was cut");
     } else if (FDeadline->memoryExceeded()) {
-        FOptions.diagnostics("deadline", 0,
+        FDiagnostics("deadline", 0,
                              "the result outgrew " + std::to_string(FDeadline->memoryCap() >> 20) +
                                  " MiB, half the memory available; its connection was cut");
     } else {

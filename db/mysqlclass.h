@@ -21,9 +21,12 @@ public:
     // Create: keeps the five values and connects at once; the outcome shows in Connected.
     TMySQLClass(const std::string& host, const std::string& user, const std::string& password,
                 const std::string& database, std::int32_t port);
-    // The same with the port, socket, waits, encryption and character set of options.
+    // The same with the port, socket, waits, encryption and character set of options;
+    // diagnostics, when set, is told of every failure (the lines of a search never show
+    // it) for as long as the session lives.
     TMySQLClass(const std::string& host, const std::string& user, const std::string& password,
-                const std::string& database, const TConnectionOptions& options);
+                const std::string& database, const TConnectionOptions& options,
+                TSessionDiagnostics diagnostics = {});
     // Destroy: frees the result and gives back the connection handle.
     ~TMySQLClass();
 
@@ -45,12 +48,12 @@ public:
     bool Eof() const { return FEof; }
     void Next();
     std::string FieldByName(const std::string& name);
-    // FieldByName without the copy, for the listing's per-row work; valid until the
-    // cursor moves or the result goes.
-    std::string_view FieldViewByName(const std::string& name);
-    // FieldViewByName that tells an SQL NULL from an empty value (nothing for a NULL, a
-    // column that the result lacks, or no current row) and keeps a value's zero bytes.
+    // FieldByName without the copy, telling an SQL NULL from an empty value (nothing for
+    // a NULL, a column that the result lacks, or no current row) and keeping a value's
+    // zero bytes; valid until the cursor moves or the result goes.
     std::optional<std::string_view> FieldViewOrNullByName(const std::string& name);
+    // The same at a position that FieldIndex gave: a listing looks its columns up once.
+    std::optional<std::string_view> FieldViewOrNullByIndex(std::int32_t position);
 
     void First();
     std::int32_t FieldIndex(const std::string& name);
@@ -64,11 +67,8 @@ private:
     // The current row's value at position up to its first zero byte; empty for an SQL
     // NULL, a position out of range or no current row.
     std::string_view FieldValue(std::int32_t position);
-    // The whole value, zero bytes included where the library tells the length; nothing
-    // for an SQL NULL, a position out of range or no current row.
-    std::optional<std::string_view> FieldValueOrNull(std::int32_t position);
     void Reset();
-    // Tells the options' diagnostics what the library said about the failed step.
+    // Tells the diagnostics what the library said about the failed step.
     void ReportFailure(std::string_view step);
     // What EscapeString answers for a value it cannot escape for this connection.
     std::string RefuseValue();
@@ -82,6 +82,7 @@ private:
     std::string FDatabase;
     std::int32_t FPort;
     TConnectionOptions FOptions;
+    TSessionDiagnostics FDiagnostics;
     MYSQL* FHandle = nullptr;
     MYSQL_RES* FResult = nullptr;
     MYSQL_ROW FRow = nullptr;

@@ -1,12 +1,11 @@
 #include "keyring.h"
 
 #include "library_loader.h"
+#include "session_bus.h"
 #include "settings.h"
 
 #include <libsecret/secret.h>
-#include <sys/stat.h>
 
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -55,21 +54,6 @@ const SecretLibrary* secretLibrary() {
 constexpr guint KeyringWaitMs = 2000;
 // After cancelling, most pending calls end at once; this bounds the wait for the others.
 constexpr guint CancelGraceMs = 500;
-
-// Whether the desktop session has a session bus where the bus library looks for it
-// (the same two places). Without one there is no keyring either: the bus library would
-// otherwise launch a bus of its own for this process.
-bool haveSessionBus() {
-    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (address != nullptr && *address != '\0')
-        return true;
-    const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
-    if (runtimeDir == nullptr || *runtimeDir == '\0')
-        return false;
-    const std::string socketPath = std::string(runtimeDir) + "/bus";
-    struct stat info {};
-    return stat(socketPath.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
-}
 
 // One look-up, driven on a main context of its own so that no other event source of
 // the process (the window's, say) runs meanwhile.

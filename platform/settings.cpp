@@ -91,22 +91,28 @@ ConnectionSettings readConnectionFile(const std::string& settingsFile) {
         g_error_free(error);
         return settings;
     }
-    settings.host = readText(file.get(), "host");
-    settings.user = readText(file.get(), "user");
-    settings.connectTimeout = readText(file.get(), "connect_timeout");
-    settings.readTimeout = readText(file.get(), "read_timeout");
-    settings.searchTimeout = readText(file.get(), "search_timeout");
-    settings.tls = readText(file.get(), "tls");
-    settings.tlsCa = readText(file.get(), "tls_ca");
-    settings.charset = readText(file.get(), "charset");
+    gchar** names = g_key_file_get_keys(file.get(), "connection", nullptr, nullptr);
+    for (gchar** name = names; name != nullptr && *name != nullptr; ++name) {
+        // The password belongs in the keyring: a file that holds one is not taken up on it.
+        if (std::string_view(*name) == "password") continue;
+        if (std::optional<std::string> value = readText(file.get(), *name))
+            settings.keys.insert_or_assign(*name, std::move(*value));
+    }
+    g_strfreev(names);
     return settings;
+}
+
+std::optional<std::string> ConnectionSettings::key(std::string_view name) const {
+    const auto found = keys.find(name);
+    if (found == keys.end()) return std::nullopt;
+    return found->second;
 }
 
 ConnectionSettings readConnectionSettings() { return readConnectionSettings(connectionSettingsFile()); }
 
 ConnectionSettings readConnectionSettings(const std::string& settingsFile) {
     ConnectionSettings settings = readConnectionFile(settingsFile);
-    settings.password = readKeyringPassword(settings.user.value_or(DefaultUserName));
+    settings.password = readKeyringPassword(settings.key("user").value_or(DefaultUserName));
     return settings;
 }
 

@@ -1,6 +1,6 @@
-// The connection settings that fill the main window's connection boxes and choose how
-// a session reaches the server (the headless search takes its defaults from them too).
-// They are only read, never written.
+// The connection settings as the user keeps them: the raw keys of the settings file and
+// the keyring's password, which the table of connection settings (config/) turns into
+// what a session needs. They are only read, never written.
 //
 // The keys of the group [connection] come from the INI file connectionSettingsFile();
 // the password comes from the desktop keyring through the Secret Service, never from a
@@ -8,25 +8,24 @@
 // are UTF-8.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
 struct ConnectionSettings {
-    std::optional<std::string> host;     // absent when not set
-    std::optional<std::string> user;
+    // The keys of [connection] as written in the file (quotes round a value taken off),
+    // the password key left out; the table of connection settings judges them.
+    std::map<std::string, std::string, std::less<>> keys;
     std::optional<std::string> password; // kept in the desktop keyring, never in a file
-    // How the session connects, each as written in the file; the connection options
-    // judge them.
-    std::optional<std::string> connectTimeout; // connect_timeout
-    std::optional<std::string> readTimeout;    // read_timeout
-    std::optional<std::string> searchTimeout;  // search_timeout
-    std::optional<std::string> tls;            // tls
-    std::optional<std::string> tlsCa;          // tls_ca
-    std::optional<std::string> charset;        // charset
     // Why the file was passed over, when it exists but was not read.
     std::optional<std::string> fileProblem;
+
+    // The key's text; absent when the file does not set it.
+    std::optional<std::string> key(std::string_view name) const;
 };
 
 // The user name that the connection boxes show when none is set; the keyring
@@ -39,7 +38,7 @@ inline constexpr const char* KeyringService = "navlook";
 // $XDG_CONFIG_HOME/navlook/navlook.conf, or ~/.config/navlook/navlook.conf.
 std::string connectionSettingsFile();
 
-// The file's keys, without the password. No file or no key leaves a setting absent; a
+// The file's keys, without the password (a password key is not even read). No file or no key leaves a setting absent; a
 // file that is not a regular file of at most MaxSettingsFileBytes, or that does not
 // parse, is passed over whole, saying why in fileProblem.
 ConnectionSettings readConnectionFile(const std::string& settingsFile);

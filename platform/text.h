@@ -1,5 +1,5 @@
-// Text routines the database layer needs from the platform: byte strings in the
-// user interface's narrow encoding, compared under the user's locale.
+// Text routines the database layer needs from the platform: UTF-8 byte strings, trimmed
+// and compared under the user's locale.
 #pragma once
 
 #include <string>

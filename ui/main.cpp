@@ -2,11 +2,10 @@
 
 #include <QMessageBox>
 
-#include <vector>
-
 #include "search/search_run.h"
 #include "ui/Unit2.h"
 #include "ui/application_title.h"
+#include "ui/busy_window.h"
 #include "ui/designed_fonts.h"
 #include "ui/handler_errors.h"
 #include "ui/memo_line_sink.h"
@@ -29,8 +28,8 @@ void ShowMessage(QWidget* parent, const std::string& text) {
 
 } // namespace
 
-TForm1::TForm1(const platform::ConnectionSettings& settings, QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::TForm1>()) {
+TForm1::TForm1(const TConnectionChoice& connection, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::TForm1>()), FConnection(connection.options) {
     ui->setupUi(this);
     UseNarrowFaceInEditBoxes(*this);
     // The designed frame position; a .ui file keeps only the size of a window.
@@ -38,14 +37,9 @@ TForm1::TForm1(const platform::ConnectionSettings& settings, QWidget* parent)
     // The first control of the tab order takes the focus when the window first activates.
     ui->Memo1->setFocus();
 
-    // The window has nowhere to show a setting that does not hold; it takes the default.
-    std::vector<std::string> ignored;
-    FConnection = connectionOptionsFromSettings(settings, ignored);
-    FConnection.port = SearchPort;
-
-    if (settings.host) ui->Edit1->setText(QString::fromStdString(*settings.host));
-    if (settings.user) ui->Edit2->setText(QString::fromStdString(*settings.user));
-    if (settings.password) ui->Edit3->setText(QString::fromStdString(*settings.password));
+    if (connection.host) ui->Edit1->setText(QString::fromStdString(*connection.host));
+    if (connection.user) ui->Edit2->setText(QString::fromStdString(*connection.user));
+    if (connection.password) ui->Edit3->setText(QString::fromStdString(*connection.password));
     // An edit box shows the start of a text that is wider than the box.
     for (QLineEdit* edit : {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit5, ui->Edit6,
                             ui->Edit7, ui->Edit8, ui->Edit9})
@@ -98,10 +92,14 @@ void TForm1::Button3Click() {
     request.MacFilter = boxText(ui->Edit9);
     request.Advanced = ui->CB1->isChecked();
 
-    // The sink's destructor flushes also when the row-limit error passes through here.
+    // Destroyed in this order also when the row-limit error passes through here: the
+    // sink flushes its lines into the pane, then the input made meanwhile is dropped.
+    TBusyWindow busy;
     TMemoLineSink sink(*ui->Memo1);
-    RunSearch(request, FConnection, sink, [this, &sink](const std::string& text) {
+    RunSearch(request, FConnection, sink, [this, &sink, &busy](const std::string& text) {
         sink.Flush(); // the lines before the notice are in the pane while it is up
+        busy.BeginNotice();
         ShowMessage(this, text);
+        busy.EndNotice();
     });
 }

@@ -7,8 +7,8 @@
 
 #include <QWidget>
 
+#include "config/connection_settings.h"
 #include "db/connection_options.h"
-#include "platform/settings.h"
 
 namespace Ui {
 class TForm1;
@@ -17,9 +17,9 @@ class TForm1;
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
-    // The connection boxes take the settings that are set; the others keep their
-    // designed texts.
-    explicit TForm1(const platform::ConnectionSettings& settings, QWidget* parent = nullptr);
+    // The connection boxes take the host, user and password that connection chose; the
+    // others keep their designed texts. Searches reach the server as its options say.
+    explicit TForm1(const TConnectionChoice& connection, QWidget* parent = nullptr);
     ~TForm1() override;
 
 public slots:
@@ -31,8 +31,7 @@ public slots:
 
 private:
     std::unique_ptr<Ui::TForm1> ui;
-    // How searches reach the server: the settings' waits, encryption and character set,
-    // always on the designed port.
+    // How searches reach the server: the settings' waits, encryption and character set.
     TConnectionOptions FConnection;
 };
 

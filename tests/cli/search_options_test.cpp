@@ -7,9 +7,16 @@
 #include <vector>
 
 #include "cli/search_options.h"
-#include "cli/stream_line_sink.h"
 
 namespace {
+
+// The connection settings' options as given: "--flag=text " each.
+std::string flagTexts(const TSearchOptions& options) {
+    std::string texts;
+    for (const auto& [setting, value] : options.connectionFlags)
+        texts += std::string(setting->flag) + "=" + value + " ";
+    return texts;
+}
 
 struct TParseCase {
     std::vector<std::string> args;
@@ -21,15 +28,15 @@ const std::vector<TParseCase>& parseCases() {
     static const std::vector<TParseCase> cases = {
         {{}, "", [](const TSearchOptions& o) {
              EXPECT_EQ(o.request.RowLimitText, "1000");
-             EXPECT_FALSE(o.hostGiven || o.userGiven || o.passwordFromStdin || o.request.Advanced);
+             EXPECT_FALSE(o.passwordFromStdin || o.request.Advanced);
+             EXPECT_TRUE(o.connectionFlags.empty());
              EXPECT_EQ(o.request.TimeFilter + o.request.NameFilter + o.request.UrlFilter +
                            o.request.IpFilter + o.request.MacFilter + o.libraryFile,
                        "");
          }},
         {{"--host", "db.local", "--user", "reader", "--password-stdin"}, "", [](const TSearchOptions& o) {
-             EXPECT_EQ(o.request.Host, "db.local");
-             EXPECT_EQ(o.request.User, "reader");
-             EXPECT_TRUE(o.hostGiven && o.userGiven && o.passwordFromStdin);
+             EXPECT_EQ(flagTexts(o), "--host=db.local --user=reader ");
+             EXPECT_TRUE(o.passwordFromStdin);
          }},
         {{"--rows", " 12 ", "--time", ">2007", "--name", "PC A", "--url", "x", "--ip", "1.", "--mac",
           "00-", "--advanced", "--library", "/x/lib.so"},
@@ -46,8 +53,7 @@ const std::vector<TParseCase>& parseCases() {
         {{"--name=a=b", "--rows=", "--host="}, "", [](const TSearchOptions& o) {
              EXPECT_EQ(o.request.NameFilter, "a=b");
              EXPECT_EQ(o.request.RowLimitText, "");
-             EXPECT_TRUE(o.hostGiven);
-             EXPECT_EQ(o.request.Host, "");
+             EXPECT_EQ(flagTexts(o), "--host= ");
          }},
         {{"--name", "--advanced"}, "", [](const TSearchOptions& o) {
              // A value is any text, even one that looks like an option.
@@ -67,8 +73,7 @@ const std::vector<TParseCase>& parseCases() {
          [](const TSearchOptions& o) {
              EXPECT_EQ(o.format, TOutputFormat::csv);
              EXPECT_TRUE(o.verbose);
-             EXPECT_EQ(o.tls, TTlsMode::verifyIdentity);
-             EXPECT_EQ(o.tlsCa, "/ca.pem");
+             EXPECT_EQ(flagTexts(o), "--tls=verify-identity --tls-ca=/ca.pem ");
          }},
         {{"--port", "0"}, "option --port takes a port from 1 to 65535, not '0'", nullptr},
         {{"--port=65536"}, "option --port takes a port from 1 to 65535, not '65536'", nullptr},
@@ -77,9 +82,10 @@ const std::vector<TParseCase>& parseCases() {
         // Longer waits would overflow the library's count of milliseconds.
         {{"--read-timeout", "4294968"}, "option --read-timeout takes a number of seconds, not '4294968'", nullptr},
         {{"--connect-timeout=86401"}, "option --connect-timeout takes a number of seconds, not '86401'", nullptr},
-        {{"--connect-timeout", "86400"}, "", [](const TSearchOptions& o) { EXPECT_EQ(o.connectTimeout, 86400u); }},
+        {{"--connect-timeout", "86400"}, "", [](const TSearchOptions& o) {
+             EXPECT_EQ(flagTexts(o), "--connect-timeout=86400 ");
+         }},
         {{"--search-timeout", "86401"}, "option --search-timeout takes a number of seconds, not '86401'", nullptr},
-        {{"--search-timeout=0"}, "", [](const TSearchOptions& o) { EXPECT_EQ(o.searchTimeout, 0u); }},
         {{"--tls", "on"},
          "option --tls takes one of disabled, preferred, required, verify-ca, verify-identity, not 'on'",
          nullptr},
@@ -117,14 +123,11 @@ TEST(SearchOptions, ConnectionDefaultsFillOnlyWhatTheCommandLineLeftOpen) {
     EXPECT_EQ(open.connection.charset, "utf8mb4");
 
     platform::ConnectionSettings settings;
-    settings.host = "192.0.2.1";
-    settings.user = "reader";
+    settings.keys = {{"host", "192.0.2.1"}, {"user", "reader"}, {"connect_timeout", "3"},
+                     // does not hold: the default, and a word about it
+                     {"read_timeout", "soon"}, {"search_timeout", "30"}, {"tls", "required"},
+                     {"charset", "gbk"}};
     settings.password = "secret";
-    settings.connectTimeout = "3";
-    settings.readTimeout = "soon"; // does not hold: the default, and a word about it
-    settings.searchTimeout = "30";
-    settings.tls = "required";
-    settings.charset = "gbk";
 
     TSearchOptions fromSettings = parseSearchOptions({}).options;
     applyConnectionDefaults(fromSettings, settings, problems);
@@ -149,7 +152,7 @@ TEST(SearchOptions, ConnectionDefaultsFillOnlyWhatTheCommandLineLeftOpen) {
 
     TSearchOptions given = parseSearchOptions({"--host", "", "--user", "u", "--password-stdin", "--port",
                                                "3307", "--socket", "/s", "--connect-timeout", "0",
-                                               "--search-timeout", "5", "--tls", "disabled", "--charset", "latin1"})
+                                               "--search-timeout", "0", "--tls", "disabled", "--charset", "latin1"})
                                .options;
     given.request.Password = "typed";
     EXPECT_FALSE(needsKeyringPassword(given));
@@ -160,7 +163,7 @@ TEST(SearchOptions, ConnectionDefaultsFillOnlyWhatTheCommandLineLeftOpen) {
     EXPECT_EQ(given.connection.port, 3307);
     EXPECT_EQ(given.connection.socket, "/s");
     EXPECT_EQ(given.connection.connectTimeout, 0u);
-    EXPECT_EQ(given.connection.searchTimeout, 5u);
+    EXPECT_EQ(given.connection.searchTimeout, 0u);
     EXPECT_EQ(given.connection.tls, TTlsMode::disabled);
     EXPECT_EQ(given.connection.charset, "latin1");
 }
@@ -201,13 +204,4 @@ TEST(SearchOptions, PasswordIsTheFirstLineWithoutItsEnd) {
         EXPECT_EQ(line.password, c.password) << shown;
         EXPECT_EQ(line.problem, c.problem) << shown;
     }
-}
-
-TEST(SearchOptions, CountLineGivesItsNumber) {
-    EXPECT_EQ(countOfLine("查询结果：0 条"), 0);
-    EXPECT_EQ(countOfLine("查询结果：-1 条"), -1);
-    EXPECT_EQ(countOfLine("查询结果：1000000 条"), 1000000);
-    EXPECT_EQ(countOfLine("连接成功"), std::nullopt);
-    EXPECT_EQ(countOfLine("查询结果： 条"), std::nullopt);
-    EXPECT_EQ(countOfLine("查询结果：1x 条"), std::nullopt);
 }

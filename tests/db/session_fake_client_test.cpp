@@ -515,12 +515,11 @@ TEST_P(CharsetAgreement, IsCheckedAndSetOnceOrTheSessionStaysUnconnected) {
     const CharsetCase& c = GetParam();
     fake.set("server_charset", c.server);
     std::vector<std::string> told;
-    TConnectionOptions options;
-    options.diagnostics = [&](std::string_view step, unsigned int, std::string_view text) {
+    auto tell = [&](std::string_view step, unsigned int, std::string_view text) {
         told.push_back(std::string(step) + ": " + std::string(text));
     };
     {
-        TMySQLClass session("db.test", "orv", "secret", "ie", options);
+        TMySQLClass session("db.test", "orv", "secret", "ie", TConnectionOptions{}, tell);
         const Calls options7 = fake.calls("mysql_options 7");
         EXPECT_EQ(std::count(options7.begin(), options7.end(), "mysql_options 7"), 1); // the handshake's
         EXPECT_EQ(session.Connected(), c.connected);

@@ -55,13 +55,12 @@ TEST(SessionReports, EachFailedStepOnceWithTheLibrarysNumberAndText) {
         FakeClient fake(fakeclient::completePath);
         fake.set("errno", c.errnoAnswer);
         std::vector<TReport> reports;
-        TConnectionOptions options;
-        options.diagnostics = [&reports](std::string_view step, unsigned int number, std::string_view text) {
+        auto report = [&reports](std::string_view step, unsigned int number, std::string_view text) {
             reports.push_back({std::string(step), number, std::string(text)});
         };
         if (c.beforeConnecting) c.script(fake);
         {
-            TMySQLClass session("db.test", "orv", "secret", "ie", options);
+            TMySQLClass session("db.test", "orv", "secret", "ie", TConnectionOptions{}, report);
             if (!c.beforeConnecting) c.script(fake);
             session.Query("select * from ielog;");
         }

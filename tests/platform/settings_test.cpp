@@ -1,5 +1,6 @@
 // The connection settings: the INI file in the user's config folder, and the password
 // from the desktop keyring (a throwaway Secret Service started by with-keyring).
+#include "platform/session_bus.h"
 #include "platform/settings.h"
 
 #include <gtest/gtest.h>
@@ -76,15 +77,15 @@ TEST(SettingsFile, IsInTheUsersConfigFolder) {
     EXPECT_EQ(platform::connectionSettingsFile(), expected.string());
 
     const ConnectionSettings none = readConnectionSettings();
-    EXPECT_FALSE(none.host);
-    EXPECT_FALSE(none.user);
+    EXPECT_FALSE(none.key("host"));
+    EXPECT_FALSE(none.key("user"));
     EXPECT_FALSE(none.password);
     EXPECT_FALSE(fs::exists(configHome->dir / "navlook")) << "reading wrote a file";
 
     writeFile(expected, "[connection]\nhost=192.0.2.7\nuser=alice\n");
     const ConnectionSettings read = readConnectionSettings();
-    EXPECT_EQ(read.host, "192.0.2.7");
-    EXPECT_EQ(read.user, "alice");
+    EXPECT_EQ(read.key("host"), "192.0.2.7");
+    EXPECT_EQ(read.key("user"), "alice");
     EXPECT_FALSE(read.password);
     fs::remove_all(configHome->dir / "navlook");
 }
@@ -104,9 +105,10 @@ TEST_P(IniFile, GivesTheConnectionKeys) {
     if (c.content)
         writeFile(file, *c.content);
     const ConnectionSettings read = readConnectionSettings(file.string());
-    EXPECT_EQ(read.host, c.host);
-    EXPECT_EQ(read.user, c.user);
+    EXPECT_EQ(read.key("host"), c.host);
+    EXPECT_EQ(read.key("user"), c.user);
     EXPECT_FALSE(read.password);
+    EXPECT_FALSE(read.key("password"));
     EXPECT_EQ(fs::exists(file), c.content.has_value()) << "reading changed the files";
 }
 
@@ -140,8 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TempDir, UnreadableSettingsAreAbsent) {
     fs::create_directories(dir / "navlook.conf"); // a folder where the file should be
     const ConnectionSettings read = readConnectionSettings((dir / "navlook.conf").string());
-    EXPECT_FALSE(read.host);
-    EXPECT_FALSE(read.user);
+    EXPECT_FALSE(read.key("host"));
+    EXPECT_FALSE(read.key("user"));
 }
 
 // What may stand at the file's path instead of a small settings file: each is passed
@@ -180,7 +182,7 @@ TEST_F(TempDir, FilesThatAreNoSettingsArePassedOverWithTheReason) {
         c.make(file);
         const ConnectionSettings read = platform::readConnectionFile(file.string());
         EXPECT_EQ(read.fileProblem, c.problem) << c.what;
-        EXPECT_EQ(read.host, c.host) << c.what;
+        EXPECT_EQ(read.key("host"), c.host) << c.what;
     }
 }
 
@@ -297,7 +299,7 @@ TEST_P(NoKeyring, LeavesThePasswordAbsent) {
     }
     writeFile(dir / "navlook.conf", "[connection]\nhost=localhost\n");
     const ConnectionSettings read = readConnectionSettings((dir / "navlook.conf").string());
-    EXPECT_EQ(read.host, "localhost");
+    EXPECT_EQ(read.key("host"), "localhost");
     EXPECT_FALSE(read.password);
 }
 
@@ -306,6 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(BusCase{"no_bus_at_all", nullptr, false},
                     BusCase{"address_of_nothing", "unix:path=/nonexistent/navlook/bus", false},
                     BusCase{"malformed_address", "not a bus address", false},
+                    BusCase{"kept_from_launching", platform::NoSessionBusAddress, false},
                     BusCase{"bus_that_never_answers", "silent", false},
                     BusCase{"runtime_bus_that_never_answers", nullptr, true},
                     // Last: the bus library keeps this process's bus connection after it.
@@ -354,7 +357,7 @@ TEST_F(Keyring, GivesThePasswordOfTheConfiguredUser) {
     storePassword("orv", "orv-password");
     storePassword("alice", "alice-password");
     const ConnectionSettings alice = readWithIni("[connection]\nuser=alice\n");
-    EXPECT_EQ(alice.user, "alice");
+    EXPECT_EQ(alice.key("user"), "alice");
     EXPECT_EQ(alice.password, "alice-password");
     EXPECT_FALSE(readWithIni("[connection]\nuser=bob\n").password);
 }

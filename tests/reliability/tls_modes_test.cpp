@@ -14,6 +14,7 @@
 
 #include <sys/stat.h>
 
+#include "config/connection_settings.h"
 #include "db/mysql.h"
 #include "db/mysqlclass.h"
 #include "tests/reliability/private_server.h"
@@ -129,11 +130,11 @@ protected:
 
     static TSession connect(const std::string& host, TConnectionOptions options) {
         TSession result;
-        options.diagnostics = [&result](std::string_view, unsigned int number,
-                                        std::string_view text) {
-            result.diagnostics.push_back(std::to_string(number) + " " + std::string(text));
-        };
-        TMySQLClass session(host, "orv", "navlook-test", "ie", options);
+        TMySQLClass session(host, "orv", "navlook-test", "ie", options,
+                            [&result](std::string_view, unsigned int number, std::string_view text) {
+                                result.diagnostics.push_back(std::to_string(number) + " " +
+                                                             std::string(text));
+                            });
         result.connected = session.Connected();
         if (result.connected && session.Query("show session status like 'Ssl_cipher'") == 1)
             result.cipher = session.FieldByIndex(1);
@@ -279,9 +280,9 @@ TEST_F(TlsModes, ClearTextRefusedAfterConnectingIsTold) {
 TEST(TlsSetting, UnreadableModeStandsForTheStrictest) {
     for (const char* text : {"verify_identity", "VERIFY-CA", "on", ""}) {
         platform::ConnectionSettings settings;
-        settings.tls = text;
+        settings.keys = {{"tls", text}};
         std::vector<std::string> problems;
-        EXPECT_EQ(connectionOptionsFromSettings(settings, problems).tls, TTlsMode::verifyIdentity)
+        EXPECT_EQ(connectionChoiceFromSettings(settings, problems).options.tls, TTlsMode::verifyIdentity)
             << text;
         ASSERT_EQ(problems.size(), 1u);
         EXPECT_NE(problems[0].find("using verify-identity"), std::string::npos) << problems[0];

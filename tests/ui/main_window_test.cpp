@@ -46,7 +46,7 @@ private slots:
     }
 
     void settingsFillOnlyTheBoxesTheySet() {
-        platform::ConnectionSettings settings;
+        TConnectionChoice settings;
         settings.user = "审计员";
         settings.password = "p@ss word";
         TForm1 withSettings(settings);

@@ -29,7 +29,7 @@ QString undoText(QMenu* menu) {
 int showTexts(int argc, char** argv) {
     TApplication application(argc, argv);
     mysql::LoadClientLibrary("/nonexistent/libmariadb-missing.so.3"); // nothing to connect to
-    TForm1 form(platform::ConnectionSettings{});
+    TForm1 form(TConnectionChoice{});
     form.show();
     const windowtest::TForm1Controls ui(form);
     ui.Edit1->setText("localhost");

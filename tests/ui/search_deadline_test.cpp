@@ -3,11 +3,13 @@
 // settings' search_timeout with the failure lines, and the window works on.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QElapsedTimer>
 #include <QTest>
 
 #include "app/application.h"
+#include "config/connection_settings.h"
 #include "db/mysql.h"
 #include "tests/reliability/private_server.h"
 #include "tests/reliability/stall_server.h"
@@ -47,9 +49,11 @@ private slots:
         QFETCH(QStringList, lines);
         reliability::TStallServer server(stall, folder + "/stall.sock");
         reliability::pointClientAt(server.socket());
+        // As the application builds the window's connection from the settings file.
         platform::ConnectionSettings settings;
-        settings.searchTimeout = "3";
-        TForm1 form(settings);
+        settings.keys = {{"search_timeout", "3"}};
+        std::vector<std::string> problems;
+        TForm1 form(connectionChoiceFromSettings(settings, problems));
         Form1 = &form;
         const windowtest::TForm1Controls ui(form);
         form.show();

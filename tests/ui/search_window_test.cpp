@@ -51,7 +51,7 @@ class SearchWindowTest : public QObject {
 
 private slots:
     void init() {
-        form = std::make_unique<TForm1>(platform::ConnectionSettings{});
+        form = std::make_unique<TForm1>(TConnectionChoice{});
         Form1 = form.get();
         ui = std::make_unique<windowtest::TForm1Controls>(*form);
         form->show();

@@ -74,7 +74,7 @@ struct TWindows {
     std::unique_ptr<TForm2Controls> aboutUi;
 
     bool open() {
-        form = std::make_unique<TForm1>(platform::ConnectionSettings{});
+        form = std::make_unique<TForm1>(TConnectionChoice{});
         Form1 = form.get();
         about = std::make_unique<TForm2>(form.get());
         Form2 = about.get();

@@ -1,0 +1,94 @@
+// The man page, the bash completion and the README name exactly the options that
+// navlook-search takes and the settings file's keys that the table of connection
+// settings reads: a setting added to the table and not to them, or left in them after
+// it went, fails here.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "cli/search_options.h"
+#include "config/connection_settings.h"
+
+namespace {
+
+using TNames = std::set<std::string>;
+
+std::string sourceFile(const std::string& path) {
+    const char* dir = std::getenv("NAVLOOK_SOURCE_DIR");
+    std::ifstream in(std::string(dir != nullptr ? dir : ".") + "/" + path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    EXPECT_FALSE(text.str().empty()) << path;
+    return text.str();
+}
+
+// Group 1 of each match of pattern in text.
+TNames matches(const std::string& text, const std::string& pattern) {
+    TNames names;
+    const std::regex re(pattern, std::regex::multiline);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
+         ++it)
+        names.insert((*it)[1]);
+    return names;
+}
+
+// Group 1 of each match of pattern in the lines of text that start with prefix.
+TNames matchesInLines(const std::string& text, const std::string& prefix,
+                      const std::string& pattern) {
+    std::istringstream lines(text);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with(prefix)) kept += line + "\n";
+    return matches(kept, pattern);
+}
+
+// The part of text from the first line that starts with `from` to the next that
+// starts with `to` (or the end).
+std::string section(const std::string& text, const std::string& from, const std::string& to) {
+    const std::size_t start = text.find("\n" + from);
+    EXPECT_NE(start, std::string::npos) << from;
+    if (start == std::string::npos) return "";
+    const std::size_t end = text.find("\n" + to, start + 1);
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+TNames tableKeys() {
+    TNames keys;
+    for (const TConnectionSetting& setting : connectionSettingsTable())
+        if (!setting.key.empty()) keys.insert(std::string(setting.key));
+    return keys;
+}
+
+TNames optionNames() {
+    const std::vector<std::string> names = searchOptionNames();
+    return TNames(names.begin(), names.end());
+}
+
+} // namespace
+
+TEST(DocumentedOptions, TheManPageDescribesEachOptionAndKey) {
+    const std::string page = sourceFile("doc/navlook-search.1.scd");
+    // Each option is a definition: a line that starts with it in bold.
+    EXPECT_EQ(matches(section(page, "# OPTIONS", "# EXIT"), R"(^\*(--[a-z-]+)\*)"), optionNames());
+    EXPECT_EQ(matches(section(page, "# FILES", "The password"), R"(\b_([a-z][a-z_]*)_\b)"),
+              tableKeys());
+}
+
+TEST(DocumentedOptions, TheCompletionOffersEachOption) {
+    const std::string completion = sourceFile("packaging/navlook-search.bash-completion");
+    const std::string offered =
+        section(completion, "        COMPREPLY=($(compgen -W '--", "    fi");
+    EXPECT_EQ(matches(offered, R"((--[a-z-]+))"), optionNames());
+}
+
+TEST(DocumentedOptions, TheReadmeTablesNameEachOptionAndKey) {
+    const std::string readme = sourceFile("README.md");
+    // The option table's rows start with an option, the settings table's with a key.
+    EXPECT_EQ(matchesInLines(readme, "| `--", R"(`(--[a-z-]+))"), optionNames());
+    EXPECT_EQ(matches(readme, R"(^\| `([a-z_]+)=`)"), tableKeys());
+}

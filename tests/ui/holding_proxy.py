@@ -1,0 +1,72 @@
+#!/usr/bin/python3
+"""A proxy of the test's own in front of the test server: it passes the traffic both
+ways, but holds the server's answer to each statement for a few seconds, as a slow
+server would. It counts the connections it accepted in a file.
+
+usage: holding_proxy.py LISTEN_PORT SERVER_SOCKET HOLD_SECONDS COUNT_FILE
+"""
+import socket
+import sys
+import threading
+import time
+
+COM_QUERY = 3
+
+
+def pump(source, sink, on_data=None):
+    try:
+        while True:
+            data = source.recv(65536)
+            if not data:
+                break
+            if on_data:
+                on_data(data)
+            sink.sendall(data)
+    except OSError:
+        pass
+    finally:
+        for s in (source, sink):
+            try:
+                s.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+
+
+def serve(client, server_socket, hold):
+    server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    server.connect(server_socket)
+    queried = threading.Event()
+
+    def watch_client(data):
+        # A client packet: 3 bytes of length, 1 of sequence, then the command byte.
+        if len(data) > 4 and data[4] == COM_QUERY:
+            queried.set()
+
+    def hold_answer(data):
+        if queried.is_set():
+            time.sleep(hold)
+            queried.clear()
+
+    threading.Thread(target=pump, args=(client, server, watch_client), daemon=True).start()
+    threading.Thread(target=pump, args=(server, client, hold_answer), daemon=True).start()
+
+
+def main():
+    port, server_socket, hold, count_file = sys.argv[1], sys.argv[2], float(sys.argv[3]), sys.argv[4]
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", int(port)))
+    listener.listen(8)
+    accepted = 0
+    with open(count_file, "w") as f:
+        f.write("0\n")
+    while True:
+        client, _ = listener.accept()
+        accepted += 1
+        with open(count_file, "w") as f:
+            f.write("%d\n" % accepted)
+        serve(client, server_socket, hold)
+
+
+if __name__ == "__main__":
+    main()

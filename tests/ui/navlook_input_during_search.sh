@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The real navlook during a slow search, on a small desktop in a network namespace of
+# the test's own, where a proxy on 127.0.0.1:3306 (the window's designed port) holds
+# the test server's answer for a few seconds. While the search waits, the user presses
+# 清除结果 and 搜索 again: afterwards the pane holds exactly one search's lines, the
+# server saw one connection, and the cursor was busy during the wait and ordinary after.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/x_desktop.sh"
+hold_seconds=4
+
+if [ -z "${NAVLOOK_E2E_DISPLAY_READY:-}" ]; then
+    require_tools xvfb-run xdotool xclip xprop xwininfo openbox unshare ip
+    namespace=()
+    for candidate in "unshare -n" "unshare -r -n"; do
+        if $candidate true 2>/dev/null; then read -r -a namespace <<<"$candidate"; break; fi
+    done
+    if [ ${#namespace[@]} -eq 0 ]; then
+        echo "SKIP: this machine lets no process make a network namespace"
+        exit 77
+    fi
+    export NAVLOOK_E2E_DISPLAY_READY=1
+    exec "${namespace[@]}" sh -c 'ip link set lo up &&
+        exec timeout 100 xvfb-run -a -s "-screen 0 1280x1024x24" "$@"' sh "$0" "$@"
+fi
+
+begin_desktop
+work=$(mktemp -d)
+proxy=""
+trap 'rm -rf "$work" "$XDG_CONFIG_HOME"; [ -n "$pid" ] && kill "$pid" 2>/dev/null;
+      [ -n "$proxy" ] && kill "$proxy" 2>/dev/null; kill "${window_manager:-}" 2>/dev/null || true' EXIT
+/usr/bin/python3 "$here/holding_proxy.py" 3306 "$MYSQL_UNIX_PORT" "$hold_seconds" "$work/connections" &
+proxy=$!
+for _ in $(seq 1 50); do [ -s "$work/connections" ] && break; sleep 0.1; done
+[ -s "$work/connections" ] || fail "the proxy did not start"
+
+"$NAVLOOK_BIN_DIR/navlook" & pid=$!
+main=$(wait_for_window "$pid" '^NAVLOOK - ORV - ') || fail "the main window did not appear"
+fill_in "$main" 90 18 127.0.0.1             # Edit1: the proxy, in this namespace only
+fill_in "$main" 228 18 orv                  # Edit2
+fill_in "$main" 345 18 navlook-test         # Edit3
+fill_in "$main" 157 85 PC                   # Edit6, part of the machine name
+
+xdotool mousemove --window "$main" 300 432
+sleep 0.3
+ordinary=$(/usr/bin/python3 "$here/cursor_image.py")
+click_in "$main" 300 432                    # 搜索: the proxy holds the answer
+sleep 1
+busy=$(/usr/bin/python3 "$here/cursor_image.py")
+click_in "$main" 69 432                     # 清除结果, during the wait
+click_in "$main" 300 432                    # 搜索 again, during the wait
+xdotool key --clearmodifiers Return         # and Enter on the focused button
+[ "$busy" != "$ordinary" ] || fail "the cursor did not change during the search ($busy)"
+
+wait_for_pane "$main" 300 250 "$(printf '%s\n' "连接成功" "查询结果：2 条" \
+    "日期：2007-03-16 09:00:00 - 机器名：PC-B01 - 网址：http://www.example.com/mail" \
+    "日期：2007-03-17 12:00:00 - 机器名：PC-A01 - 网址：http://www.example.com/about")"
+# A replayed 搜索 would connect once more as soon as the first search ended.
+sleep "$hold_seconds"
+[ "$(cat "$work/connections")" = 1 ] ||
+    fail "the server saw $(cat "$work/connections") connections, not 1"
+xdotool mousemove --window "$main" 300 432
+sleep 0.3
+after=$(/usr/bin/python3 "$here/cursor_image.py")
+[ "$after" = "$ordinary" ] || fail "the cursor stayed busy after the search ($after)"
+close_and_wait "$pid" "$main"
+pid=""
+echo "PASS"
