@@ -1,6 +1,7 @@
 // The entry point, in the order the binding and the windows depend on: the application
 // object, the client library, the main window, the hidden About window, the loop; then
 // the windows go before the library does.
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,7 +29,10 @@ int main(int, char** argv) {
     icon.addFile(QStringLiteral(":/MAINICON/32.png"));
     application.setWindowIcon(icon);
 
-    mysql::LoadClientLibrary(); // a missing library shows only when a search fails to connect
+    // A missing library shows in the pane only when a search fails to connect; the
+    // record says which library was loaded, or why none was.
+    mysql::LoadClientLibrary();
+    std::fprintf(stderr, "navlook: client library %s\n", mysql::ClientLibraryReport().c_str());
 
     int status = 0;
     {

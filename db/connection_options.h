@@ -16,6 +16,9 @@ enum class TTlsMode { disabled, preferred, required, verifyCa, verifyIdentity };
 using TSessionDiagnostics =
     std::function<void(std::string_view step, unsigned int number, std::string_view text)>;
 
+// How a diagnostic reads on record: "connect: 1045 Access denied for user ...".
+std::string SessionDiagnosticText(std::string_view step, unsigned int number, std::string_view text);
+
 inline constexpr unsigned int DefaultConnectTimeout = 10;
 inline constexpr unsigned int DefaultReadTimeout = 120;
 inline constexpr unsigned int DefaultSearchTimeout = 600;

@@ -1,8 +1,11 @@
 // Searches from the main window into its result pane against the shared test server.
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QTest>
@@ -21,6 +24,38 @@ namespace {
 
 const QString PcA01About =
     QString::fromUtf8("日期：2007-03-17 12:00:00 - 机器名：PC-A01 - 网址：http://www.example.com/about");
+
+// What the process writes to standard error while it lives.
+class TStderrCapture {
+public:
+    TStderrCapture() : FFile(std::tmpfile()), FSaved(dup(STDERR_FILENO)) {
+        std::fflush(stderr);
+        dup2(fileno(FFile), STDERR_FILENO);
+    }
+    ~TStderrCapture() {
+        restore();
+        std::fclose(FFile);
+    }
+    QString text() {
+        restore();
+        std::rewind(FFile);
+        QByteArray bytes;
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, FFile)) > 0;) bytes.append(buffer, n);
+        return QString::fromUtf8(bytes);
+    }
+
+private:
+    void restore() {
+        if (FSaved < 0) return;
+        std::fflush(stderr);
+        dup2(FSaved, STDERR_FILENO);
+        close(FSaved);
+        FSaved = -1;
+    }
+    std::FILE* FFile;
+    int FSaved;
+};
 
 } // namespace
 
@@ -221,10 +256,25 @@ private slots:
                                                 "a.example.com/␊日期：2007-01-01 00:00:00 - 机器名：FORGED"));
     }
 
+    // The pane's lines are alike for every failure; the reason is on record.
     void refusedLoginFailsToConnect() {
         ui->Edit3->setText("wrong password");
+        TStderrCapture record;
         pressSearch();
         QCOMPARE(paneLines(ui->Memo1), (QStringList{"连接失败", "查询结果：-1 条"}));
+        const QString said = record.text();
+        QVERIFY2(said.startsWith("navlook: connect: 1045 Access denied for user 'orv'"),
+                 qPrintable(said));
+    }
+
+    void searchWithoutTheClientLibrarySaysWhy() {
+        windowtest::hideClientLibrary();
+        TStderrCapture record;
+        pressSearch();
+        const QString said = record.text();
+        mysql::LoadClientLibrary();
+        QCOMPARE(paneLines(ui->Memo1), (QStringList{"连接失败", "查询结果：-1 条"}));
+        QCOMPARE(said, QStringLiteral("navlook: client library /nonexistent/libmariadb-missing.so.3: missing\n"));
     }
 };
 
