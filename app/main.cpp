@@ -3,16 +3,13 @@
 // the windows go before the library does.
 #include <cstdio>
 #include <memory>
-#include <string>
-#include <vector>
 
 #include <QIcon>
 
 #include "app/application.h"
-#include "config/connection_settings.h"
+#include "app/window_connection.h"
 #include "db/mysql.h"
 #include "platform/session_bus.h"
-#include "platform/settings.h"
 #include "ui/Unit2.h"
 #include "ui/main.h"
 
@@ -36,11 +33,7 @@ int main(int, char** argv) {
 
     int status = 0;
     {
-        // The window has nowhere to show a setting that does not hold; it takes the
-        // fallback that the table names.
-        std::vector<std::string> ignored;
-        auto form1 = std::make_unique<TForm1>(
-            connectionChoiceFromSettings(platform::readConnectionSettings(), ignored));
+        auto form1 = std::make_unique<TForm1>(ReadWindowConnection());
         Form1 = form1.get();
         auto form2 = std::make_unique<TForm2>(form1.get());
         Form2 = form2.get();

@@ -18,6 +18,7 @@ std::optional<std::string> charsetName(std::string_view text) {
 
 const std::string DefaultConnectTimeoutText = std::to_string(DefaultConnectTimeout);
 const std::string DefaultReadTimeoutText = std::to_string(DefaultReadTimeout);
+const std::string DefaultSearchTimeoutText = std::to_string(DefaultSearchTimeout);
 
 // A value as a message may show it: a byte outside printable ASCII (one that is not UTF-8
 // among them) as \xNN, so that the terminal shows what the file holds.
@@ -81,6 +82,15 @@ const std::vector<TConnectionSetting>& connectionSettingsTable() {
          DefaultReadTimeoutText, "a number of seconds",
          [](TConnectionChoice& c, std::string_view v) {
              return assignParsed(parseTimeoutSeconds(v), c.options.readTimeout);
+         },
+         ""},
+        // The two waits above are per read or write; this one bounds the whole search.
+        {"search_timeout", "--search-timeout", "SECONDS",
+         "longest time for the whole search, from the\nconnection to the last row and the closing\n"
+         "pings (default 600; 0: none; at most 86400)",
+         DefaultSearchTimeoutText, "a number of seconds",
+         [](TConnectionChoice& c, std::string_view v) {
+             return assignParsed(parseTimeoutSeconds(v), c.options.searchTimeout);
          },
          ""},
         // A mode that cannot be read must not weaken the connection, least of all in the

@@ -6,6 +6,7 @@
 
 #include "db/mysql.h"
 #include "platform/files.h"
+#include "platform/socket_deadline.h"
 
 namespace {
 
@@ -17,12 +18,21 @@ void setTimeout(MYSQL* handle, mysql_option option, unsigned int seconds) {
     if (seconds != 0) mysql::mysql_options(handle, option, &seconds);
 }
 
+// The library's every wait for its socket (connecting, TLS, reading, writing) in place of
+// its own poll: the session's deadline bounds each of them.
+int waitForSocket(my_socket socket, my_bool reading, int timeoutMilliseconds) {
+    return platform::SocketDeadline::waitForSocket(socket, reading != 0, timeoutMilliseconds);
+}
+
 bool applyTimeouts(MYSQL* handle, const TConnectionOptions& options) {
     // Without the entry point the library's own waits stay.
     if (!mysql::ClientEntryPointPresent(mysql::mysql_options)) return true;
     setTimeout(handle, MYSQL_OPT_CONNECT_TIMEOUT, options.connectTimeout);
     setTimeout(handle, MYSQL_OPT_READ_TIMEOUT, options.readTimeout);
     setTimeout(handle, MYSQL_OPT_WRITE_TIMEOUT, options.readTimeout);
+    // A library without the hook keeps its own waits; the deadline's timer still shuts
+    // the socket down, once a wait has shown which socket it is.
+    mysql::mysql_options(handle, MARIADB_OPT_IO_WAIT, reinterpret_cast<const void*>(&waitForSocket));
     return true;
 }
 

@@ -59,6 +59,9 @@ TMySQLClass::TMySQLClass(const std::string& host, const std::string& user,
 TMySQLClass::~TMySQLClass() {
     FreeResult();
     CheckConnected();
+    // From here on nothing waits on the server, and the socket is about to be closed:
+    // the timer must not touch its number again.
+    FDeadline.reset();
     // A handle whose login failed or whose connection was lost still holds memory and
     // possibly a socket; it goes back to the library like a live one.
     if (FHandle == nullptr) return;
@@ -86,6 +89,7 @@ void TMySQLClass::Connect() {
     FHandle = sessionEntryPointsPresent() ? mysql::mysql_init(nullptr) : nullptr;
     Reset();
     if (FHandle == nullptr) return;
+    FDeadline = std::make_unique<platform::SocketDeadline>(FOptions.searchTimeout);
     if (!applyConnectionOptions(FHandle, FHost, FOptions, FDiagnostics)) return;
     const std::string encoding = clientEncodingForCharset(FOptions.charset);
     if (!encoding.empty()) {
@@ -110,6 +114,7 @@ void TMySQLClass::Connect() {
     // nothing is escaped or sent on it.
     FConnected = connectionMeetsOptions(FHandle, FHost, FOptions, FDiagnostics) &&
                  establishCharsetAgreement(FHandle, FOptions.charset, FDiagnostics);
+    if (!FConnected) TellDeadline();
 }
 
 bool TMySQLClass::CheckConnected() {
@@ -285,4 +290,21 @@ void TMySQLClass::ReportFailure(std::string_view step) {
     const char* text =
         mysql::ClientEntryPointPresent(mysql::mysql_error) ? mysql::mysql_error(FHandle) : nullptr;
     FDiagnostics(step, number, text != nullptr ? text : "");
+    TellDeadline();
+}
+
+void TMySQLClass::TellDeadline() {
+    if (!FDiagnostics || !FDeadline || FDeadlineTold) return;
+    if (FDeadline->expired()) {
+        FDiagnostics("deadline", 0,
+                             "the search took longer than its search_timeout of " +
+                                 std::to_string(FDeadline->seconds()) + " s; its connection was cut");
+    } else if (FDeadline->memoryExceeded()) {
+        FDiagnostics("deadline", 0,
+                             "the result outgrew " + std::to_string(FDeadline->memoryCap() >> 20) +
+                                 " MiB, half the memory available; its connection was cut");
+    } else {
+        return;
+    }
+    FDeadlineTold = true;
 }

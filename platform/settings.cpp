@@ -140,11 +140,15 @@ std::optional<std::string> ConnectionSettings::key(std::string_view name) const 
     return found->second;
 }
 
-ConnectionSettings readConnectionSettings() { return readConnectionSettings(connectionSettingsFile()); }
+ConnectionSettings readConnectionSettings(KeyringUnlock unlock) {
+    return readConnectionSettings(connectionSettingsFile(), unlock);
+}
 
-ConnectionSettings readConnectionSettings(const std::string& settingsFile) {
+ConnectionSettings readConnectionSettings(const std::string& settingsFile, KeyringUnlock unlock) {
     ConnectionSettings settings = readConnectionFile(settingsFile);
-    settings.password = readKeyringPassword(settings.key("user").value_or(DefaultUserName));
+    KeyringAnswer answer = lookUpKeyringPassword(settings.key("user").value_or(DefaultUserName), unlock);
+    settings.password = std::move(answer.password);
+    settings.keyringProblem = std::move(answer.problem);
     return settings;
 }
 

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/keyring.h"
+
 namespace platform {
 
 struct ConnectionSettings {
@@ -23,6 +25,8 @@ struct ConnectionSettings {
     std::optional<std::string> password; // kept in the desktop keyring, never in a file
     // Why the file was passed over, when it exists but was not read.
     std::optional<std::string> fileProblem;
+    // Why the keyring gave no password; empty when it gave one.
+    std::string keyringProblem;
 
     // The key's text; absent when the file does not set it.
     std::optional<std::string> key(std::string_view name) const;
@@ -47,11 +51,12 @@ ConnectionSettings readConnectionFile(const std::string& settingsFile);
 inline constexpr long MaxSettingsFileBytes = 1 << 20;
 
 // The file's keys and the keyring's password. A password that is not there (no session
-// bus, no keyring service, a locked keyring or no such item) is absent; the keyring is
-// given a short, bounded wait.
-ConnectionSettings readConnectionSettings();
+// bus, no keyring service, a locked keyring that stays so, or no such item) is absent;
+// the keyring is given a short, bounded wait, and an unlock prompt the time it needs.
+ConnectionSettings readConnectionSettings(KeyringUnlock unlock = KeyringUnlock::never);
 
 // The same with the keys from the given INI file.
-ConnectionSettings readConnectionSettings(const std::string& settingsFile);
+ConnectionSettings readConnectionSettings(const std::string& settingsFile,
+                                          KeyringUnlock unlock = KeyringUnlock::never);
 
 } // namespace platform

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -441,7 +442,10 @@ TEST(BusWithoutSecretService, LeavesThePasswordAbsent) {
     if (busUnderTest() != "none")
         GTEST_SKIP() << "runs inside with-keyring --no-secret-service";
     ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr);
-    EXPECT_FALSE(readConnectionSettings().password);
+    const ConnectionSettings settings = readConnectionSettings(platform::KeyringUnlock::ask);
+    EXPECT_FALSE(settings.password);
+    EXPECT_TRUE(settings.keyringProblem.starts_with("no Secret Service on the session bus"))
+        << settings.keyringProblem;
 }
 
 // Stores a password exactly as the README tells a user to.
@@ -496,16 +500,79 @@ TEST_F(Keyring, IgnoresItemsOfOtherPrograms) {
     run("secret-tool clear service other-program");
 }
 
-// A locked keyring is not unlocked: no prompt, no password.
-TEST(LockedKeyring, LeavesThePasswordAbsent) {
-    if (!inKeyringSession())
-        GTEST_SKIP() << "runs inside with-keyring";
-    storePassword("orv", "navlook-test");
-    ASSERT_EQ(readConnectionSettings().password, "navlook-test");
+void lockKeyring() {
     run("dbus-send --session --print-reply=literal --dest=org.freedesktop.secrets "
         "/org/freedesktop/secrets org.freedesktop.Secret.Service.Lock "
         "array:objpath:/org/freedesktop/secrets/collection/login >/dev/null");
-    EXPECT_FALSE(readConnectionSettings().password);
+}
+
+// The Secret Service calls that this process makes, as the bus's monitor sees them.
+class SecretServiceCalls {
+public:
+    explicit SecretServiceCalls(const fs::path& log) : FLog(log) {
+        run("dbus-monitor --session \"type='method_call',interface='org.freedesktop.Secret.Service'\" "
+            "\"type='method_call',interface='org.freedesktop.Secret.Prompt'\" >'" + log.string() +
+            "' 2>/dev/null & echo $! >'" + log.string() + ".pid'");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the monitor is in place
+    }
+    ~SecretServiceCalls() { std::system(("kill $(cat '" + FLog.string() + ".pid')").c_str()); }
+    bool sawMember(const std::string& interfaceAndMember) const {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the monitor has written
+        std::ifstream in(FLog);
+        for (std::string line; std::getline(in, line);)
+            if (line.find(interfaceAndMember) != std::string::npos) return true;
+        return false;
+    }
+
+private:
+    fs::path FLog;
+};
+
+// A keyring that holds the password and is locked; the item stays when the keyring is
+// locked already (the item was stored before, and nothing can be stored now).
+class LockedKeyring : public TempDir {
+protected:
+    void SetUp() override {
+        if (!inKeyringSession())
+            GTEST_SKIP() << "runs inside with-keyring";
+        std::system("printf navlook-test | secret-tool store --label='NAVLOOK password' "
+                    "service navlook user orv 2>/dev/null");
+        lockKeyring();
+    }
+};
+
+// navlook-search never unlocks a locked keyring: no prompt, no password.
+TEST_F(LockedKeyring, IsNotUnlockedWithoutBeingAsked) {
+    SecretServiceCalls calls(dir / "monitor.log");
+    const ConnectionSettings settings = readConnectionSettings();
+    EXPECT_FALSE(settings.password);
+    EXPECT_EQ(settings.keyringProblem, "the keyring is locked");
+    EXPECT_FALSE(calls.sawMember("interface=org.freedesktop.Secret.Service; member=Unlock"));
+}
+
+// The window asks: the keyring is told to unlock and its prompt is performed, which the
+// desktop shows (here, with no display to show it on, the prompt is dismissed).
+TEST_F(LockedKeyring, AskedToUnlockPromptsTheDesktop) {
+    SecretServiceCalls calls(dir / "monitor.log");
+    const ConnectionSettings settings = readConnectionSettings(platform::KeyringUnlock::ask);
+    EXPECT_TRUE(calls.sawMember("interface=org.freedesktop.Secret.Service; member=Unlock"));
+    EXPECT_TRUE(calls.sawMember("interface=org.freedesktop.Secret.Prompt; member=Prompt"));
+    EXPECT_FALSE(settings.password);
+    EXPECT_EQ(settings.keyringProblem, "the keyring stayed locked (its unlock prompt was dismissed)");
+}
+
+// Unlocked, asking to unlock prompts nobody and gives the password.
+TEST_F(Keyring, AskingToUnlockAnUnlockedKeyringGivesThePassword) {
+    storePassword("orv", "navlook-test");
+    const fs::path log = dir / "monitor.log";
+    ConnectionSettings settings;
+    {
+        SecretServiceCalls calls(log);
+        settings = readConnectionSettings(platform::KeyringUnlock::ask);
+        EXPECT_FALSE(calls.sawMember("member=Unlock"));
+    }
+    EXPECT_EQ(settings.password, "navlook-test");
+    EXPECT_EQ(settings.keyringProblem, "");
 }
 
 } // namespace

@@ -5,8 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include <unistd.h>
-
 #include <QCheckBox>
 #include <QTest>
 
@@ -24,38 +22,6 @@ namespace {
 
 const QString PcA01About =
     QString::fromUtf8("日期：2007-03-17 12:00:00 - 机器名：PC-A01 - 网址：http://www.example.com/about");
-
-// What the process writes to standard error while it lives.
-class TStderrCapture {
-public:
-    TStderrCapture() : FFile(std::tmpfile()), FSaved(dup(STDERR_FILENO)) {
-        std::fflush(stderr);
-        dup2(fileno(FFile), STDERR_FILENO);
-    }
-    ~TStderrCapture() {
-        restore();
-        std::fclose(FFile);
-    }
-    QString text() {
-        restore();
-        std::rewind(FFile);
-        QByteArray bytes;
-        char buffer[4096];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, FFile)) > 0;) bytes.append(buffer, n);
-        return QString::fromUtf8(bytes);
-    }
-
-private:
-    void restore() {
-        if (FSaved < 0) return;
-        std::fflush(stderr);
-        dup2(FSaved, STDERR_FILENO);
-        close(FSaved);
-        FSaved = -1;
-    }
-    std::FILE* FFile;
-    int FSaved;
-};
 
 } // namespace
 
@@ -259,7 +225,7 @@ private slots:
     // The pane's lines are alike for every failure; the reason is on record.
     void refusedLoginFailsToConnect() {
         ui->Edit3->setText("wrong password");
-        TStderrCapture record;
+        windowtest::TStderrCapture record;
         pressSearch();
         QCOMPARE(paneLines(ui->Memo1), (QStringList{"连接失败", "查询结果：-1 条"}));
         const QString said = record.text();
@@ -269,7 +235,7 @@ private slots:
 
     void searchWithoutTheClientLibrarySaysWhy() {
         windowtest::hideClientLibrary();
-        TStderrCapture record;
+        windowtest::TStderrCapture record;
         pressSearch();
         const QString said = record.text();
         mysql::LoadClientLibrary();
