@@ -3,6 +3,8 @@
 #include <utility>
 #include <vector>
 
+#include <errmsg.h>
+
 #include "db/connection_charset.h"
 #include "db/connection_setup.h"
 #include "platform/text.h"
@@ -57,9 +59,14 @@ TMySQLClass::TMySQLClass(const std::string& host, const std::string& user,
 TMySQLClass::~TMySQLClass() {
     FreeResult();
     CheckConnected();
+    // From here on nothing waits on the server, and the socket is about to be closed:
+    // the timer must not touch its number again.
+    FDeadline.reset();
     // A handle whose login failed or whose connection was lost still holds memory and
     // possibly a socket; it goes back to the library like a live one.
-    if (FHandle != nullptr) mysql::mysql_close(FHandle);
+    if (FHandle == nullptr) return;
+    releaseConnectionOptions(FHandle, FOptions);
+    mysql::mysql_close(FHandle);
 }
 
 void TMySQLClass::Reset() {
@@ -82,6 +89,7 @@ void TMySQLClass::Connect() {
     FHandle = sessionEntryPointsPresent() ? mysql::mysql_init(nullptr) : nullptr;
     Reset();
     if (FHandle == nullptr) return;
+    FDeadline = std::make_unique<platform::SocketDeadline>(FOptions.searchTimeout);
     if (!applyConnectionOptions(FHandle, FHost, FOptions, FDiagnostics)) return;
     const std::string encoding = clientEncodingForCharset(FOptions.charset);
     if (!encoding.empty()) {
@@ -98,7 +106,7 @@ void TMySQLClass::Connect() {
     const char* socket = FOptions.socket.empty() ? nullptr : FOptions.socket.c_str();
     if (mysql::mysql_real_connect(FHandle, FHost.c_str(), FUser.c_str(), FPassword.c_str(),
                                   FDatabase.c_str(), static_cast<unsigned int>(FPort), socket,
-                                  0) == nullptr) {
+                                  connectFlags(FOptions)) == nullptr) {
         ReportFailure("connect");
         return;
     }
@@ -106,6 +114,7 @@ void TMySQLClass::Connect() {
     // nothing is escaped or sent on it.
     FConnected = connectionMeetsOptions(FHandle, FHost, FOptions, FDiagnostics) &&
                  establishCharsetAgreement(FHandle, FOptions.charset, FDiagnostics);
+    if (!FConnected) TellDeadline();
 }
 
 bool TMySQLClass::CheckConnected() {
@@ -272,8 +281,30 @@ std::optional<std::string_view> TMySQLClass::FieldViewOrNullByName(const std::st
 
 void TMySQLClass::ReportFailure(std::string_view step) {
     if (!FDiagnostics) return;
+    const unsigned int number = mysql::mysql_errno(FHandle);
+    if (number == CR_PLUGIN_NOT_ALLOWED) {
+        FDiagnostics(step, number, refusedLoginMethodReason(FHost, FOptions));
+        return;
+    }
     // mysql_error is not one of the session's sixteen: without it the number must do.
     const char* text =
         mysql::ClientEntryPointPresent(mysql::mysql_error) ? mysql::mysql_error(FHandle) : nullptr;
-    FDiagnostics(step, mysql::mysql_errno(FHandle), text != nullptr ? text : "");
+    FDiagnostics(step, number, text != nullptr ? text : "");
+    TellDeadline();
+}
+
+void TMySQLClass::TellDeadline() {
+    if (!FDiagnostics || !FDeadline || FDeadlineTold) return;
+    if (FDeadline->expired()) {
+        FDiagnostics("deadline", 0,
+                             "the search took longer than its search_timeout of " +
+                                 std::to_string(FDeadline->seconds()) + " s; its connection was cut");
+    } else if (FDeadline->memoryExceeded()) {
+        FDiagnostics("deadline", 0,
+                             "the result outgrew " + std::to_string(FDeadline->memoryCap() >> 20) +
+                                 " MiB, half the memory available; its connection was cut");
+    } else {
+        return;
+    }
+    FDeadlineTold = true;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "db/connection_options.h"
 #include "db/mysql.h"
 #include "platform/charset_converter.h"
+#include "platform/socket_deadline.h"
 
 class TMySQLClass {
 public:
@@ -40,6 +42,9 @@ public:
     std::string EscapeString(const std::string& text);
     // Rows in the stored result, rows affected, or -1.
     std::int32_t Query(const std::string& statement);
+    // The last Query produced a result set (which may hold no rows); a statement answered
+    // with rows affected alone has none.
+    bool HasResultSet() const { return FResult != nullptr; }
     bool Eof() const { return FEof; }
     void Next();
     std::string FieldByName(const std::string& name);
@@ -67,6 +72,9 @@ private:
     void ReportFailure(std::string_view step);
     // What EscapeString answers for a value it cannot escape for this connection.
     std::string RefuseValue();
+    // Tells the options' diagnostics, once, that the deadline or the memory cap cut the
+    // connection.
+    void TellDeadline();
 
     std::string FHost;
     std::string FUser;
@@ -98,4 +106,7 @@ private:
     std::vector<std::optional<std::string>> FConvertedRow;
     // An EscapeString since the last Query could not hand out its value.
     bool FValueUnsendable = false;
+    // Bounds the whole session, from the connect to the closing pings.
+    std::unique_ptr<platform::SocketDeadline> FDeadline;
+    bool FDeadlineTold = false;
 };

@@ -97,6 +97,9 @@ TSearchOutcome RunSearch(const TSearchRequest& request, const TConnectionOptions
     if (query.TimeFilterRejected) notify(TimeFilterNotice);
 
     outcome.count = session.Query(query.Text);
+    // The statement is a select: a server that answers it without a result set (an OK
+    // packet with some number of rows affected) has not answered it.
+    if (outcome.count >= 0 && !session.HasResultSet()) outcome.count = -1;
     if (outcome.count == -1)
         outcome.failedStep = outcome.connected ? TSearchStep::query : TSearchStep::connect;
     sink.AddCount(outcome.count);
