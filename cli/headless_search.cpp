@@ -8,7 +8,6 @@
 #include "cli/csv_record_sink.h"
 #include "cli/json_record_sink.h"
 #include "cli/tsv_record_sink.h"
-#include "platform/library_loader.h"
 
 #include <functional>
 #include <memory>
@@ -37,31 +36,14 @@ std::unique_ptr<TRecordSink> recordSink(TOutputFormat format, std::FILE* out, bo
     return nullptr;
 }
 
-// The library file as asked, the file that the loader found, and the status, with the
-// entry points that an incomplete library lacks: "libmariadb.so.3 (/usr/lib/...): ready".
-std::string clientLibraryReport(const std::string& fileName) {
-    std::string report = fileName.empty() ? mysql::DefaultClientLibraryName : fileName;
-    const std::string path = platform::libraryFilePath(mysql::ClientLibraryHandle);
-    if (!path.empty() && path != report) report += " (" + path + ")";
-    if (mysql::ClientLibraryStatus != mysql::clsReady && mysql::ClientLibraryStatus != mysql::clsIncomplete)
-        return report + ": missing";
-    std::string needed, unused;
-    for (std::string_view name : mysql::MissingEntryPoints())
-        (sessionCallsEntryPoint(name) ? needed : unused).append(" ").append(name);
-    if (!needed.empty()) report += ": incomplete, without" + needed;
-    else report += ": ready";
-    // Debian's library lacks a few old names; NAVLOOK never calls them.
-    if (!unused.empty()) report += "; it lacks" + unused + ", which NAVLOOK never calls";
-    return report;
-}
-
-// A listing that stopped before the count, in a format that a script reads: how many of
-// how many, and how to get all.
-void tellPartialListing(const TRecordSink& records, const std::function<void(const std::string&)>& toErr) {
-    const long long count = records.Count().value_or(-1);
-    if (records.Stopped() || count <= records.Records()) return;
-    toErr("navlook-search: listed " + std::to_string(records.Records()) + " of " + std::to_string(count) +
-          " rows (the row limit); --rows all lists every one");
+// A listing that stopped at the row limit before the count, in a format that a script
+// reads: how many of how many, and how to get all.
+void tellPartialListing(const TSearchOutcome& outcome, const std::string& rowLimit,
+                        const std::function<void(const std::string&)>& toErr) {
+    // Fewer rows than the limit: the listing ended otherwise, and says so itself.
+    if (outcome.count <= outcome.rowsListed || outcome.rowsListed < StrToInt(rowLimit)) return;
+    toErr("navlook-search: listed " + std::to_string(outcome.rowsListed) + " of " +
+          std::to_string(outcome.count) + " rows (the row limit); --rows all lists every one");
 }
 
 } // namespace
@@ -88,19 +70,18 @@ TExitStatus runHeadlessSearch(const TSearchOptions& options, std::FILE* out, std
 
     TSessionDiagnostics diagnostics;
     if (options.verbose) {
-        toErr("navlook-search: client library " + clientLibraryReport(options.libraryFile));
+        toErr("navlook-search: client library " + mysql::ClientLibraryReport(sessionCallsEntryPoint));
         diagnostics = [&toErr](std::string_view step, unsigned int number, std::string_view text) {
-            std::string message = "navlook-search: ";
-            message.append(step).append(": ").append(std::to_string(number));
-            if (!text.empty()) message.append(" ").append(text);
-            toErr(message);
+            toErr("navlook-search: " + SessionDiagnosticText(step, number, text));
         };
     }
     TExitStatus status = exitNotCounted;
     try {
-        RunSearch(options.request, options.connection, sink, toErr, diagnostics);
-        status = sink.Count().value_or(-1) >= 0 ? exitCounted : exitNotCounted;
-        if (records) tellPartialListing(*records, toErr);
+        const TSearchOutcome outcome =
+            RunSearch(options.request, options.connection, sink, toErr, diagnostics);
+        status = outcome.count >= 0 ? exitCounted : exitNotCounted;
+        if (records && !records->Stopped())
+            tellPartialListing(outcome, options.request.RowLimitText, toErr);
     } catch (const EConvertError& error) {
         toErr(std::string(error.what()) + ".");
         status = exitUsage;

@@ -1,5 +1,7 @@
 #include "json_record_sink.h"
 
+#include <array>
+
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -13,6 +15,12 @@ struct TJsonRecordSink::TRecord {
     // row, so that each value reuses its string's memory.
     TJson object = TJson::object();
     std::string line;
+    // The keys as the JSON library takes them, made once.
+    std::array<std::string, ResultColumnNames.size()> keys = [] {
+        std::array<std::string, ResultColumnNames.size()> made;
+        for (std::size_t i = 0; i < made.size(); ++i) made[i] = ResultColumnNames[i];
+        return made;
+    }();
 };
 
 TJsonRecordSink::TJsonRecordSink(std::FILE* out, bool advanced, TTextOut text)
@@ -20,10 +28,11 @@ TJsonRecordSink::TJsonRecordSink(std::FILE* out, bool advanced, TTextOut text)
 
 TJsonRecordSink::~TJsonRecordSink() = default;
 
-void TJsonRecordSink::WriteRecord(std::span<const std::string> names, std::span<const TFieldValue> values) {
+void TJsonRecordSink::WriteRecord(std::span<const std::string_view> names,
+                                  std::span<const TFieldValue> values) {
     TJson& object = FRecord->object;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        TJson& field = object[names[i]];
+        TJson& field = object[FRecord->keys[i]];
         if (!values[i])
             field = nullptr;
         else if (field.is_string())

@@ -12,8 +12,9 @@ public:
     ~TJsonRecordSink() override;
 
 protected:
-    void WriteHeader(std::span<const std::string>) override {}
-    void WriteRecord(std::span<const std::string> names, std::span<const TFieldValue> values) override;
+    void WriteHeader(std::span<const std::string_view>) override {}
+    void WriteRecord(std::span<const std::string_view> names,
+                     std::span<const TFieldValue> values) override;
 
 private:
     struct TRecord; // the JSON library stays out of this header

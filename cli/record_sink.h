@@ -2,6 +2,7 @@
 // name, url (and ip, mac in advanced mode); the search's other lines go elsewhere as text.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -13,7 +14,7 @@
 #include "cli/stream_line_sink.h"
 
 class TRecordSink : public TStreamSink {
-public:
+  public:
     using TTextOut = std::function<void(const std::string& text)>;
     // A value as the row holds it: nothing for an SQL NULL.
     using TFieldValue = std::optional<std::string_view>;
@@ -22,40 +23,40 @@ public:
 
     // The connect line, the count line: to the text output, never among the records.
     void Add(const std::string& line) override;
-    void AddRow(TMySQLClass& session, bool advanced) override;
+    void AddCount(std::int32_t count) override;
+    void AddRow(const TResultRow& row, bool advanced) override;
 
     // No header line, as for a reader that knows the fields.
     void SkipHeader() { FHeaderWritten = true; }
-    // The records written so far.
-    long long Records() const { return FRecords; }
 
-protected:
+  protected:
     // Writes the format's header line, if it has one.
-    virtual void WriteHeader(std::span<const std::string> names) = 0;
-    virtual void WriteRecord(std::span<const std::string> names, std::span<const TFieldValue> values) = 0;
+    virtual void WriteHeader(std::span<const std::string_view> names) = 0;
+    virtual void WriteRecord(std::span<const std::string_view> names,
+                             std::span<const TFieldValue> values) = 0;
 
-private:
+  private:
     void WriteHeaderOnce();
+    std::span<const std::string_view> Names() const;
 
     TTextOut FText;
-    std::vector<std::string> FNames;
-    std::vector<TFieldValue> FValues;
+    std::size_t FColumnCount;
     bool FHeaderWritten = false;
-    long long FRecords = 0;
 };
 
 // Records as lines of fields between separators, under a header line of the names.
 class TDelimitedRecordSink : public TRecordSink {
-protected:
+  protected:
     TDelimitedRecordSink(std::FILE* out, bool advanced, TTextOut text, char separator,
                          std::string_view lineEnd);
     // One value (a name, in the header) as the format writes a field.
     virtual void AppendField(std::string& record, const TFieldValue& value) = 0;
 
-    void WriteHeader(std::span<const std::string> names) override;
-    void WriteRecord(std::span<const std::string> names, std::span<const TFieldValue> values) override;
+    void WriteHeader(std::span<const std::string_view> names) override;
+    void WriteRecord(std::span<const std::string_view> names,
+                     std::span<const TFieldValue> values) override;
 
-private:
+  private:
     void WriteLine(std::span<const TFieldValue> values);
 
     char FSeparator;

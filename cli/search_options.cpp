@@ -86,8 +86,8 @@ const std::vector<TSearchOption>& searchOptions() {
          },
          ""},
         {"password-stdin", 0, no_argument, "",
-         "read the password from the first line of standard\ninput (default: the keyring, else "
-         "the option files)",
+         "read the password from the first line of standard\ninput, after the prompt 'Password: ' "
+         "on a terminal\n(default: the keyring, else the option files)",
          [](TSearchOptions& o, const char*) {
              o.passwordSource = TPasswordSource::standardInput;
              return true;
@@ -178,7 +178,8 @@ const std::vector<TSearchOption>& searchOptions() {
         {"verbose", 0, no_argument, "",
          "say on standard error which client library was loaded\n"
          "and why a connection or statement failed (the\n"
-         "library's error number and text)",
+         "library's error number and text, or the session's own\n"
+         "reason for a login method that it refused)",
          [](TSearchOptions& o, const char*) {
              o.verbose = true;
              return true;

@@ -36,12 +36,32 @@ bool assignVerifyServerCert(TConnectionChoice& choice, std::string_view text) {
 
 const std::string DefaultConnectTimeoutText = std::to_string(DefaultConnectTimeout);
 const std::string DefaultReadTimeoutText = std::to_string(DefaultReadTimeout);
+const std::string DefaultSearchTimeoutText = std::to_string(DefaultSearchTimeout);
+
+// A value as a message may show it: a byte outside printable ASCII (one that is not UTF-8
+// among them) as \xNN, so that the terminal shows what the file holds.
+std::string shownValue(std::string_view value) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string shown;
+    for (char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7f) {
+            shown += c;
+        } else {
+            shown += "\\x";
+            shown += hex[byte >> 4];
+            shown += hex[byte & 0xf];
+        }
+    }
+    return shown;
+}
 
 void assignIfHolds(const TConnectionSetting& setting, std::string_view where, std::string_view key,
                    const std::string& value, TConnectionChoice& choice,
                    std::vector<std::string>& problems) {
     if (setting.assign(choice, value)) return;
-    std::string problem = std::string(where) + std::string(key) + "='" + value + "' is not valid";
+    std::string problem =
+        std::string(where) + std::string(key) + "='" + shownValue(value) + "' is not valid";
     if (!setting.expected.empty()) problem += " (" + std::string(setting.expected) + ")";
     problems.push_back(problem + "; ignored");
 }
@@ -101,6 +121,15 @@ const std::vector<TConnectionSetting>& connectionSettingsTable() {
              return assignParsed(parseTimeoutSeconds(v), c.options.readTimeout);
          },
          ""},
+        // The two waits above are per read or write; this one bounds the whole search.
+        {"search_timeout", "", "--search-timeout", 0, "SECONDS",
+         "longest time for the whole search, from the\nconnection to the last row and the closing\n"
+         "pings (default 600; 0: none; at most 86400)",
+         DefaultSearchTimeoutText, "a number of seconds from 0 to 86400",
+         [](TConnectionChoice& c, std::string_view v) {
+             return assignParsed(parseTimeoutSeconds(v), c.options.searchTimeout);
+         },
+         ""},
         // A mode that cannot be read must not weaken the connection, least of all in the
         // window, which shows no problems: the strictest one stands in for it.
         {"tls", "", "--tls", 0, "MODE",
@@ -128,6 +157,15 @@ const std::vector<TConnectionSetting>& connectionSettingsTable() {
          "", "",
          [](TConnectionChoice& c, std::string_view v) {
              c.options.tlsKey = std::string(v);
+             return true;
+         },
+         ""},
+        {"server_public_key", "", "--server-public-key", 0, "FILE",
+         "the server's RSA public key (PEM), pinned: lets\ncaching_sha2_password and "
+         "sha256_password log in with\n--tls disabled, the password encrypted to this key",
+         "", "",
+         [](TConnectionChoice& c, std::string_view v) {
+             c.options.serverPublicKey = std::string(v);
              return true;
          },
          ""},
@@ -159,12 +197,12 @@ void applySettingsFile(const platform::ConnectionSettings& settings, TConnection
         const std::optional<std::string> value = settings.key(setting.key);
         if (!value || setting.assign(choice, *value)) continue;
         if (setting.fallback.empty()) {
-            problems.push_back("setting " + std::string(setting.key) + "='" + *value +
+            problems.push_back("setting " + std::string(setting.key) + "='" + shownValue(*value) +
                                "' is not valid; ignored");
             continue;
         }
         setting.assign(choice, setting.fallback);
-        problems.push_back("setting " + std::string(setting.key) + "='" + *value +
+        problems.push_back("setting " + std::string(setting.key) + "='" + shownValue(*value) +
                            "' is not valid; using " + std::string(setting.fallback));
     }
     // So must a file that was passed over: it may have asked for a stricter mode.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -83,5 +84,11 @@ bool ClientEntryPointPresent(std::string_view name);
 // The names of the 57 that the loaded library lacks, in their look-up order; none when
 // the library is ready or not loaded at all.
 std::vector<std::string_view> MissingEntryPoints();
+
+// The library file that LoadClientLibrary was last asked for, the file that the loader
+// found, and the status: "libmariadb.so.3 (/usr/lib/...): ready". Of the entry points the
+// library lacks, those that called says the program calls make it incomplete; the
+// others are named as ones it never calls (all count as called without it).
+std::string ClientLibraryReport(bool (*called)(std::string_view name) = nullptr);
 
 } // namespace mysql

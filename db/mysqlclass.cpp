@@ -3,6 +3,8 @@
 #include <utility>
 #include <vector>
 
+#include <errmsg.h>
+
 #include "db/connection_charset.h"
 #include "db/connection_setup.h"
 #include "platform/text.h"
@@ -62,9 +64,14 @@ TMySQLClass::TMySQLClass(const std::string& host, const std::string& user,
 TMySQLClass::~TMySQLClass() {
     FreeResult();
     CheckConnected();
+    // From here on nothing waits on the server, and the socket is about to be closed:
+    // the timer must not touch its number again.
+    FDeadline.reset();
     // A handle whose login failed or whose connection was lost still holds memory and
     // possibly a socket; it goes back to the library like a live one.
-    if (FHandle != nullptr) mysql::mysql_close(FHandle);
+    if (FHandle == nullptr) return;
+    releaseConnectionOptions(FHandle, FOptions);
+    mysql::mysql_close(FHandle);
 }
 
 void TMySQLClass::Reset() {
@@ -87,6 +94,7 @@ void TMySQLClass::Connect() {
     FHandle = sessionEntryPointsPresent() ? mysql::mysql_init(nullptr) : nullptr;
     Reset();
     if (FHandle == nullptr) return;
+    FDeadline = std::make_unique<platform::SocketDeadline>(FOptions.searchTimeout);
     if (!applyConnectionOptions(FHandle, FHost, FOptions, FDiagnostics)) return;
     const std::string encoding = clientEncodingForCharset(FOptions.charset);
     if (!encoding.empty()) {
@@ -103,7 +111,7 @@ void TMySQLClass::Connect() {
     const char* socket = FOptions.socket.empty() ? nullptr : FOptions.socket.c_str();
     if (mysql::mysql_real_connect(FHandle, FHost.c_str(), FUser.c_str(), FPassword.c_str(),
                                   FDatabase.c_str(), static_cast<unsigned int>(FPort), socket,
-                                  0) == nullptr) {
+                                  connectFlags(FOptions)) == nullptr) {
         ReportFailure("connect");
         return;
     }
@@ -111,6 +119,7 @@ void TMySQLClass::Connect() {
     // nothing is escaped or sent on it.
     FConnected = connectionMeetsOptions(FHandle, FHost, FOptions, FDiagnostics) &&
                  establishCharsetAgreement(FHandle, FOptions.charset, FDiagnostics);
+    if (!FConnected) TellDeadline();
 }
 
 bool TMySQLClass::CheckConnected() {
@@ -206,7 +215,7 @@ std::int32_t TMySQLClass::FieldIndex(const std::string& name) {
     return found;
 }
 
-std::optional<std::string_view> TMySQLClass::FieldValueOrNull(std::int32_t position) {
+std::optional<std::string_view> TMySQLClass::FieldViewOrNullByIndex(std::int32_t position) {
     if (FRow == nullptr || position < 0 || position >= FFieldCount) return std::nullopt;
     const char* value = FRow[position];
     if (value == nullptr) return std::nullopt;
@@ -225,14 +234,14 @@ std::optional<std::string_view> TMySQLClass::FieldValueOrNull(std::int32_t posit
 }
 
 std::string_view TMySQLClass::FieldValue(std::int32_t position) {
-    // The lines' hot path: the value up to its first zero byte, as the result lines have
-    // always shown it, without asking the library for lengths.
+    // The designed field text: the value up to its first zero byte, without asking the
+    // library for lengths.
     if (!FConverter) {
         if (FRow == nullptr || position < 0 || position >= FFieldCount) return {};
         const char* value = FRow[position];
         return value != nullptr ? std::string_view(value) : std::string_view();
     }
-    const std::string_view whole = FieldValueOrNull(position).value_or(std::string_view());
+    const std::string_view whole = FieldViewOrNullByIndex(position).value_or(std::string_view());
     return whole.substr(0, whole.find('\0'));
 }
 
@@ -242,10 +251,6 @@ std::string TMySQLClass::FieldByIndex(std::int32_t position) {
 
 std::string TMySQLClass::FieldByName(const std::string& name) {
     return FieldByIndex(FieldIndex(name));
-}
-
-std::string_view TMySQLClass::FieldViewByName(const std::string& name) {
-    return FieldValue(FieldIndex(name));
 }
 
 std::string TMySQLClass::RefuseValue() {
@@ -276,13 +281,35 @@ std::string TMySQLClass::EscapeString(const std::string& text) {
 }
 
 std::optional<std::string_view> TMySQLClass::FieldViewOrNullByName(const std::string& name) {
-    return FieldValueOrNull(FieldIndex(name));
+    return FieldViewOrNullByIndex(FieldIndex(name));
 }
 
 void TMySQLClass::ReportFailure(std::string_view step) {
     if (!FDiagnostics) return;
+    const unsigned int number = mysql::mysql_errno(FHandle);
+    if (number == CR_PLUGIN_NOT_ALLOWED) {
+        FDiagnostics(step, number, refusedLoginMethodReason(FHost, FOptions));
+        return;
+    }
     // mysql_error is not one of the session's sixteen: without it the number must do.
     const char* text =
         mysql::ClientEntryPointPresent(mysql::mysql_error) ? mysql::mysql_error(FHandle) : nullptr;
-    FDiagnostics(step, mysql::mysql_errno(FHandle), text != nullptr ? text : "");
+    FDiagnostics(step, number, text != nullptr ? text : "");
+    TellDeadline();
+}
+
+void TMySQLClass::TellDeadline() {
+    if (!FDiagnostics || !FDeadline || FDeadlineTold) return;
+    if (FDeadline->expired()) {
+        FDiagnostics("deadline", 0,
+                             "the search took longer than its search_timeout of " +
+                                 std::to_string(FDeadline->seconds()) + " s; its connection was cut");
+    } else if (FDeadline->memoryExceeded()) {
+        FDiagnostics("deadline", 0,
+                             "the result outgrew " + std::to_string(FDeadline->memoryCap() >> 20) +
+                                 " MiB, half the memory available; its connection was cut");
+    } else {
+        return;
+    }
+    FDeadlineTold = true;
 }

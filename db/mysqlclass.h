@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "db/connection_options.h"
 #include "db/mysql.h"
 #include "platform/charset_converter.h"
+#include "platform/socket_deadline.h"
 
 // Whether a session ever calls the client library's entry point of that name: the ones
 // it needs to connect at all, and the ones it uses when they are there.
@@ -44,15 +46,18 @@ public:
     std::string EscapeString(const std::string& text);
     // Rows in the stored result, rows affected, or -1.
     std::int32_t Query(const std::string& statement);
+    // The last Query produced a result set (which may hold no rows); a statement answered
+    // with rows affected alone has none.
+    bool HasResultSet() const { return FResult != nullptr; }
     bool Eof() const { return FEof; }
     void Next();
     std::string FieldByName(const std::string& name);
-    // FieldByName without the copy, for the listing's per-row work; valid until the
-    // cursor moves or the result goes.
-    std::string_view FieldViewByName(const std::string& name);
-    // FieldViewByName that tells an SQL NULL from an empty value (nothing for a NULL, a
-    // column that the result lacks, or no current row) and keeps a value's zero bytes.
+    // FieldByName without the copy, telling an SQL NULL from an empty value (nothing for
+    // a NULL, a column that the result lacks, or no current row) and keeping a value's
+    // zero bytes; valid until the cursor moves or the result goes.
     std::optional<std::string_view> FieldViewOrNullByName(const std::string& name);
+    // The same at a position that FieldIndex gave: a listing looks its columns up once.
+    std::optional<std::string_view> FieldViewOrNullByIndex(std::int32_t position);
 
     void First();
     std::int32_t FieldIndex(const std::string& name);
@@ -66,14 +71,14 @@ private:
     // The current row's value at position up to its first zero byte; empty for an SQL
     // NULL, a position out of range or no current row.
     std::string_view FieldValue(std::int32_t position);
-    // The whole value, zero bytes included where the library tells the length; nothing
-    // for an SQL NULL, a position out of range or no current row.
-    std::optional<std::string_view> FieldValueOrNull(std::int32_t position);
     void Reset();
     // Tells the diagnostics what the library said about the failed step.
     void ReportFailure(std::string_view step);
     // What EscapeString answers for a value it cannot escape for this connection.
     std::string RefuseValue();
+    // Tells the options' diagnostics, once, that the deadline or the memory cap cut the
+    // connection.
+    void TellDeadline();
 
     std::string FHost;
     std::string FUser;
@@ -105,4 +110,7 @@ private:
     std::vector<std::optional<std::string>> FConvertedRow;
     // An EscapeString since the last Query could not hand out its value.
     bool FValueUnsendable = false;
+    // Bounds the whole session, from the connect to the closing pings.
+    std::unique_ptr<platform::SocketDeadline> FDeadline;
+    bool FDeadlineTold = false;
 };

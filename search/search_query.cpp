@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <optional>
 
-#include "db/mysqlclass.h"
-
 namespace {
 
 // Literals are single-quoted: the library's escaping is made for that quote in every
@@ -62,9 +60,4 @@ TSearchQuery BuildSearchQuery(const TSearchRequest& request, const TEscapeFuncti
 
     query.Text += ';';
     return query;
-}
-
-TSearchQuery BuildSearchQuery(const TSearchRequest& request, TMySQLClass& session) {
-    return BuildSearchQuery(request,
-                            [&session](const std::string& value) { return session.EscapeString(value); });
 }

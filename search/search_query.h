@@ -6,8 +6,6 @@
 
 #include "search/search_request.h"
 
-class TMySQLClass;
-
 struct TSearchQuery {
     std::string Text;
     // The time box holds text that is not a valid time filter; no time condition was made.
@@ -18,6 +16,3 @@ struct TSearchQuery {
 using TEscapeFunction = std::function<std::string(const std::string&)>;
 
 TSearchQuery BuildSearchQuery(const TSearchRequest& request, const TEscapeFunction& escape);
-
-// The same, escaping through the search's session.
-TSearchQuery BuildSearchQuery(const TSearchRequest& request, TMySQLClass& session);

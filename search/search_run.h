@@ -1,22 +1,27 @@
 // One search from its request to its lines: connect, build, run, count, list.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
 #include "db/connection_options.h"
+#include "search/result_row.h"
 #include "search/search_request.h"
 
-class TMySQLClass;
-
-// Where a search writes its lines: one operation, append a line at the end.
+// Where a search writes what it shows. A sink of lines (the result pane, a terminal)
+// takes every line through Add: the connect line, the count line, then one result line
+// per listed row. A sink of records for other programs overrides AddCount and AddRow:
+// it takes the listed rows as row values and writes them in its own format.
 class TLineSink {
-public:
+  public:
     virtual ~TLineSink() = default;
+    // One text line at the end.
     virtual void Add(const std::string& line) = 0;
-    // One listed row; a sink that writes records instead of lines reads the session's
-    // current row itself.
-    virtual void AddRow(TMySQLClass& session, bool advanced);
+    // The count of the search's result; here its count line.
+    virtual void AddCount(std::int32_t count);
+    // One listed row; here its result line.
+    virtual void AddRow(const TResultRow& row, bool advanced);
     // True once the sink can take no more (its output is gone): the listing stops there.
     virtual bool Stopped() const { return false; }
     // The search is about to wait on the server (to run its statement, to close): a sink
@@ -34,18 +39,42 @@ inline constexpr const char* ConnectedLine = "连接成功";
 inline constexpr const char* NotConnectedLine = "连接失败";
 inline constexpr const char* TimeFilterNotice = "输入有误，请看说明";
 
-// The result line for the session's current row, plain or advanced.
-std::string FormatResultLine(TMySQLClass& session, bool advanced);
+// The result line of a row, plain or advanced: the lines format, written in one place.
+std::string FormatResultLine(const TResultRow& row, bool advanced);
 
 // The count line for a Query result.
-std::string FormatCountLine(int count);
+std::string FormatCountLine(std::int32_t count);
+
+// The step at which a search gave up, for whoever explains a failure.
+enum class TSearchStep {
+    none,    // nothing failed: the count is 0 or more
+    connect, // no connection stood, so nothing was run
+    query,   // the statement failed or gave no result
+};
+
+// What a search did, beyond its lines.
+struct TSearchOutcome {
+    bool connected = false;
+    // As the count line shows it: -1 for a failure.
+    std::int32_t count = -1;
+    bool timeFilterRejected = false;
+    std::int32_t rowsListed = 0;
+    TSearchStep failedStep = TSearchStep::none;
+};
 
 // Runs the search into sink. The one error that leaves it is EConvertError for a row
 // limit that is not a whole number, raised only once there is a row to list; the
 // session is closed by then.
-void RunSearch(const TSearchRequest& request, TLineSink& sink, const TNotify& notify);
+TSearchOutcome RunSearch(const TSearchRequest& request, TLineSink& sink, const TNotify& notify);
 
 // The same, reaching the server as options say (the window's own search takes the
 // settings' choices); diagnostics, when set, is told why a step of the session failed.
-void RunSearch(const TSearchRequest& request, const TConnectionOptions& options, TLineSink& sink,
-               const TNotify& notify, const TSessionDiagnostics& diagnostics = {});
+TSearchOutcome RunSearch(const TSearchRequest& request, const TConnectionOptions& options,
+                         TLineSink& sink, const TNotify& notify,
+                         const TSessionDiagnostics& diagnostics = {});
+
+class TMySQLClass;
+struct TSearchQuery;
+
+// The statement for request, escaping each value through the search's session.
+TSearchQuery BuildSearchQuery(const TSearchRequest& request, TMySQLClass& session);

@@ -2,6 +2,10 @@
 
 #include <QMessageBox>
 
+#include <cstdio>
+
+#include "db/mysql.h"
+#include "db/mysqlclass.h"
 #include "search/search_run.h"
 #include "ui/Unit2.h"
 #include "ui/application_title.h"
@@ -20,6 +24,13 @@ std::string boxText(const QLineEdit* edit) { return edit->text().toStdString(); 
 
 // The simple message box: modal, the application's title, the text and one OK button,
 // no icon.
+// Why a search failed goes to standard error, which reaches the desktop's journal when
+// the window is started from the menu; the pane's lines stay as designed.
+void Record(const std::string& text) {
+    std::fprintf(stderr, "navlook: %s\n", text.c_str());
+    std::fflush(stderr);
+}
+
 void ShowMessage(QWidget* parent, const std::string& text) {
     QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), QString::fromStdString(text),
                     QMessageBox::Ok, parent);
@@ -96,10 +107,17 @@ void TForm1::Button3Click() {
     // sink flushes its lines into the pane, then the input made meanwhile is dropped.
     TBusyWindow busy;
     TMemoLineSink sink(*ui->Memo1);
-    RunSearch(request, FConnection, sink, [this, &sink, &busy](const std::string& text) {
+    // Without the library no session connects, and there is no library to say why.
+    if (!mysql::ClientLibraryLoaded())
+        Record("client library " + mysql::ClientLibraryReport(sessionCallsEntryPoint));
+    auto notify = [this, &sink, &busy](const std::string& text) {
         sink.Flush(); // the lines before the notice are in the pane while it is up
         busy.BeginNotice();
         ShowMessage(this, text);
         busy.EndNotice();
-    });
+    };
+    RunSearch(request, FConnection, sink, notify,
+              [](std::string_view step, unsigned int number, std::string_view text) {
+                  Record(SessionDiagnosticText(step, number, text));
+              });
 }

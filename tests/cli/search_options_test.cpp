@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "cli/search_options.h"
-#include "cli/stream_line_sink.h"
 
 namespace {
 
@@ -141,6 +140,7 @@ const std::vector<TParseCase>& parseCases() {
         {{"--connect-timeout", "86400"}, "", [](const TSearchOptions& o) {
              EXPECT_EQ(flagTexts(o), "--connect-timeout=86400 ");
          }},
+        {{"--search-timeout", "86401"}, "option --search-timeout takes a number of seconds from 0 to 86400, not '86401'", nullptr},
         {{"--tls", "on"},
          "option --tls takes one of disabled, preferred, required, verify-ca, verify-identity, not 'on'",
          nullptr},
@@ -194,6 +194,7 @@ TEST_F(ClientEnvironment, EachSourceOverTheOneBefore) {
     EXPECT_EQ(open.connection.socket, "");
     EXPECT_EQ(open.connection.connectTimeout, 10u);
     EXPECT_EQ(open.connection.readTimeout, 120u);
+    EXPECT_EQ(open.connection.searchTimeout, 600u);
     EXPECT_EQ(open.connection.tls, TTlsMode::preferred);
     EXPECT_EQ(open.connection.charset, "utf8mb4");
     EXPECT_EQ(problems, std::vector<std::string>{});
@@ -218,7 +219,9 @@ TEST_F(ClientEnvironment, EachSourceOverTheOneBefore) {
     platform::ConnectionSettings settings;
     settings.keys = {{"host", "192.0.2.1"}, {"user", "reader"}, {"connect_timeout", "3"},
                      // does not hold: left as it was, and a word about it
-                     {"read_timeout", "soon"}, {"tls", "required"}, {"charset", "gbk"}, {"port", "3311"}};
+                     {"read_timeout", "soon"}, {"search_timeout", "30"}, {"tls", "required"},
+                     {"charset", "gbk"}, {"server_public_key", "/etc/navlook/server-key.pem"},
+                     {"port", "3311"}};
     settings.password = "secret";
     TSearchOptions fromSettings = parseSearchOptions({}).options;
     applyConnectionDefaults(fromSettings, settings, optionFile, problems);
@@ -227,7 +230,9 @@ TEST_F(ClientEnvironment, EachSourceOverTheOneBefore) {
     EXPECT_EQ(fromSettings.request.Password, "secret");
     EXPECT_EQ(fromSettings.connection.connectTimeout, 3u);
     EXPECT_EQ(fromSettings.connection.readTimeout, 120u);
+    EXPECT_EQ(fromSettings.connection.searchTimeout, 30u);
     EXPECT_EQ(fromSettings.connection.tls, TTlsMode::required); // a mode given: the CA alone no more
+    EXPECT_EQ(fromSettings.connection.serverPublicKey, "/etc/navlook/server-key.pem");
     EXPECT_EQ(fromSettings.connection.charset, "gbk");
     EXPECT_EQ(fromSettings.connection.port, 3311);
     EXPECT_EQ(fromSettings.connection.socket, "/file.sock");
@@ -249,7 +254,8 @@ TEST_F(ClientEnvironment, EachSourceOverTheOneBefore) {
 
     TSearchOptions given = parseSearchOptions({"--host", "", "-u", "u", "--password-stdin", "--port",
                                                "3307", "--socket", "/s", "--connect-timeout", "0",
-                                               "--tls", "disabled", "--charset", "latin1"})
+                                               "--search-timeout", "0", "--tls", "disabled", "--charset", "latin1",
+                                               "--server-public-key", "/key.pem"})
                                .options;
     given.request.Password = "typed";
     EXPECT_FALSE(needsKeyringPassword(given));
@@ -261,7 +267,9 @@ TEST_F(ClientEnvironment, EachSourceOverTheOneBefore) {
     EXPECT_EQ(given.connection.port, 3307);
     EXPECT_EQ(given.connection.socket, "/s");
     EXPECT_EQ(given.connection.connectTimeout, 0u);
+    EXPECT_EQ(given.connection.searchTimeout, 0u);
     EXPECT_EQ(given.connection.tls, TTlsMode::disabled);
+    EXPECT_EQ(given.connection.serverPublicKey, "/key.pem");
     EXPECT_EQ(given.connection.charset, "latin1");
 
     setenv("MYSQL_TCP_PORT", "port", 1);
@@ -312,13 +320,4 @@ TEST(SearchOptions, PasswordIsTheFirstLineWithoutItsEnd) {
         EXPECT_EQ(line.password, c.password) << shown;
         EXPECT_EQ(line.problem, c.problem) << shown;
     }
-}
-
-TEST(SearchOptions, CountLineGivesItsNumber) {
-    EXPECT_EQ(countOfLine("查询结果：0 条"), 0);
-    EXPECT_EQ(countOfLine("查询结果：-1 条"), -1);
-    EXPECT_EQ(countOfLine("查询结果：1000000 条"), 1000000);
-    EXPECT_EQ(countOfLine("连接成功"), std::nullopt);
-    EXPECT_EQ(countOfLine("查询结果： 条"), std::nullopt);
-    EXPECT_EQ(countOfLine("查询结果：1x 条"), std::nullopt);
 }

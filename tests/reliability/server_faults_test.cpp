@@ -9,6 +9,7 @@
 #include "db/mysql.h"
 #include "db/mysqlclass.h"
 #include "search/search_query.h"
+#include "search/search_run.h"
 #include "tests/reliability/private_server.h"
 #include "tests/reliability/recording.h"
 

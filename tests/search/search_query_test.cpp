@@ -6,6 +6,7 @@
 
 #include "db/mysqlclass.h"
 #include "search/search_query.h"
+#include "search/search_run.h"
 #include "tests/support/sql_text.h"
 
 namespace {

@@ -174,6 +174,38 @@ TEST_F(SearchRun, LinesOnEachPath) {
     for (const TRunCase& c : runCases()) EXPECT_EQ(search(c.request), c.events) << c.label;
 }
 
+// What a search returns agrees with what its lines show: callers take their exit
+// status and their explanations from it.
+TEST_F(SearchRun, OutcomeTellsWhatTheLinesShow) {
+    struct TOutcomeCase {
+        const char* label;
+        TSearchRequest request;
+        TSearchOutcome outcome;
+    };
+    const TOutcomeCase cases[] = {
+        {"login refused, rejected time filter",
+         with(searchRequest(), [](TSearchRequest& r) { r.Password = "wrong"; r.TimeFilter = "x"; }),
+         {false, -1, true, 0, TSearchStep::connect}},
+        {"statement refused",
+         with(searchRequest(), [](TSearchRequest& r) { r.User = OneColumnUser; r.Password = OneColumnPassword; }),
+         {true, -1, false, 0, TSearchStep::query}},
+        {"empty result", with(searchRequest(), [](TSearchRequest& r) { r.NameFilter = "no such machine"; }),
+         {true, 0, false, 0, TSearchStep::none}},
+        {"three rows, limit 2", threeRows("2"), {true, 3, false, 2, TSearchStep::none}},
+        {"three rows, limit 0", threeRows("0"), {true, 3, false, 0, TSearchStep::none}},
+        {"three rows, every one", threeRows("1000"), {true, 3, false, 3, TSearchStep::none}},
+    };
+    for (const TOutcomeCase& c : cases) {
+        TSearchRecording recording;
+        const TSearchOutcome outcome = RunSearch(c.request, recording, recording.Notify());
+        EXPECT_EQ(outcome.connected, c.outcome.connected) << c.label;
+        EXPECT_EQ(outcome.count, c.outcome.count) << c.label;
+        EXPECT_EQ(outcome.timeFilterRejected, c.outcome.timeFilterRejected) << c.label;
+        EXPECT_EQ(outcome.rowsListed, c.outcome.rowsListed) << c.label;
+        EXPECT_EQ(outcome.failedStep, c.outcome.failedStep) << c.label;
+    }
+}
+
 TEST_F(SearchRun, RowLimitThatDoesNotConvertEndsTheSearchWithTheSessionClosed) {
     for (const std::string rowLimit : {"abc", "2 ", "", "１"}) {
         ASSERT_TRUE(connectionsLeftOf(testServer().user).empty()) << "a connection left from before";

@@ -4,6 +4,9 @@
 // lines, and the test program's entry point.
 #pragma once
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <memory>
 
 #include <QAbstractButton>
@@ -138,6 +141,38 @@ inline QStringList paneLines(const QPlainTextEdit* pane) {
     const QString text = pane->toPlainText();
     return text.isEmpty() ? QStringList() : text.split(u'\n');
 }
+
+// What the process writes to standard error while it lives.
+class TStderrCapture {
+public:
+    TStderrCapture() : FFile(std::tmpfile()), FSaved(dup(STDERR_FILENO)) {
+        std::fflush(stderr);
+        dup2(fileno(FFile), STDERR_FILENO);
+    }
+    ~TStderrCapture() {
+        restore();
+        std::fclose(FFile);
+    }
+    QString text() {
+        restore();
+        std::rewind(FFile);
+        QByteArray bytes;
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, FFile)) > 0;) bytes.append(buffer, n);
+        return QString::fromUtf8(bytes);
+    }
+
+private:
+    void restore() {
+        if (FSaved < 0) return;
+        std::fflush(stderr);
+        dup2(FSaved, STDERR_FILENO);
+        close(FSaved);
+        FSaved = -1;
+    }
+    std::FILE* FFile;
+    int FSaved;
+};
 
 // Replaces the client library by one that is not there: searches then fail to connect
 // without any server.
