@@ -7,11 +7,11 @@
 #include "db/mysql.h"
 #include "search/search_run.h"
 #include "ui/Unit2.h"
-#include "ui/application_title.h"
 #include "ui/busy_window.h"
 #include "ui/designed_fonts.h"
 #include "ui/handler_errors.h"
 #include "ui/memo_line_sink.h"
+#include "ui/message_box.h"
 #include "ui/screen_placement.h"
 #include "ui_main.h"
 
@@ -21,8 +21,6 @@ namespace {
 
 std::string boxText(const QLineEdit* edit) { return edit->text().toStdString(); }
 
-// The simple message box: modal, the application's title, the text and one OK button,
-// no icon.
 // Why a search failed goes to standard error, which reaches the desktop's journal when
 // the window is started from the menu; the pane's lines stay as designed.
 void Record(const std::string& text) {
@@ -30,10 +28,10 @@ void Record(const std::string& text) {
     std::fflush(stderr);
 }
 
+// The simple message box: modal, the application's title, the text and one OK button,
+// no icon.
 void ShowMessage(QWidget* parent, const std::string& text) {
-    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), QString::fromStdString(text),
-                    QMessageBox::Ok, parent);
-    box.exec();
+    ShowBox(QMessageBox::NoIcon, QString::fromStdString(text), parent);
 }
 
 } // namespace
