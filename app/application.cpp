@@ -10,9 +10,11 @@
 #include "ui/designed_fonts.h"
 #include "ui/handler_errors.h"
 #include "ui/main.h"
+#include "ui/accessibility.h"
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     SubstituteDesignedFonts();
+    InstallAccessibility();
     // Without a catalogue for the user's languages (an English desktop, or Qt's
     // translations not installed) Qt keeps its English texts. The C locale is English
     // whatever LANGUAGE lists, as gettext has it.

@@ -20,6 +20,24 @@ const std::string DefaultConnectTimeoutText = std::to_string(DefaultConnectTimeo
 const std::string DefaultReadTimeoutText = std::to_string(DefaultReadTimeout);
 const std::string DefaultSearchTimeoutText = std::to_string(DefaultSearchTimeout);
 
+// A value as a message may show it: a byte outside printable ASCII (one that is not UTF-8
+// among them) as \xNN, so that the terminal shows what the file holds.
+std::string shownValue(std::string_view value) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string shown;
+    for (char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7f) {
+            shown += c;
+        } else {
+            shown += "\\x";
+            shown += hex[byte >> 4];
+            shown += hex[byte & 0xf];
+        }
+    }
+    return shown;
+}
+
 } // namespace
 
 const std::vector<TConnectionSetting>& connectionSettingsTable() {
@@ -90,6 +108,15 @@ const std::vector<TConnectionSetting>& connectionSettingsTable() {
              return true;
          },
          ""},
+        {"server_public_key", "--server-public-key", "FILE",
+         "the server's RSA public key (PEM), pinned: lets\ncaching_sha2_password and "
+         "sha256_password log in with\n--tls disabled, the password encrypted to this key",
+         "", "",
+         [](TConnectionChoice& c, std::string_view v) {
+             c.options.serverPublicKey = std::string(v);
+             return true;
+         },
+         ""},
         {"charset", "--charset", "NAME", "connection character set (default utf8mb4)", "utf8mb4",
          "a character set name",
          [](TConnectionChoice& c, std::string_view v) {
@@ -117,7 +144,7 @@ TConnectionChoice connectionChoiceFromSettings(const platform::ConnectionSetting
         const std::string_view fallback =
             setting.fallback.empty() ? setting.defaultText : setting.fallback;
         if (!setting.fallback.empty()) setting.assign(choice, setting.fallback);
-        problems.push_back("setting " + std::string(setting.key) + "='" + *value +
+        problems.push_back("setting " + std::string(setting.key) + "='" + shownValue(*value) +
                            "' is not valid; using " + std::string(fallback));
     }
     // So must a file that was passed over: it may have asked for a stricter mode.

@@ -38,6 +38,9 @@ struct TConnectionOptions {
     unsigned int searchTimeout = DefaultSearchTimeout;
     TTlsMode tls = TTlsMode::preferred;
     std::string tlsCa; // a CA file; empty: the system's trust store
+    // A PEM file with the server's RSA public key, pinned by the user: the SHA-256 login
+    // methods then encrypt the password to it instead of asking the server for its key.
+    std::string serverPublicKey;
     std::string charset = "utf8mb4";
 };
 

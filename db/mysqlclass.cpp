@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include <errmsg.h>
+
 #include "db/connection_charset.h"
 #include "db/connection_setup.h"
 #include "platform/text.h"
@@ -63,7 +65,9 @@ TMySQLClass::~TMySQLClass() {
     FDeadline.reset();
     // A handle whose login failed or whose connection was lost still holds memory and
     // possibly a socket; it goes back to the library like a live one.
-    if (FHandle != nullptr) mysql::mysql_close(FHandle);
+    if (FHandle == nullptr) return;
+    releaseConnectionOptions(FHandle, FOptions);
+    mysql::mysql_close(FHandle);
 }
 
 void TMySQLClass::Reset() {
@@ -109,7 +113,7 @@ void TMySQLClass::Connect() {
     const char* socket = FOptions.socket.empty() ? nullptr : FOptions.socket.c_str();
     if (mysql::mysql_real_connect(FHandle, FHost.c_str(), FUser.c_str(), FPassword.c_str(),
                                   FDatabase.c_str(), static_cast<unsigned int>(FPort), socket,
-                                  0) == nullptr) {
+                                  connectFlags(FOptions)) == nullptr) {
         ReportFailure("connect");
         return;
     }
@@ -291,10 +295,15 @@ std::optional<std::string_view> TMySQLClass::FieldViewOrNullByName(const std::st
 
 void TMySQLClass::ReportFailure(std::string_view step) {
     if (!FDiagnostics) return;
+    const unsigned int number = mysql::mysql_errno(FHandle);
+    if (number == CR_PLUGIN_NOT_ALLOWED) {
+        FDiagnostics(step, number, refusedLoginMethodReason(FHost, FOptions));
+        return;
+    }
     // mysql_error is not one of the session's sixteen: without it the number must do.
     const char* text =
         mysql::ClientEntryPointPresent(mysql::mysql_error) ? mysql::mysql_error(FHandle) : nullptr;
-    FDiagnostics(step, mysql::mysql_errno(FHandle), text != nullptr ? text : "");
+    FDiagnostics(step, number, text != nullptr ? text : "");
     TellDeadline();
 }
 

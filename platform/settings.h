@@ -4,8 +4,8 @@
 //
 // The keys of the group [connection] come from the INI file connectionSettingsFile();
 // the password comes from the desktop keyring through the Secret Service, never from a
-// file: the item with the attributes service "navlook" and user <the user name>. Texts
-// are UTF-8.
+// file: the item with the attributes service "navlook" and user <the user name>. A
+// file's values are its bytes, UTF-8 or not: the table judges them.
 #pragma once
 
 #include <functional>
@@ -42,9 +42,11 @@ inline constexpr const char* KeyringService = "navlook";
 // $XDG_CONFIG_HOME/navlook/navlook.conf, or ~/.config/navlook/navlook.conf.
 std::string connectionSettingsFile();
 
-// The file's keys, without the password (a password key is not even read). No file or no key leaves a setting absent; a
-// file that is not a regular file of at most MaxSettingsFileBytes, or that does not
-// parse, is passed over whole, saying why in fileProblem.
+// The file's keys, without the password (a password key is not even read). No file or
+// no key leaves a setting absent; a file that is there but cannot be opened or read, that
+// is not a regular file of at most MaxSettingsFileBytes, that another user owns or that
+// its group or others may write, or that does not parse, is passed over whole, saying why
+// in fileProblem.
 ConnectionSettings readConnectionFile(const std::string& settingsFile);
 inline constexpr long MaxSettingsFileBytes = 1 << 20;
 

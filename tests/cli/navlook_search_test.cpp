@@ -225,7 +225,8 @@ TEST_F(NavlookSearch, HelpNamesEveryOptionAndTheExitStatus) {
     EXPECT_EQ(r.err, "");
     for (const char* option : {"--host", "--user", "--password-stdin", "--rows", "--time", "--name", "--url",
                                "--ip", "--mac", "--advanced", "--port", "--socket", "--connect-timeout",
-                               "--read-timeout", "--tls", "--tls-ca", "--charset", "--format", "--verbose",
+                               "--read-timeout", "--tls", "--tls-ca", "--server-public-key", "--charset",
+                               "--format", "--verbose",
                                "--library", "--help", "--version", "U+FFFD", "Exit status"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }

@@ -126,7 +126,7 @@ TEST(SearchOptions, ConnectionDefaultsFillOnlyWhatTheCommandLineLeftOpen) {
     settings.keys = {{"host", "192.0.2.1"}, {"user", "reader"}, {"connect_timeout", "3"},
                      // does not hold: the default, and a word about it
                      {"read_timeout", "soon"}, {"search_timeout", "30"}, {"tls", "required"},
-                     {"charset", "gbk"}};
+                     {"charset", "gbk"}, {"server_public_key", "/etc/navlook/server-key.pem"}};
     settings.password = "secret";
 
     TSearchOptions fromSettings = parseSearchOptions({}).options;
@@ -138,6 +138,7 @@ TEST(SearchOptions, ConnectionDefaultsFillOnlyWhatTheCommandLineLeftOpen) {
     EXPECT_EQ(fromSettings.connection.readTimeout, 120u);
     EXPECT_EQ(fromSettings.connection.searchTimeout, 30u);
     EXPECT_EQ(fromSettings.connection.tls, TTlsMode::required);
+    EXPECT_EQ(fromSettings.connection.serverPublicKey, "/etc/navlook/server-key.pem");
     EXPECT_EQ(fromSettings.connection.charset, "gbk");
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_NE(problems[0].find("read_timeout='soon'"), std::string::npos) << problems[0];
@@ -152,7 +153,8 @@ TEST(SearchOptions, ConnectionDefaultsFillOnlyWhatTheCommandLineLeftOpen) {
 
     TSearchOptions given = parseSearchOptions({"--host", "", "--user", "u", "--password-stdin", "--port",
                                                "3307", "--socket", "/s", "--connect-timeout", "0",
-                                               "--search-timeout", "0", "--tls", "disabled", "--charset", "latin1"})
+                                               "--search-timeout", "0", "--tls", "disabled", "--charset", "latin1",
+                                               "--server-public-key", "/key.pem"})
                                .options;
     given.request.Password = "typed";
     EXPECT_FALSE(needsKeyringPassword(given));
@@ -165,6 +167,7 @@ TEST(SearchOptions, ConnectionDefaultsFillOnlyWhatTheCommandLineLeftOpen) {
     EXPECT_EQ(given.connection.connectTimeout, 0u);
     EXPECT_EQ(given.connection.searchTimeout, 0u);
     EXPECT_EQ(given.connection.tls, TTlsMode::disabled);
+    EXPECT_EQ(given.connection.serverPublicKey, "/key.pem");
     EXPECT_EQ(given.connection.charset, "latin1");
 }
 

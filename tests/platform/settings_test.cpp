@@ -5,10 +5,11 @@
 
 #include <gtest/gtest.h>
 
-
+#include <grp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -186,6 +187,126 @@ TEST_F(TempDir, FilesThatAreNoSettingsArePassedOverWithTheReason) {
         EXPECT_EQ(read.fileProblem, c.problem) << c.what;
         EXPECT_EQ(read.key("host"), c.host) << c.what;
     }
+}
+
+// What the file reader makes of a file, read by a user to whom the file's permissions
+// apply: the test's own, or nobody's when the test runs as root, whom no mode keeps out.
+struct TReadOutcome {
+    std::optional<std::string> problem;
+    std::optional<std::string> tls;
+};
+
+std::string encodeOptional(const std::optional<std::string>& text) {
+    return text ? "1" + *text + '\0' : std::string("0", 1) + '\0';
+}
+
+std::optional<std::string> decodeOptional(const std::string& bytes, std::size_t& at) {
+    const std::size_t end = bytes.find('\0', at);
+    if (end == std::string::npos) return std::nullopt;
+    std::optional<std::string> text;
+    if (bytes[at] == '1') text = bytes.substr(at + 1, end - at - 1);
+    at = end + 1;
+    return text;
+}
+
+TReadOutcome readAs(bool unprivileged, const fs::path& file) {
+    if (!unprivileged || geteuid() != 0) {
+        const ConnectionSettings read = platform::readConnectionFile(file.string());
+        return {read.fileProblem, read.key("tls")};
+    }
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe");
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        constexpr uid_t nobody = 65534;
+        if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(2);
+        const ConnectionSettings read = platform::readConnectionFile(file.string());
+        const std::string answer = encodeOptional(read.fileProblem) + encodeOptional(read.key("tls"));
+        _exit(write(fds[1], answer.data(), answer.size()) == static_cast<ssize_t>(answer.size()) ? 0 : 3);
+    }
+    close(fds[1]);
+    std::string answer;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        answer.append(buffer, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("the unprivileged reader failed");
+    std::size_t at = 0;
+    TReadOutcome outcome;
+    outcome.problem = decodeOptional(answer, at);
+    outcome.tls = decodeOptional(answer, at);
+    return outcome;
+}
+
+// A file that is there but cannot be read, or that someone else could have written, is
+// passed over whole with the reason: it must not be taken for no file (its tls= may ask
+// for more than the default), nor read as it stands.
+TEST_F(TempDir, FilesThatCannotBeReadOrTrustedArePassedOverWithTheReason) {
+    const std::string disabled = "[connection]\ntls=disabled\n";
+    const auto withMode = [&disabled](mode_t mode) {
+        return [&disabled, mode](const fs::path& file) {
+            writeFile(file, disabled);
+            ASSERT_EQ(chmod(file.c_str(), mode), 0);
+        };
+    };
+    struct TTrustCase {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        std::optional<std::string> problem;
+        std::optional<std::string> tls;
+        bool unprivileged; // read as nobody where the test runs as root
+    };
+    const std::vector<TTrustCase> cases = {
+        {"mode 000", withMode(0), "cannot be opened: Permission denied", std::nullopt, true},
+        {"a folder that cannot be searched",
+         [&disabled](const fs::path& file) {
+             writeFile(file, disabled);
+             ASSERT_EQ(chmod(file.parent_path().c_str(), 0600), 0);
+         },
+         "cannot be opened: Permission denied", std::nullopt, true},
+        {"a loop of symbolic links",
+         [](const fs::path& file) { fs::create_symlink(file.filename(), file); },
+         "cannot be opened: Too many levels of symbolic links", std::nullopt, false},
+        {"writable by others", withMode(0646), "writable by its group or by others", std::nullopt, false},
+        {"writable by its group", withMode(0664), "writable by its group or by others", std::nullopt,
+         false},
+        // Root's own file, read by someone else.
+        {"owned by another user", [](const fs::path& file) { fs::create_symlink("/etc/passwd", file); },
+         "owned by another user (uid 0)", std::nullopt, true},
+        {"read only, the user's own", withMode(0400), std::nullopt, "disabled", false},
+        {"no file, nor its folder", [](const fs::path&) {}, std::nullopt, std::nullopt, false},
+    };
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    for (const TTrustCase& c : cases) {
+        const fs::path folder = dir / c.what;
+        fs::create_directories(folder);
+        ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+        const fs::path file = std::string(c.what) == "no file, nor its folder"
+                                  ? folder / "navlook" / "navlook.conf"
+                                  : folder / "navlook.conf";
+        c.make(file);
+        const TReadOutcome read = readAs(c.unprivileged, file);
+        EXPECT_EQ(read.problem, c.problem) << c.what;
+        EXPECT_EQ(read.tls, c.tls) << c.what;
+        ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    }
+}
+
+// A value that is not UTF-8 is kept as its bytes, so that it is judged (a mode refused, a
+// file name used as it stands) rather than dropped as if it were not there.
+TEST_F(TempDir, ValuesThatAreNotUtf8AreKeptAsBytes) {
+    writeFile(dir / "navlook.conf",
+              "[connection]\ntls=verify-identit\xe9\ntls_ca=/etc/ca-\xff.pem\n"
+              "server_public_key=\"/etc/key \xfe.pem\"\n");
+    const ConnectionSettings read = platform::readConnectionFile((dir / "navlook.conf").string());
+    EXPECT_EQ(read.fileProblem, std::nullopt);
+    EXPECT_EQ(read.key("tls"), "verify-identit\xe9");
+    EXPECT_EQ(read.key("tls_ca"), "/etc/ca-\xff.pem");
+    EXPECT_EQ(read.key("server_public_key"), "/etc/key \xfe.pem");
 }
 
 // A Unix socket that accepts connections and never answers: a bus that hangs.
