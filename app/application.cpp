@@ -14,7 +14,7 @@
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     SubstituteDesignedFonts();
-    InstallAccessibility();
+    installAccessibility();
     // Without a catalogue for the user's languages (an English desktop, or Qt's
     // translations not installed) Qt keeps its English texts. The C locale is English
     // whatever LANGUAGE lists, as gettext has it.
@@ -39,5 +39,5 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
 
 void TApplication::ShowException(const QString& message) {
     QWidget* parent = Form1 != nullptr ? static_cast<QWidget*>(Form1) : activeWindow();
-    ShowBox(QMessageBox::Critical, message + u'.', parent);
+    showBox(QMessageBox::Critical, message + u'.', parent);
 }

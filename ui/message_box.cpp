@@ -6,7 +6,7 @@
 
 #include "ui/application_title.h"
 
-int TitleBarWidth(const QString& title, const QFont& font) {
+int titleBarWidth(const QString& title, const QFont& font) {
     QFont bold = font;
     bold.setBold(true); // desktops commonly draw captions in bold
     const QFontMetrics metrics(bold);
@@ -15,12 +15,12 @@ int TitleBarWidth(const QString& title, const QFont& font) {
     return metrics.horizontalAdvance(title) + 6 * square;
 }
 
-void ShowBox(QMessageBox::Icon icon, const QString& text, QWidget* parent) {
+void showBox(QMessageBox::Icon icon, const QString& text, QWidget* parent) {
     QMessageBox box(icon, ApplicationTitle(), text, QMessageBox::Ok, parent);
     // QMessageBox fixes its own size from its layout: a spacer across the whole grid is
     // what widens it.
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-        grid->addItem(new QSpacerItem(TitleBarWidth(box.windowTitle(), box.font()), 0,
+        grid->addItem(new QSpacerItem(titleBarWidth(box.windowTitle(), box.font()), 0,
                                       QSizePolicy::Minimum, QSizePolicy::Fixed),
                       grid->rowCount(), 0, 1, grid->columnCount());
     box.exec();
