@@ -72,7 +72,7 @@ TExitStatus runHeadlessSearch(const TSearchOptions& options, std::FILE* out, std
     if (options.verbose) {
         toErr("navlook-search: client library " + mysql::ClientLibraryReport(sessionCallsEntryPoint));
         diagnostics = [&toErr](std::string_view step, unsigned int number, std::string_view text) {
-            toErr("navlook-search: " + SessionDiagnosticText(step, number, text));
+            toErr("navlook-search: " + sessionDiagnosticText(step, number, text));
         };
     }
     TExitStatus status = exitNotCounted;

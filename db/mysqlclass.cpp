@@ -1,5 +1,6 @@
 #include "mysqlclass.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -96,12 +97,18 @@ void TMySQLClass::Connect() {
     if (FHandle == nullptr) return;
     FDeadline = std::make_unique<platform::SocketDeadline>(FOptions.searchTimeout);
     if (!applyConnectionOptions(FHandle, FHost, FOptions, FDiagnostics)) return;
-    const std::string encoding = clientEncodingForCharset(FOptions.charset);
-    if (!encoding.empty()) {
-        FConverter = platform::CharsetConverter::open(encoding);
+    const std::optional<std::string> encoding = clientEncodingForCharset(FOptions.charset);
+    if (!encoding) {
+        if (FDiagnostics)
+            FDiagnostics("charset", 0, "the character set " + FOptions.charset +
+                                           " is not one that the session converts to");
+        return;
+    }
+    if (!encoding->empty()) {
+        FConverter = platform::CharsetConverter::open(*encoding);
         if (!FConverter) {
             if (FDiagnostics)
-                FDiagnostics("charset", 0, "no converter between UTF-8 and " + encoding +
+                FDiagnostics("charset", 0, "no converter between UTF-8 and " + *encoding +
                                                " for the character set " + FOptions.charset);
             return;
         }
@@ -264,6 +271,13 @@ std::string TMySQLClass::EscapeString(const std::string& text) {
     if (FConverter) {
         encoded = FConverter->fromUtf8(text);
         if (!encoded) return RefuseValue();
+        // ASCII means the same on both sides (CharsetConverter::open); any other character
+        // is sent only as the server itself reads it, even one that iconv turns into
+        // ASCII (¥ into the backslash, in its Shift_JIS).
+        const bool beyondAscii = std::any_of(text.begin(), text.end(),
+                                             [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+        if (beyondAscii && !serverReadsAs(FHandle, FOptions.charset, *encoded, text, FDiagnostics))
+            return RefuseValue();
     }
     const std::string& value = encoded ? *encoded : text;
     std::vector<char> buffer(value.size() * 2 + 1);
