@@ -69,6 +69,20 @@ TEST(SocketDeadline, EachWaitEndsByTheDeadline) {
     EXPECT_EQ(SocketDeadline::waitForSocket(pair.first, false, 10'000), 0);
 }
 
+TEST(SocketDeadline, APauseMovesTheDeadlineOn) {
+    TSocketPair pair;
+    ASSERT_GE(pair.first, 0);
+    SocketDeadline deadline(1);
+    deadline.pause();
+    usleep(1'500'000); // past the deadline, but paused: as the user reads a notice
+    EXPECT_FALSE(deadline.expired());
+    deadline.resume();
+    EXPECT_EQ(SocketDeadline::waitForSocket(pair.first, true, 200), 0);
+    EXPECT_FALSE(deadline.expired());
+    EXPECT_EQ(SocketDeadline::waitForSocket(pair.first, true, -1), 0);
+    EXPECT_TRUE(deadline.expired());
+}
+
 TEST(SocketDeadline, ASocketNeverWaitedOnAgainIsShutDown) {
     TSocketPair pair;
     ASSERT_GE(pair.first, 0);
