@@ -33,7 +33,7 @@ int main(int, char** argv) {
 
     int status = 0;
     {
-        auto form1 = std::make_unique<TForm1>(ReadWindowConnection());
+        auto form1 = std::make_unique<TForm1>(readWindowConnection());
         Form1 = form1.get();
         auto form2 = std::make_unique<TForm2>(form1.get());
         Form2 = form2.get();

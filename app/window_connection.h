@@ -6,4 +6,4 @@
 // Reads the settings, asking the keyring to be unlocked (the desktop shows its own
 // prompt), and puts on record (standard error) why the password box stays empty and
 // which settings did not hold: the window has nowhere to show either.
-TConnectionChoice ReadWindowConnection();
+TConnectionChoice readWindowConnection();

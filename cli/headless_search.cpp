@@ -55,7 +55,7 @@ TExitStatus runHeadlessSearch(const TSearchOptions& options, std::FILE* out, std
     if (options.verbose) {
         toErr("navlook-search: client library " + mysql::ClientLibraryReport());
         diagnostics = [&toErr](std::string_view step, unsigned int number, std::string_view text) {
-            toErr("navlook-search: " + SessionDiagnosticText(step, number, text));
+            toErr("navlook-search: " + sessionDiagnosticText(step, number, text));
         };
     }
     TExitStatus status = exitNotCounted;

@@ -17,7 +17,7 @@ using TSessionDiagnostics =
     std::function<void(std::string_view step, unsigned int number, std::string_view text)>;
 
 // How a diagnostic reads on record: "connect: 1045 Access denied for user ...".
-std::string SessionDiagnosticText(std::string_view step, unsigned int number, std::string_view text);
+std::string sessionDiagnosticText(std::string_view step, unsigned int number, std::string_view text);
 
 inline constexpr unsigned int DefaultConnectTimeout = 10;
 inline constexpr unsigned int DefaultReadTimeout = 120;

@@ -20,7 +20,7 @@ QString clamped(QString text) {
 // Qt's own interface of the pane, with every text it gives clamped. Qt's is kept
 // whole (the cache owns and deletes it with the pane) and answers everything else.
 class TPaneAccessible : public QAccessibleInterface, public QAccessibleTextInterface {
-public:
+  public:
     explicit TPaneAccessible(QAccessibleInterface* qt) : FQt(qt), FQtText(qt->textInterface()) {}
 
     bool isValid() const override { return FQt->isValid(); }
@@ -35,7 +35,9 @@ public:
     QAccessibleInterface* parent() const override { return FQt->parent(); }
     QAccessibleInterface* child(int index) const override { return FQt->child(index); }
     int childCount() const override { return FQt->childCount(); }
-    int indexOfChild(const QAccessibleInterface* child) const override { return FQt->indexOfChild(child); }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return FQt->indexOfChild(child);
+    }
     QString text(QAccessible::Text t) const override {
         // Qt gives the whole text as the pane's value; the clamped text costs far less.
         if (t == QAccessible::Value) return text(0, characterCount());
@@ -53,11 +55,15 @@ public:
         return FQt->interface_cast(type);
     }
 
-    void selection(int index, int* start, int* end) const override { FQtText->selection(index, start, end); }
+    void selection(int index, int* start, int* end) const override {
+        FQtText->selection(index, start, end);
+    }
     int selectionCount() const override { return FQtText->selectionCount(); }
     void addSelection(int start, int end) override { FQtText->addSelection(start, end); }
     void removeSelection(int index) override { FQtText->removeSelection(index); }
-    void setSelection(int index, int start, int end) override { FQtText->setSelection(index, start, end); }
+    void setSelection(int index, int start, int end) override {
+        FQtText->setSelection(index, start, end);
+    }
     int cursorPosition() const override { return FQtText->cursorPosition(); }
     void setCursorPosition(int position) override { FQtText->setCursorPosition(position); }
     QString text(int start, int end) const override {
@@ -84,7 +90,7 @@ public:
         return FQtText->attributes(offset, start, end);
     }
 
-private:
+  private:
     // A boundary's text (a line, a paragraph, or the whole text for no boundary) cut to
     // the limit, its end moved with it.
     static QString clampedRange(const QString& text, int* start, int* end) {
@@ -112,4 +118,6 @@ QAccessibleInterface* factory(const QString& className, QObject* object) {
 
 } // namespace
 
-void InstallAccessibility() { QAccessible::installFactory(factory); }
+void installAccessibility() {
+    QAccessible::installFactory(factory);
+}

@@ -17,4 +17,4 @@ inline constexpr int MaxAccessibleTextCharacters = 1 << 20;
 
 // Puts the windows' and the pane's accessible interfaces in place of Qt's own; called
 // once the application object exists, as Qt's own factory is installed then.
-void InstallAccessibility();
+void installAccessibility();

@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
         sink.Add("连接成功");
         sink.Add("查询结果：" + std::to_string(lines) + " 条");
         for (long i = 0; i < lines; ++i)
-            sink.Add("日期：2007-03-17 12:00:00 - 机器名：PC-" + std::to_string(100000 + i % 900000) +
+            sink.Add("日期：2007-03-17 12:00:00 - 机器名：PC-" +
+                     std::to_string(100000 + i % 900000) +
                      " - 网址：http://www.example.com/news/article.asp?id=" + std::to_string(i));
     }
     form1->show();

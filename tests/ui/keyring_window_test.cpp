@@ -11,7 +11,9 @@
 
 namespace {
 
-QString keyringUnderTest() { return qEnvironmentVariable("NAVLOOK_TEST_KEYRING"); }
+QString keyringUnderTest() {
+    return qEnvironmentVariable("NAVLOOK_TEST_KEYRING");
+}
 
 void lockKeyring() {
     QCOMPARE(std::system("dbus-send --session --print-reply=literal --dest=org.freedesktop.secrets "
@@ -28,12 +30,12 @@ class KeyringWindowTest : public QObject {
     // The window as navlook opens it, and what it put on record meanwhile.
     QString openWindowAndRecord(QString& password) {
         windowtest::TStderrCapture record;
-        TForm1 form(ReadWindowConnection());
+        TForm1 form(readWindowConnection());
         password = windowtest::TForm1Controls(form).Edit3->text();
         return record.text();
     }
 
-private slots:
+  private slots:
     void init() {
         if (keyringUnderTest().isEmpty()) QSKIP("runs inside with-keyring");
     }
@@ -66,11 +68,14 @@ private slots:
         QString password;
         const QString said = openWindowAndRecord(password);
         QCOMPARE(password, QString());
-        QVERIFY2(said.contains("navlook: no password from the keyring: no Secret Service on the session bus"),
+        QVERIFY2(said.contains(
+                     "navlook: no password from the keyring: no Secret Service on the session bus"),
                  qPrintable(said));
     }
 };
 
-int main(int argc, char** argv) { return windowtest::runWindowTest<KeyringWindowTest>(argc, argv); }
+int main(int argc, char** argv) {
+    return windowtest::runWindowTest<KeyringWindowTest>(argc, argv);
+}
 
 #include "keyring_window_test.moc"

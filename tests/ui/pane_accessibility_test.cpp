@@ -5,8 +5,8 @@
 #include <QTest>
 
 #include "tests/ui/window_test_support.h"
-#include "ui/memo_line_sink.h"
 #include "ui/accessibility.h"
+#include "ui/memo_line_sink.h"
 
 class PaneAccessibilityTest : public QObject {
     Q_OBJECT
@@ -28,7 +28,7 @@ class PaneAccessibilityTest : public QObject {
         sink.Add("\xF0\x9F\x98\x80"); // U+1F600, two UTF-16 code units
     }
 
-private slots:
+  private slots:
     void init() {
         QVERIFY(windows.open());
         QAccessibleInterface* pane = QAccessible::queryAccessibleInterface(windows.ui->Memo1);
@@ -54,8 +54,10 @@ private slots:
         QCOMPARE(paneText->text(count - 2, count), QString::fromUtf8("\xF0\x9F\x98\x80"));
         int start = -1, end = -1;
         const int offset = (lines - 1) * LineLength + 3;
-        const QString last = paneText->textAtOffset(offset, QAccessible::LineBoundary, &start, &end);
-        QVERIFY2(last.startsWith(QString::asprintf("line %08d of the pane", lines - 1)), qPrintable(last));
+        const QString last =
+            paneText->textAtOffset(offset, QAccessible::LineBoundary, &start, &end);
+        QVERIFY2(last.startsWith(QString::asprintf("line %08d of the pane", lines - 1)),
+                 qPrintable(last));
         QCOMPARE(start, (lines - 1) * LineLength);
 
         // A whole-text boundary is cut as well, and never inside a surrogate pair.
@@ -69,13 +71,16 @@ private slots:
 
     void aShortPaneIsGivenWhole() {
         fill(3);
-        const QString expected = QStringLiteral("line 00000000 of the pane\u2028line 00000001 of the pane\u2028"
-                                                "line 00000002 of the pane\u2028") +
-                                 QString::fromUtf8("\xF0\x9F\x98\x80");
+        const QString expected =
+            QStringLiteral("line 00000000 of the pane\u2028line 00000001 of the pane\u2028"
+                           "line 00000002 of the pane\u2028") +
+            QString::fromUtf8("\xF0\x9F\x98\x80");
         QCOMPARE(paneText->text(0, paneText->characterCount()), expected);
     }
 };
 
-int main(int argc, char** argv) { return windowtest::runWindowTest<PaneAccessibilityTest>(argc, argv); }
+int main(int argc, char** argv) {
+    return windowtest::runWindowTest<PaneAccessibilityTest>(argc, argv);
+}
 
 #include "pane_accessibility_test.moc"

@@ -106,6 +106,8 @@ struct TShownBox {
     QString okText;      // the OK button's caption
     const QWidget* parent = nullptr;
     QString paneWhileUp; // what the result pane held while the box was shown
+    int width = 0;       // the box's own width
+    QFont font;          // the box's font
 };
 
 // Dismisses every message box that comes up while it lives, by its OK button, and
@@ -127,7 +129,7 @@ private:
         TShownBox record{box->windowTitle(), box->text(), box->icon(),
                          static_cast<int>(box->buttons().size()),
                          ok != nullptr ? ok->text() : QString(), box->parentWidget(),
-                         FPane ? FPane->toPlainText() : QString()};
+                         FPane ? FPane->toPlainText() : QString(), box->width(), box->font()};
         shown.append(record);
         if (ok != nullptr) ok->click();
         else box->reject();
