@@ -307,6 +307,14 @@ void TMySQLClass::ReportFailure(std::string_view step) {
     TellDeadline();
 }
 
+void TMySQLClass::PauseDeadline() {
+    if (FDeadline) FDeadline->pause();
+}
+
+void TMySQLClass::ResumeDeadline() {
+    if (FDeadline) FDeadline->resume();
+}
+
 void TMySQLClass::TellDeadline() {
     if (!FDiagnostics || !FDeadline || FDeadlineTold) return;
     if (FDeadline->expired()) {

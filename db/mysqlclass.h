@@ -42,6 +42,10 @@ public:
     std::string EscapeString(const std::string& text);
     // Rows in the stored result, rows affected, or -1.
     std::int32_t Query(const std::string& statement);
+    // The time between the two does not count against the session's deadline (the
+    // search_timeout of its options): the search waits for the user then, not the server.
+    void PauseDeadline();
+    void ResumeDeadline();
     // The last Query produced a result set (which may hold no rows); a statement answered
     // with rows affected alone has none.
     bool HasResultSet() const { return FResult != nullptr; }

@@ -62,7 +62,7 @@ std::size_t availableMemory() {
 } // namespace
 
 struct SocketDeadline::State {
-    std::int64_t end = 0; // on the monotonic clock; 0: none
+    std::atomic<std::int64_t> end = 0; // on the monotonic clock; 0: none
     long startPages = -1;
     long capPages = 0; // 0: no cap
     std::size_t capBytes = 0;
@@ -73,6 +73,8 @@ struct SocketDeadline::State {
     socklen_t peerLength = 0;
     std::atomic<bool> expired = false;
     std::atomic<bool> memoryExceeded = false;
+    std::atomic<bool> paused = false;
+    std::int64_t pausedAt = 0;
     State* previous = nullptr;
     timer_t timer{};
     bool timerMade = false;
@@ -105,7 +107,8 @@ void onTick(int) {
     const int savedErrno = errno;
     if (SocketDeadline::State* state = Active.load()) {
         bool cut = state->expired.load() || state->memoryExceeded.load();
-        if (!cut && state->end != 0 && nowNanoseconds() >= state->end) {
+        const std::int64_t end = state->end.load();
+        if (!cut && end != 0 && !state->paused.load() && nowNanoseconds() >= end) {
             state->expired.store(true);
             cut = true;
         }
@@ -166,6 +169,19 @@ SocketDeadline::~SocketDeadline() {
     Active.store(state.previous);
 }
 
+void SocketDeadline::pause() {
+    if (FState->paused.load()) return;
+    FState->pausedAt = nowNanoseconds();
+    FState->paused.store(true);
+}
+
+void SocketDeadline::resume() {
+    if (!FState->paused.load()) return;
+    // Moved on before the handler may judge it again.
+    if (FState->end.load() != 0) FState->end += nowNanoseconds() - FState->pausedAt;
+    FState->paused.store(false);
+}
+
 bool SocketDeadline::expired() const { return FState->expired.load(); }
 bool SocketDeadline::memoryExceeded() const { return FState->memoryExceeded.load(); }
 std::size_t SocketDeadline::memoryCap() const { return FState->capBytes; }
@@ -183,12 +199,13 @@ int SocketDeadline::waitForSocket(int socket, bool reading, int timeoutMilliseco
         }
         // The nearer of the library's own end and the deadline; -1 for neither.
         std::int64_t end = ownEnd;
-        if (state != nullptr && state->end != 0 && (end == 0 || state->end < end)) end = state->end;
+        const std::int64_t deadlineEnd = state != nullptr && !state->paused.load() ? state->end.load() : 0;
+        if (deadlineEnd != 0 && (end == 0 || deadlineEnd < end)) end = deadlineEnd;
         int wait = -1;
         if (end != 0) {
             const std::int64_t left = end - nowNanoseconds();
             if (left <= 0) {
-                if (state != nullptr && end == state->end) state->expired.store(true);
+                if (deadlineEnd != 0 && end == deadlineEnd) state->expired.store(true);
                 errno = ETIMEDOUT;
                 return 0;
             }

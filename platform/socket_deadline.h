@@ -30,6 +30,11 @@ public:
     // an error. The socket it waits for is the one the timer shuts down.
     static int waitForSocket(int socket, bool reading, int timeoutMilliseconds);
 
+    // The time between pause and resume does not count: the deadline moves on by it.
+    // Neither the waits nor the timer end anything while paused; the memory cap holds.
+    void pause();
+    void resume();
+
     bool expired() const;
     bool memoryExceeded() const;
     unsigned int seconds() const { return FSeconds; }

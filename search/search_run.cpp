@@ -94,7 +94,12 @@ TSearchOutcome RunSearch(const TSearchRequest& request, const TConnectionOptions
 
     const TSearchQuery query = BuildSearchQuery(request, session);
     outcome.timeFilterRejected = query.TimeFilterRejected;
-    if (query.TimeFilterRejected) notify(TimeFilterNotice);
+    if (query.TimeFilterRejected) {
+        // The user may take a while to read it; the deadline is for the server.
+        session.PauseDeadline();
+        notify(TimeFilterNotice);
+        session.ResumeDeadline();
+    }
 
     outcome.count = session.Query(query.Text);
     // The statement is a select: a server that answers it without a result set (an OK
