@@ -13,7 +13,7 @@
 namespace platform {
 
 class SocketDeadline {
-public:
+  public:
     // seconds 0: no deadline, only the memory cap. memoryCap 0: half the memory that the
     // system has available now.
     explicit SocketDeadline(unsigned int seconds, std::size_t memoryCap = 0);
@@ -43,7 +43,7 @@ public:
     // What the timer's signal handler reads; kept out of this header.
     struct State;
 
-private:
+  private:
     unsigned int FSeconds;
     std::unique_ptr<State> FState;
 };

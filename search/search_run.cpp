@@ -104,7 +104,13 @@ TSearchOutcome RunSearch(const TSearchRequest& request, const TConnectionOptions
     outcome.count = session.Query(query.Text);
     // The statement is a select: a server that answers it without a result set (an OK
     // packet with some number of rows affected) has not answered it.
-    if (outcome.count >= 0 && !session.HasResultSet()) outcome.count = -1;
+    if (outcome.count >= 0 && !session.HasResultSet()) {
+        if (diagnostics)
+            diagnostics("query", 0,
+                        "the server answered the select without a result set (" +
+                            std::to_string(outcome.count) + " rows affected)");
+        outcome.count = -1;
+    }
     if (outcome.count == -1)
         outcome.failedStep = outcome.connected ? TSearchStep::query : TSearchStep::connect;
     sink.AddCount(outcome.count);

@@ -2,7 +2,9 @@
 
 namespace {
 
-bool plainAscii(unsigned char c) { return c >= 0x20 && c < 0x7f; }
+bool plainAscii(unsigned char c) {
+    return c >= 0x20 && c < 0x7f;
+}
 
 // The length of the well-formed UTF-8 character at the start of text (its shortest form,
 // no surrogate, at most U+10FFFF), or 0 when there is none.
@@ -48,7 +50,8 @@ void appendVisibleValue(std::string& line, std::string_view value) {
     while (i < value.size()) {
         // Most values are plain ASCII through and through: they go in as runs.
         std::size_t end = i;
-        while (end < value.size() && plainAscii(static_cast<unsigned char>(value[end]))) ++end;
+        while (end < value.size() && plainAscii(static_cast<unsigned char>(value[end])))
+            ++end;
         line.append(value, i, end - i);
         if (end == value.size()) return;
         i = end;

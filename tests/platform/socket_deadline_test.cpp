@@ -31,7 +31,8 @@ struct TSocketPair {
     int first = -1, second = -1;
     TSocketPair() {
         int fds[2];
-        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) == 0) first = fds[0], second = fds[1];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) == 0)
+            first = fds[0], second = fds[1];
     }
     ~TSocketPair() {
         if (first >= 0) close(first);
@@ -126,7 +127,8 @@ TEST(SocketDeadline, ASocketNumberReusedForAnotherPeerIsLeftAlone) {
     TSocketPair pair;
     ASSERT_EQ(dup2(pair.first, client), client);
     const auto start = std::chrono::steady_clock::now();
-    while (!deadline.expired() && secondsSince(start) < LooseBoundSeconds) usleep(10'000);
+    while (!deadline.expired() && secondsSince(start) < LooseBoundSeconds)
+        usleep(10'000);
     usleep(300'000); // a few more ticks
     ASSERT_EQ(send(pair.second, "y", 1, 0), 1);
     char c = 0;
