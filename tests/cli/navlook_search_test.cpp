@@ -8,10 +8,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,7 +86,8 @@ protected:
         for (char** e = environ; *e != nullptr; ++e) {
             const std::string entry = *e;
             if (entry.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) != 0 && entry.rfind("XDG_CONFIG_HOME=", 0) != 0 &&
-                entry.rfind("HOME=", 0) != 0)
+                entry.rfind("HOME=", 0) != 0 &&
+                !(WithoutSocketVariable && entry.rfind("MYSQL_UNIX_PORT=", 0) == 0))
                 envStrings.push_back(entry);
         }
         envStrings.push_back("XDG_CONFIG_HOME=" + Dir);
@@ -116,6 +119,8 @@ protected:
 
     static inline std::string Dir;
     static inline std::string Output; // standard output's file when not the test's own
+    // Without MYSQL_UNIX_PORT, which would beat an option file's socket.
+    static inline bool WithoutSocketVariable = false;
 };
 
 const std::string Password = "navlook-test\n";
@@ -388,4 +393,65 @@ TEST_F(NavlookSearch, SearchOptionsAsAScriptReadsThem) {
         EXPECT_EQ(r.out, c.out) << c.label;
         EXPECT_EQ(r.err, c.err) << c.label;
     }
+}
+
+namespace {
+
+void writeFile(const std::string& path, const std::string& text, mode_t mode = 0600) {
+    std::ofstream(path, std::ios::binary) << text;
+    chmod(path.c_str(), mode);
+}
+
+} // namespace
+
+TEST_F(NavlookSearch, OptionFilesAsTheMysqlClientReadsThem) {
+    const std::string myCnf = Dir + "/.my.cnf", other = Dir + "/other.cnf";
+    const std::string settings = Dir + "/navlook/navlook.conf";
+    const std::string login = "[client]\nhost = localhost\nuser = orv\npassword = \"navlook-test\"\n"
+                              "socket = " +
+                              testServer().socket + "\n[mysqld]\nuser = nobody\n";
+    const std::string labRow = "连接成功\n查询结果：1 条\n" + LabLine;
+    const std::string refused = "连接失败\n查询结果：-1 条\n";
+    const std::string noPassword =
+        "navlook-search: no password for orv: no keyring item (or no keyring reachable) and none in "
+        "an option file; trying an empty one. Give one with -p, --password-stdin, a keyring item "
+        "(secret-tool store --label=NAVLOOK service navlook user orv) or password= in ~/.my.cnf\n";
+
+    // Host, user, password and socket from ~/.my.cnf, with no environment to beat them.
+    writeFile(myCnf, login);
+    WithoutSocketVariable = true;
+    TRun r = run({"--name", "LAB"});
+    EXPECT_EQ(std::make_tuple(r.status, r.out, r.err), std::make_tuple(0, labRow, std::string()));
+
+    // A file that anyone may write is no one's word.
+    writeFile(myCnf, login, 0666);
+    r = run({"--name", "LAB", "--connect-timeout", "2"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, refused);
+    EXPECT_EQ(r.err, "navlook-search: option file " + myCnf + " is world-writable; ignored\n" + noPassword);
+    WithoutSocketVariable = false;
+    writeFile(myCnf, login);
+
+    // --no-defaults reads none; --defaults-file that one alone, its [navlook-search] too.
+    r = run({"--no-defaults", "--name", "LAB"});
+    EXPECT_EQ(std::make_tuple(r.status, r.out, r.err), std::make_tuple(1, refused, noPassword));
+    EXPECT_EQ(r.out, refused);
+    writeFile(other, "[navlook-search]\nuser=navlook_one_column\npassword=one-column\n");
+    r = run({"--defaults-file=" + other});
+    // That user may log in but not read the rows: the refused statement shows who it was.
+    EXPECT_EQ(std::make_tuple(r.status, r.out, r.err),
+              std::make_tuple(1, std::string("连接成功\n查询结果：-1 条\n"), std::string()));
+
+    // Precedence: the command line, the environment, navlook.conf, the option files.
+    writeFile(myCnf, "[client]\nuser=navlook_one_column\nsocket=/nonexistent.sock\nport=1\n");
+    std::system(("mkdir -p '" + Dir + "/navlook'").c_str());
+    writeFile(settings, "[connection]\nuser=orv\n");
+    r = run({"--password-stdin", "--name", "LAB"}, Password);
+    EXPECT_EQ(std::make_tuple(r.status, r.out, r.err), std::make_tuple(0, labRow, std::string()));
+    r = run({"-u", "navlook_one_column", "--password-stdin"}, "one-column\n");
+    EXPECT_EQ(std::make_tuple(r.status, r.out), std::make_tuple(1, std::string("连接成功\n查询结果：-1 条\n")));
+
+    std::remove(settings.c_str());
+    std::remove(myCnf.c_str());
+    std::remove(other.c_str());
 }
