@@ -335,6 +335,49 @@ class Verbose(unittest.TestCase):
         self.assertEqual((status, err), (1, ""))
 
 
+class TerminalPrompt(unittest.TestCase):
+    """-p asks on the terminal with its echo off: the password typed never shows."""
+
+    def test_the_password_typed_is_not_echoed(self):
+        import pty
+        import select
+        home = tempfile.mkdtemp(prefix="navlook-tty-")
+        try:
+            pid, fd = pty.fork()
+            if pid == 0:
+                env = {k: v for k, v in os.environ.items() if k != "DBUS_SESSION_BUS_ADDRESS"}
+                env.update(HOME=home, XDG_CONFIG_HOME=home)
+                os.execve(PROGRAM, [PROGRAM, "--no-defaults", "-h", "localhost", "-u", "orv", "-p",
+                                    "--name", "LAB"], env)
+            seen = b""
+
+            def read_until(wanted):
+                nonlocal seen
+                while wanted not in seen:
+                    ready, _, _ = select.select([fd], [], [], 30)
+                    self.assertTrue(ready, seen)
+                    try:
+                        chunk = os.read(fd, 4096)
+                    except OSError:
+                        break
+                    if not chunk:
+                        break
+                    seen += chunk
+
+            read_until(b"Enter password: ")
+            os.write(fd, b"navlook-test\n")
+            read_until("查询结果".encode())
+            read_until(b"\n" + "日期".encode())
+            _, status = os.waitpid(pid, 0)
+            os.close(fd)
+            self.assertEqual(os.waitstatus_to_exitcode(status), 0, seen)
+            self.assertNotIn(b"navlook-test", seen)
+            # The terminal ends its lines in CR LF.
+            self.assertTrue(seen.startswith(b"Enter password: \r\n" + CONNECTED.encode().replace(b"\n", b"\r\n")), seen)
+        finally:
+            shutil.rmtree(home)
+
+
 class Docs(unittest.TestCase):
     def test_the_readme_lists_every_option_of_the_help(self):
         status, out, _ = run(["--help"], stdin=b"")
