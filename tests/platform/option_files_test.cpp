@@ -19,7 +19,7 @@ using TKeys = std::map<std::string, std::string, std::less<>>;
 namespace {
 
 class OptionFiles : public testing::Test {
-protected:
+  protected:
     void TearDown() override { fs::remove_all(FDir); }
     std::string write(const std::string& name, const std::string& text, mode_t mode = 0600) {
         const fs::path file = FDir / name;
@@ -48,19 +48,24 @@ struct TFileCase {
 
 TEST_F(OptionFiles, ReadTheClientsGroupsAsTheClientDoes) {
     const std::vector<TFileCase> cases = {
-        {"groups: ours and client, no other", "[mysqld]\nuser=mysql\n[client]\nuser=a\n[navlook-search]\nport=3307\n",
+        {"groups: ours and client, no other",
+         "[mysqld]\nuser=mysql\n[client]\nuser=a\n[navlook-search]\nport=3307\n",
          {{"user", "a"}, {"port", "3307"}}},
         {"a later value wins", "[navlook-search]\nuser=b\n[client]\nuser=a\n", {{"user", "a"}}},
         {"blanks, comments and a bare switch",
-         "# comment\n; comment\n[ client ]\n  host = db.example   # the server\nssl-verify-server-cert\n",
+         "# comment\n; comment\n[ client ]\n  host = db.example   # the "
+         "server\nssl-verify-server-cert\n",
          {{"host", "db.example"}, {"ssl-verify-server-cert", ""}}},
-        {"quotes and escapes", "[client]\npassword=\"p#ss w\\\\rd\"\nuser='o r'\n",
+        {"quotes and escapes",
+         "[client]\npassword=\"p#ss w\\\\rd\"\nuser='o r'\n",
          {{"password", "p#ss w\\rd"}, {"user", "o r"}}},
-        {"_ and - alike, loose- dropped", "[client]\nssl_ca=/ca.pem\nloose-ssl-key=/k.pem\n",
+        {"_ and - alike, loose- dropped",
+         "[client]\nssl_ca=/ca.pem\nloose-ssl-key=/k.pem\n",
          {{"ssl-ca", "/ca.pem"}, {"ssl-key", "/k.pem"}}},
         {"keys before any group belong to none", "user=a\n[client]\n", {}},
     };
-    for (const TFileCase& c : cases) EXPECT_EQ(read({write("my.cnf", c.text)}), c.keys) << c.what;
+    for (const TFileCase& c : cases)
+        EXPECT_EQ(read({write("my.cnf", c.text)}), c.keys) << c.what;
 }
 
 TEST_F(OptionFiles, FollowIncludesAndPassOverWhatTheClientPassesOver) {
@@ -68,8 +73,9 @@ TEST_F(OptionFiles, FollowIncludesAndPassOverWhatTheClientPassesOver) {
     write("conf.d/a.cnf", "[client]\nuser=from-a\nport=1\n");
     write("conf.d/ignored.txt", "[client]\nport=2\n");
     write("extra.cnf", "[client]\nhost=extra\n");
-    const std::string main = write("my.cnf", "!includedir " + (FDir / "conf.d").string() + "\n!include " +
-                                                 (FDir / "extra.cnf").string() + "\n");
+    const std::string main =
+        write("my.cnf", "!includedir " + (FDir / "conf.d").string() + "\n!include " +
+                            (FDir / "extra.cnf").string() + "\n");
     EXPECT_EQ(read({main}), (TKeys{{"user", "from-b"}, {"port", "1"}, {"host", "extra"}}));
 
     // A file that includes itself ends.
@@ -80,13 +86,16 @@ TEST_F(OptionFiles, FollowIncludesAndPassOverWhatTheClientPassesOver) {
     const std::string open = write("open.cnf", "[client]\nuser=anyone\n", 0666);
     const platform::OptionFileKeys writable = platform::readOptionFiles({open}, {"client"});
     EXPECT_EQ(writable.keys, TKeys{});
-    EXPECT_EQ(writable.problems, std::vector<std::string>{"option file " + open + " is world-writable; ignored"});
+    EXPECT_EQ(writable.problems,
+              std::vector<std::string>{"option file " + open + " is world-writable; ignored"});
 
     const std::string missing = (FDir / "missing.cnf").string();
     EXPECT_TRUE(platform::readOptionFiles({missing}, {"client"}).problems.empty());
-    const platform::OptionFileKeys required = platform::readOptionFiles({missing}, {"client"}, true);
+    const platform::OptionFileKeys required =
+        platform::readOptionFiles({missing}, {"client"}, true);
     EXPECT_TRUE(required.requiredFileMissing);
-    EXPECT_EQ(required.problems, std::vector<std::string>{"cannot read the option file " + missing});
+    EXPECT_EQ(required.problems,
+              std::vector<std::string>{"cannot read the option file " + missing});
 }
 
 TEST(DefaultOptionFiles, AreTheClientsInItsOrder) {

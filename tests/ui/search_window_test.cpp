@@ -241,7 +241,7 @@ private slots:
         const auto& server = testsupport::testServer();
         const QByteArray socketVariable = qgetenv("MYSQL_UNIX_PORT");
         qunsetenv("MYSQL_UNIX_PORT"); // the library's own default would beat nothing else
-        auto search = [this, &server](const TConnectionChoice& choice, const char* host) {
+        auto search = [&server](const TConnectionChoice& choice, const char* host) {
             TForm1 window(choice);
             windowtest::TForm1Controls controls(window);
             controls.Edit1->setText(QString::fromUtf8(host));
