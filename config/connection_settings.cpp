@@ -71,14 +71,16 @@ void assignIfHolds(const TConnectionSetting& setting, std::string_view where, st
 const std::vector<TConnectionSetting>& connectionSettingsTable() {
     static const std::vector<TConnectionSetting> table = {
         {"host", "host", "--host", 'h', "HOST",
-         "server address (default: the window's setting, else localhost)", "localhost", "",
+         "server address (default: navlook.conf's, else an\noption file's, else localhost)",
+         "localhost", "",
          [](TConnectionChoice& c, std::string_view v) {
              c.host = std::string(v);
              return true;
          },
          ""},
         {"user", "user", "--user", 'u', "USER",
-         "user name (default: the window's setting, else orv)", platform::DefaultUserName, "",
+         "user name (default: navlook.conf's, else an option\nfile's, else orv)",
+         platform::DefaultUserName, "",
          [](TConnectionChoice& c, std::string_view v) {
              c.user = std::string(v);
              return true;
