@@ -1,26 +1,78 @@
 #include "json_record_sink.h"
 
-#include <array>
+#include <cstdint>
 
-#include <nlohmann/json.hpp>
+#define RAPIDJSON_SSE2
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 namespace {
 
-using TJson = nlohmann::ordered_json;
+constexpr std::string_view ReplacementCharacter = "\xEF\xBF\xBD";
+
+// How many bytes at the start of text make a well-formed UTF-8 character; when none
+// does, the negative length of the longest start of one (at least one byte), which is
+// what one U+FFFD replaces.
+std::ptrdiff_t utf8Character(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xbf; // the range of the second byte
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        if (lead == 0xe0) low = 0xa0;
+        if (lead == 0xed) high = 0x9f;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        if (lead == 0xf0) low = 0x90;
+        if (lead == 0xf4) high = 0x8f;
+    } else {
+        return -1;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        const bool fits = i < text.size() && (i == 1 ? byte(i) >= low && byte(i) <= high
+                                                      : (byte(i) & 0xc0) == 0x80);
+        if (!fits) return -static_cast<std::ptrdiff_t>(i);
+    }
+    return static_cast<std::ptrdiff_t>(length);
+}
+
+// value itself when it is valid UTF-8, else its copy in buffer with each maximal
+// ill-formed part replaced by U+FFFD.
+std::string_view validUtf8(std::string_view value, std::string& buffer) {
+    std::size_t i = 0;
+    while (i < value.size() && static_cast<unsigned char>(value[i]) < 0x80) ++i;
+    bool valid = true;
+    for (std::size_t j = i; j < value.size() && valid;) {
+        const std::ptrdiff_t length = utf8Character(value.substr(j));
+        valid = length > 0;
+        j += static_cast<std::size_t>(length);
+    }
+    if (valid) return value;
+    buffer.assign(value, 0, i);
+    while (i < value.size()) {
+        const std::ptrdiff_t length = utf8Character(value.substr(i));
+        if (length > 0) {
+            buffer.append(value, i, static_cast<std::size_t>(length));
+            i += static_cast<std::size_t>(length);
+        } else {
+            buffer += ReplacementCharacter;
+            i += static_cast<std::size_t>(-length);
+        }
+    }
+    return buffer;
+}
 
 } // namespace
 
 struct TJsonRecordSink::TRecord {
-    // Ordered: the keys keep the fields' order, as the other formats do. Kept from row to
-    // row, so that each value reuses its string's memory.
-    TJson object = TJson::object();
-    std::string line;
-    // The keys as the JSON library takes them, made once.
-    std::array<std::string, ResultColumnNames.size()> keys = [] {
-        std::array<std::string, ResultColumnNames.size()> made;
-        for (std::size_t i = 0; i < made.size(); ++i) made[i] = ResultColumnNames[i];
-        return made;
-    }();
+    // Kept from row to row, so that each record reuses the memory of the one before.
+    rapidjson::StringBuffer text;
+    rapidjson::Writer<rapidjson::StringBuffer> writer{text};
+    std::string replaced;
 };
 
 TJsonRecordSink::TJsonRecordSink(std::FILE* out, bool advanced, TTextOut text)
@@ -30,18 +82,22 @@ TJsonRecordSink::~TJsonRecordSink() = default;
 
 void TJsonRecordSink::WriteRecord(std::span<const std::string_view> names,
                                   std::span<const TFieldValue> values) {
-    TJson& object = FRecord->object;
+    rapidjson::StringBuffer& text = FRecord->text;
+    rapidjson::Writer<rapidjson::StringBuffer>& writer = FRecord->writer;
+    text.Clear();
+    writer.Reset(text);
+    writer.StartObject();
     for (std::size_t i = 0; i < names.size(); ++i) {
-        TJson& field = object[FRecord->keys[i]];
-        if (!values[i])
-            field = nullptr;
-        else if (field.is_string())
-            field.get_ref<std::string&>().assign(values[i]->data(), values[i]->size());
-        else
-            field = std::string(*values[i]);
+        // The keys keep the fields' order, as the other formats do.
+        writer.Key(names[i].data(), static_cast<rapidjson::SizeType>(names[i].size()));
+        if (!values[i]) {
+            writer.Null();
+            continue;
+        }
+        const std::string_view value = validUtf8(*values[i], FRecord->replaced);
+        writer.String(value.data(), static_cast<rapidjson::SizeType>(value.size()));
     }
-    std::string& line = FRecord->line;
-    line = object.dump(-1, ' ', false, TJson::error_handler_t::replace);
-    line += '\n';
-    Write(line);
+    writer.EndObject();
+    text.Put('\n');
+    Write(std::string_view(text.GetString(), text.GetSize()));
 }

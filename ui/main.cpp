@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 
+#include "platform/memory.h"
 #include "search/search_run.h"
 #include "ui/Unit2.h"
 #include "ui/application_title.h"
@@ -17,6 +18,11 @@ TForm1* Form1 = nullptr;
 namespace {
 
 std::string boxText(const QLineEdit* edit) { return edit->text().toStdString(); }
+
+// Hands the memory freed in its scope back to the system as the scope ends, on every way out.
+struct TFreedMemoryReturn {
+    ~TFreedMemoryReturn() { platform::returnFreedMemory(); }
+};
 
 // The simple message box: modal, the application's title, the text and one OK button,
 // no icon.
@@ -68,7 +74,10 @@ void TForm1::CB1Click() {
     ui->Edit9->setEnabled(advanced);
 }
 
-void TForm1::Button1Click() { ui->Memo1->clear(); }
+void TForm1::Button1Click() {
+    ui->Memo1->clear();
+    platform::returnFreedMemory();
+}
 
 void TForm1::Button2Click() {
     if (Form2 == nullptr) return;
@@ -93,7 +102,9 @@ void TForm1::Button3Click() {
     request.Advanced = ui->CB1->isChecked();
 
     // Destroyed in this order also when the row-limit error passes through here: the
-    // sink flushes its lines into the pane, then the input made meanwhile is dropped.
+    // sink flushes its lines into the pane, then the input made meanwhile is dropped,
+    // then the memory of the result and of the lines on their way goes back.
+    const TFreedMemoryReturn freedMemory;
     TBusyWindow busy;
     TMemoLineSink sink(*ui->Memo1);
     RunSearch(request, FConnection, sink, [this, &sink, &busy](const std::string& text) {
