@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -94,6 +95,10 @@ TRunResult runProgram(const std::string& name, const TRunSetup& setup,
                 close(i);
         }
         signal(SIGPIPE, SIG_DFL);
+        if (setup.addressSpaceBytes != 0) {
+            const rlimit bound{setup.addressSpaceBytes, setup.addressSpaceBytes};
+            if (setrlimit(RLIMIT_AS, &bound) != 0) _exit(126);
+        }
         execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }

@@ -23,6 +23,8 @@ struct TRunSetup {
     TStream in = TStream::file, out = TStream::file, err = TStream::file;
     std::vector<std::string> env; // NAME=value entries added to the environment
     double deadlineSeconds = 120;
+    // The program's address space in bytes (RLIMIT_AS), 0 for no bound of the test's.
+    unsigned long long addressSpaceBytes = 0;
 };
 
 struct TRunResult {
