@@ -6,13 +6,15 @@
 #include <QLocale>
 #include <QMessageBox>
 
-#include "ui/application_title.h"
 #include "ui/designed_fonts.h"
 #include "ui/handler_errors.h"
 #include "ui/main.h"
+#include "ui/message_box.h"
+#include "ui/accessibility.h"
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     SubstituteDesignedFonts();
+    installAccessibility();
     // Without a catalogue for the user's languages (an English desktop, or Qt's
     // translations not installed) Qt keeps its English texts. The C locale is English
     // whatever LANGUAGE lists, as gettext has it.
@@ -37,7 +39,5 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
 
 void TApplication::ShowException(const QString& message) {
     QWidget* parent = Form1 != nullptr ? static_cast<QWidget*>(Form1) : activeWindow();
-    QMessageBox box(QMessageBox::Critical, ApplicationTitle(), message + u'.', QMessageBox::Ok,
-                    parent);
-    box.exec();
+    showBox(QMessageBox::Critical, message + u'.', parent);
 }

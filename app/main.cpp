@@ -1,17 +1,15 @@
 // The entry point, in the order the binding and the windows depend on: the application
 // object, the client library, the main window, the hidden About window, the loop; then
 // the windows go before the library does.
+#include <cstdio>
 #include <memory>
-#include <string>
-#include <vector>
 
 #include <QIcon>
 
 #include "app/application.h"
-#include "config/connection_settings.h"
+#include "app/window_connection.h"
 #include "db/mysql.h"
 #include "platform/session_bus.h"
-#include "platform/settings.h"
 #include "ui/Unit2.h"
 #include "ui/main.h"
 
@@ -28,15 +26,14 @@ int main(int, char** argv) {
     icon.addFile(QStringLiteral(":/MAINICON/32.png"));
     application.setWindowIcon(icon);
 
-    mysql::LoadClientLibrary(); // a missing library shows only when a search fails to connect
+    // A missing library shows in the pane only when a search fails to connect; the
+    // record says which library was loaded, or why none was.
+    mysql::LoadClientLibrary();
+    std::fprintf(stderr, "navlook: client library %s\n", mysql::ClientLibraryReport().c_str());
 
     int status = 0;
     {
-        // The window has nowhere to show a setting that does not hold; it takes the
-        // fallback that the table names.
-        std::vector<std::string> ignored;
-        auto form1 = std::make_unique<TForm1>(
-            connectionChoiceFromSettings(platform::readConnectionSettings(), ignored));
+        auto form1 = std::make_unique<TForm1>(readWindowConnection());
         Form1 = form1.get();
         auto form2 = std::make_unique<TForm2>(form1.get());
         Form2 = form2.get();

@@ -7,7 +7,6 @@
 #include "cli/csv_record_sink.h"
 #include "cli/json_record_sink.h"
 #include "cli/tsv_record_sink.h"
-#include "platform/library_loader.h"
 
 #include <memory>
 
@@ -35,22 +34,6 @@ std::unique_ptr<TRecordSink> recordSink(TOutputFormat format, std::FILE* out, bo
     return nullptr;
 }
 
-// The library file as asked, the file that the loader found, and the status, with the
-// entry points that an incomplete library lacks: "libmariadb.so.3 (/usr/lib/...): ready".
-std::string clientLibraryReport(const std::string& fileName) {
-    std::string report = fileName.empty() ? mysql::DefaultClientLibraryName : fileName;
-    const std::string path = platform::libraryFilePath(mysql::ClientLibraryHandle);
-    if (!path.empty() && path != report) report += " (" + path + ")";
-    switch (mysql::ClientLibraryStatus) {
-    case mysql::clsReady: return report + ": ready";
-    case mysql::clsIncomplete: break;
-    default: return report + ": missing";
-    }
-    report += ": incomplete, without";
-    for (std::string_view name : mysql::MissingEntryPoints()) report.append(" ").append(name);
-    return report;
-}
-
 } // namespace
 
 TExitStatus runHeadlessSearch(const TSearchOptions& options, std::FILE* out, std::FILE* err) {
@@ -70,12 +53,9 @@ TExitStatus runHeadlessSearch(const TSearchOptions& options, std::FILE* out, std
 
     TSessionDiagnostics diagnostics;
     if (options.verbose) {
-        toErr("navlook-search: client library " + clientLibraryReport(options.libraryFile));
+        toErr("navlook-search: client library " + mysql::ClientLibraryReport());
         diagnostics = [&toErr](std::string_view step, unsigned int number, std::string_view text) {
-            std::string message = "navlook-search: ";
-            message.append(step).append(": ").append(std::to_string(number));
-            if (!text.empty()) message.append(" ").append(text);
-            toErr(message);
+            toErr("navlook-search: " + sessionDiagnosticText(step, number, text));
         };
     }
     TExitStatus status = exitNotCounted;

@@ -53,9 +53,11 @@ int main(int argc, char** argv) {
         TPasswordLine line;
         {
             const platform::TerminalEchoOff hidden(0);
+            // Without a prompt a terminal that waits for the password looks hung.
+            hidden.say("Password: ");
             line = readPasswordLine(std::cin);
             // The line end that the terminal did not show.
-            if (hidden.active()) std::fputc('\n', stderr);
+            hidden.say("\n");
         }
         if (!line.password) {
             std::fprintf(stderr, "navlook-search: %s\n", line.problem.c_str());

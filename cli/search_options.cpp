@@ -165,8 +165,9 @@ std::string usageText() {
            "output.\n"
            "\n") +
            connectionHelpText() +
-           "  --password-stdin   read the password from the first line of standard input\n"
-           "                     (default: the window's setting, else empty)\n"
+           "  --password-stdin   read the password from the first line of standard input,\n"
+           "                     after the prompt 'Password: ' on a terminal (default: the\n"
+           "                     window's setting, else empty)\n"
            "  --rows TEXT        row limit, as typed into the window (default 1000)\n"
            "  --time TEXT        time filter: >DIGITS, <DIGITS or =TEXT\n"
            "  --name TEXT        part of the machine name\n"
@@ -186,7 +187,8 @@ std::string usageText() {
            "                     null) and replaces bytes that are not UTF-8 with U+FFFD\n"
            "  --verbose          say on standard error which client library was loaded and\n"
            "                     why a connection or statement failed (the library's error\n"
-           "                     number and text)\n"
+           "                     number and text, or the session's own reason for a login\n"
+           "                     method that it refused)\n"
            "  --library FILE     client library file to load instead of the default\n"
            "  --help             show this text\n"
            "  --version          show the version\n"

@@ -18,6 +18,25 @@ std::optional<std::string> charsetName(std::string_view text) {
 
 const std::string DefaultConnectTimeoutText = std::to_string(DefaultConnectTimeout);
 const std::string DefaultReadTimeoutText = std::to_string(DefaultReadTimeout);
+const std::string DefaultSearchTimeoutText = std::to_string(DefaultSearchTimeout);
+
+// A value as a message may show it: a byte outside printable ASCII (one that is not UTF-8
+// among them) as \xNN, so that the terminal shows what the file holds.
+std::string shownValue(std::string_view value) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string shown;
+    for (char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7f) {
+            shown += c;
+        } else {
+            shown += "\\x";
+            shown += hex[byte >> 4];
+            shown += hex[byte & 0xf];
+        }
+    }
+    return shown;
+}
 
 } // namespace
 
@@ -65,6 +84,15 @@ const std::vector<TConnectionSetting>& connectionSettingsTable() {
              return assignParsed(parseTimeoutSeconds(v), c.options.readTimeout);
          },
          ""},
+        // The two waits above are per read or write; this one bounds the whole search.
+        {"search_timeout", "--search-timeout", "SECONDS",
+         "longest time for the whole search, from the\nconnection to the last row and the closing\n"
+         "pings (default 600; 0: none; at most 86400)",
+         DefaultSearchTimeoutText, "a number of seconds",
+         [](TConnectionChoice& c, std::string_view v) {
+             return assignParsed(parseTimeoutSeconds(v), c.options.searchTimeout);
+         },
+         ""},
         // A mode that cannot be read must not weaken the connection, least of all in the
         // window, which shows no problems: the strictest one stands in for it.
         {"tls", "--tls", "MODE",
@@ -77,6 +105,15 @@ const std::vector<TConnectionSetting>& connectionSettingsTable() {
         {"tls_ca", "--tls-ca", "FILE", "CA certificates for verify-ca and verify-identity", "", "",
          [](TConnectionChoice& c, std::string_view v) {
              c.options.tlsCa = std::string(v);
+             return true;
+         },
+         ""},
+        {"server_public_key", "--server-public-key", "FILE",
+         "the server's RSA public key (PEM), pinned: lets\ncaching_sha2_password and "
+         "sha256_password log in with\n--tls disabled, the password encrypted to this key",
+         "", "",
+         [](TConnectionChoice& c, std::string_view v) {
+             c.options.serverPublicKey = std::string(v);
              return true;
          },
          ""},
@@ -107,7 +144,7 @@ TConnectionChoice connectionChoiceFromSettings(const platform::ConnectionSetting
         const std::string_view fallback =
             setting.fallback.empty() ? setting.defaultText : setting.fallback;
         if (!setting.fallback.empty()) setting.assign(choice, setting.fallback);
-        problems.push_back("setting " + std::string(setting.key) + "='" + *value +
+        problems.push_back("setting " + std::string(setting.key) + "='" + shownValue(*value) +
                            "' is not valid; using " + std::string(fallback));
     }
     // So must a file that was passed over: it may have asked for a stricter mode.

@@ -96,22 +96,79 @@ bool establishCharsetAgreement(MYSQL* handle, const std::string& charset,
     return false;
 }
 
-std::string clientEncodingForCharset(std::string_view charset) {
-    const std::string name = canonicalCharset(charset);
-    if (name == "utf8mb3" || name == "utf8mb4") return {};
-    // The server's names where iconv's differ or mean something else; the rest are
-    // handed to iconv upper-cased, which knows most of them by the same name.
-    static constexpr std::pair<std::string_view, std::string_view> names[] = {
-        {"latin1", "CP1252"},    {"sjis", "CP932"},       {"ujis", "EUC-JP"},
-        {"eucjpms", "EUC-JP-MS"}, {"euckr", "EUC-KR"},     {"koi8r", "KOI8-R"},
-        {"koi8u", "KOI8-U"},     {"latin2", "ISO-8859-2"}, {"latin5", "ISO-8859-9"},
-        {"latin7", "ISO-8859-13"}, {"greek", "ISO-8859-7"}, {"hebrew", "ISO-8859-8"},
-        {"macroman", "MACINTOSH"}, {"tis620", "TIS-620"}, {"armscii8", "ARMSCII-8"},
+std::span<const TLegacyCharset> legacyCharsets() {
+    // The server's sets that iconv knows, under iconv's names, and that keep every ASCII
+    // byte as it is; latin1 is the server's cp1252. Left out: ucs2, utf16, utf16le and
+    // utf32, in which ASCII takes more than a byte; swe7, whose letters take the places
+    // of brackets and backslash; keybcs2, which iconv lacks; binary, which is no text.
+    static constexpr TLegacyCharset sets[] = {
+        {"armscii8", "ARMSCII-8"}, {"ascii", "ASCII"},       {"big5", "BIG5"},
+        {"cp1250", "CP1250"},      {"cp1251", "CP1251"},     {"cp1256", "CP1256"},
+        {"cp1257", "CP1257"},      {"cp850", "CP850"},       {"cp852", "CP852"},
+        {"cp866", "CP866"},        {"cp932", "CP932"},       {"dec8", "DEC-MCS"},
+        {"eucjpms", "EUC-JP-MS"},  {"euckr", "EUC-KR"},      {"gb2312", "GB2312"},
+        {"gbk", "GBK"},            {"geostd8", "GEORGIAN-PS"}, {"greek", "ISO-8859-7"},
+        {"hebrew", "ISO-8859-8"},  {"hp8", "HP-ROMAN8"},     {"koi8r", "KOI8-R"},
+        {"koi8u", "KOI8-U"},       {"latin1", "CP1252"},     {"latin2", "ISO-8859-2"},
+        {"latin5", "ISO-8859-9"},  {"latin7", "ISO-8859-13"}, {"macce", "MAC-CENTRALEUROPE"},
+        {"macroman", "MACINTOSH"}, {"sjis", "CP932"},        {"tis620", "TIS-620"},
+        {"ujis", "EUC-JP"},
     };
-    for (const auto& [server, iconvName] : names)
-        if (name == server) return std::string(iconvName);
-    std::string upper = name;
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return upper;
+    return sets;
+}
+
+std::optional<std::string> clientEncodingForCharset(std::string_view charset) {
+    const std::string name = canonicalCharset(charset);
+    if (name == "utf8mb3" || name == "utf8mb4") return std::string();
+    for (const TLegacyCharset& set : legacyCharsets())
+        if (name == set.name) return std::string(set.encoding);
+    return std::nullopt;
+}
+
+namespace {
+
+std::string hexOf(std::string_view bytes) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (unsigned char c : bytes) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
+
+} // namespace
+
+bool serverReadsAs(MYSQL* handle, const std::string& charset, std::string_view encoded,
+                   std::string_view utf8, const TSessionDiagnostics& diagnostics) {
+    // The name goes into the statement; the options only ever hold such names.
+    if (!isCharsetName(charset)) return false;
+    // The bytes as the server reads a literal of the connection's set, turned into
+    // UTF-8 and shown in hexadecimal: the question and its answer are plain ASCII.
+    const std::string question = "select hex(convert(cast(x'" + hexOf(encoded) +
+                                 "' as char character set " + charset + ") using utf8mb4))";
+    std::string answer;
+    bool answered = false;
+    if (mysql::mysql_real_query(handle, question.data(), question.size()) == 0) {
+        if (MYSQL_RES* result = mysql::mysql_store_result(handle)) {
+            MYSQL_ROW row = mysql::mysql_num_fields(result) == 1 ? mysql::mysql_fetch_row(result)
+                                                                 : nullptr;
+            if (row != nullptr && row[0] != nullptr) {
+                answer = row[0];
+                answered = true;
+            }
+            mysql::mysql_free_result(result);
+        }
+    }
+    if (!answered) {
+        tell(diagnostics, handle, "the server did not say how it reads a value in " + charset);
+        return false;
+    }
+    if (answer == hexOf(utf8)) return true;
+    if (diagnostics)
+        diagnostics("charset", 0,
+                    "the server reads the value in " + charset + " as other characters (UTF-8 " +
+                        answer + " for " + hexOf(utf8) + "); it is not sent");
+    return false;
 }

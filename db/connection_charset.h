@@ -5,6 +5,8 @@
 // the outcome on the connection itself.
 #pragma once
 
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,9 +26,28 @@ void applyCharsetOption(MYSQL* handle, const std::string& charset);
 bool establishCharsetAgreement(MYSQL* handle, const std::string& charset,
                                const TSessionDiagnostics& diagnostics);
 
-// The encoding in which the program's UTF-8 text travels on a connection of this
-// character set, by its iconv name; empty for the UTF-8 character sets, which need no
-// conversion. GBK bytes that old software stored in latin1 columns cannot be searched
-// as latin1: the server compares them byte by byte, folding letter case and matching
-// across characters, so such a log is converted on the server (see the README).
-std::string clientEncodingForCharset(std::string_view charset);
+// A character set other than UTF-8 that a connection may use, and the iconv encoding in
+// which the program's UTF-8 text travels on it.
+struct TLegacyCharset {
+    std::string_view name; // as the server names it
+    std::string_view encoding;
+};
+
+// Every such set that the session offers. The C library's tables and the server's own
+// differ here and there (iconv's Shift_JIS sends ¥ as 0x5C, which the server reads as a
+// backslash), so a value holding any character beyond ASCII is sent only once the
+// server has read its bytes back as the very characters typed (serverReadsAs).
+std::span<const TLegacyCharset> legacyCharsets();
+
+// The encoding for a connection of this character set: empty for the UTF-8 character
+// sets, which need no conversion; nothing for a set that is not offered. GBK bytes that
+// old software stored in latin1 columns cannot be searched as latin1: the server
+// compares them byte by byte, folding letter case and matching across characters, so
+// such a log is converted on the server (see the README).
+std::optional<std::string> clientEncodingForCharset(std::string_view charset);
+
+// True when the server, reading encoded as text of charset, finds the characters of
+// utf8 and nothing else. Asked on the connection itself, in ASCII alone; false also when
+// the question fails, and diagnostics is told why.
+bool serverReadsAs(MYSQL* handle, const std::string& charset, std::string_view encoded,
+                   std::string_view utf8, const TSessionDiagnostics& diagnostics);

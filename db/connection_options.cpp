@@ -59,3 +59,9 @@ bool isCharsetName(std::string_view text) {
     return true;
 }
 
+std::string sessionDiagnosticText(std::string_view step, unsigned int number, std::string_view text) {
+    std::string message(step);
+    message.append(": ").append(std::to_string(number));
+    if (!text.empty()) message.append(" ").append(text);
+    return message;
+}

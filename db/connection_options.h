@@ -16,8 +16,12 @@ enum class TTlsMode { disabled, preferred, required, verifyCa, verifyIdentity };
 using TSessionDiagnostics =
     std::function<void(std::string_view step, unsigned int number, std::string_view text)>;
 
+// How a diagnostic reads on record: "connect: 1045 Access denied for user ...".
+std::string sessionDiagnosticText(std::string_view step, unsigned int number, std::string_view text);
+
 inline constexpr unsigned int DefaultConnectTimeout = 10;
 inline constexpr unsigned int DefaultReadTimeout = 120;
+inline constexpr unsigned int DefaultSearchTimeout = 600;
 // A day. The library counts its waits in milliseconds in a signed 32-bit number: beyond
 // about 24.8 days a wait would wrap round to a short one, or to none at all.
 inline constexpr unsigned int MaxTimeoutSeconds = 86400;
@@ -28,8 +32,15 @@ struct TConnectionOptions {
     // In seconds; 0 leaves the library's own wait.
     unsigned int connectTimeout = DefaultConnectTimeout;
     unsigned int readTimeout = DefaultReadTimeout; // reading and writing alike
+    // The whole session, from the connect to the closing pings; 0: no such bound. The
+    // two waits above are per read: a server that sends a byte now and then never
+    // meets them.
+    unsigned int searchTimeout = DefaultSearchTimeout;
     TTlsMode tls = TTlsMode::preferred;
     std::string tlsCa; // a CA file; empty: the system's trust store
+    // A PEM file with the server's RSA public key, pinned by the user: the SHA-256 login
+    // methods then encrypt the password to it instead of asking the server for its key.
+    std::string serverPublicKey;
     std::string charset = "utf8mb4";
 };
 

@@ -6,6 +6,7 @@
 
 #include "db/mysql.h"
 #include "platform/files.h"
+#include "platform/socket_deadline.h"
 
 namespace {
 
@@ -17,26 +18,74 @@ void setTimeout(MYSQL* handle, mysql_option option, unsigned int seconds) {
     if (seconds != 0) mysql::mysql_options(handle, option, &seconds);
 }
 
+// The library's every wait for its socket (connecting, TLS, reading, writing) in place of
+// its own poll: the session's deadline bounds each of them.
+int waitForSocket(my_socket socket, my_bool reading, int timeoutMilliseconds) {
+    return platform::SocketDeadline::waitForSocket(socket, reading != 0, timeoutMilliseconds);
+}
+
 bool applyTimeouts(MYSQL* handle, const TConnectionOptions& options) {
     // Without the entry point the library's own waits stay.
     if (!mysql::ClientEntryPointPresent(mysql::mysql_options)) return true;
     setTimeout(handle, MYSQL_OPT_CONNECT_TIMEOUT, options.connectTimeout);
     setTimeout(handle, MYSQL_OPT_READ_TIMEOUT, options.readTimeout);
     setTimeout(handle, MYSQL_OPT_WRITE_TIMEOUT, options.readTimeout);
+    // A library without the hook keeps its own waits; the deadline's timer still shuts
+    // the socket down, once a wait has shown which socket it is.
+    mysql::mysql_options(handle, MARIADB_OPT_IO_WAIT, reinterpret_cast<const void*>(&waitForSocket));
     return true;
 }
 
-// The login methods that never hand the password itself to the server. A server (or
-// whoever answers in its place) may ask for another method: "mysql_clear_password" sends
-// the password as it is, and "dialog" asks the terminal for it, writing its prompt into
-// the program's output and reading the caller's standard input. Both are refused, as
+// The login methods that send only a scramble of the password, from which whoever
+// answers in the server's place cannot take the password itself. A server (or whoever
+// answers in its place) may ask for another method: "mysql_clear_password" sends the
+// password as it is, and "dialog" asks the terminal for it, writing its prompt into the
+// program's output and reading the caller's standard input. Those are never allowed, as
 // the MySQL clients refuse the clear-text method unless told otherwise.
-constexpr const char* SafeLoginMethods =
+constexpr const char* ScrambleLoginMethods = "mysql_native_password,client_ed25519";
+// The SHA-256 methods hand over the password itself when the server asks for full
+// authentication: in clear text whenever TLS was asked for, whether or not it came up
+// (is_connection_secure in the library's caching_sha2_pw.c), inside TLS whatever its
+// certificate, or encrypted to an RSA key that the server sends.
+constexpr const char* PasswordLoginMethods =
     "mysql_native_password,client_ed25519,caching_sha2_password,sha256_password";
 
-bool applyLoginMethods(MYSQL* handle) {
+bool verifiesCertificate(TTlsMode mode) {
+    return mode == TTlsMode::verifyCa || mode == TTlsMode::verifyIdentity;
+}
+
+// The library encrypts the password to the pinned key only on a connection for which no
+// TLS was asked: with TLS asked it sends the password itself, and never reads the key.
+bool usesPinnedKey(const TConnectionOptions& options) {
+    return !options.serverPublicKey.empty() && options.tls == TTlsMode::disabled;
+}
+
+bool setText(MYSQL* handle, mysql_option option, const std::string& text) {
+    return mysql::mysql_options(handle, option, text.c_str()) == 0;
+}
+
+bool applyLoginMethods(MYSQL* handle, std::string_view host, const TConnectionOptions& options,
+                       const TSessionDiagnostics& diagnostics) {
     if (!mysql::ClientEntryPointPresent(mysql::mysql_options)) return true;
-    return mysql::mysql_options(handle, MARIADB_OPT_RESTRICTED_AUTH, SafeLoginMethods) == 0;
+    if (!passwordMayLeaveInLoginMethods(host, options)) {
+        // A greeting that names a SHA-256 method (as MySQL 8 does by default) would be
+        // refused at once: the login starts with a scramble instead, so that an account
+        // of a scramble method stays reachable there.
+        return setText(handle, MARIADB_OPT_RESTRICTED_AUTH, ScrambleLoginMethods) &&
+               setText(handle, MYSQL_DEFAULT_AUTH, "mysql_native_password");
+    }
+    if (!options.serverPublicKey.empty()) {
+        // A key file that it cannot read makes the library ask the server for its key.
+        if (auto why = platform::whyNotReadableFile(options.serverPublicKey)) {
+            if (diagnostics)
+                diagnostics("connect", CR_AUTH_PLUGIN_ERR,
+                            "the server public key file " + options.serverPublicKey +
+                                " cannot be read (" + *why + ")");
+            return false;
+        }
+        if (!setText(handle, MYSQL_SERVER_PUBLIC_KEY, options.serverPublicKey)) return false;
+    }
+    return setText(handle, MARIADB_OPT_RESTRICTED_AUTH, PasswordLoginMethods);
 }
 
 // The modes that never let the session run in clear text.
@@ -55,22 +104,33 @@ bool setOn(MYSQL* handle, mysql_option option) {
     return mysql::mysql_options(handle, option, &on) == 0;
 }
 
-bool setText(MYSQL* handle, mysql_option option, const std::string& text) {
-    return mysql::mysql_options(handle, option, text.c_str()) == 0;
-}
-
 // Connector/C 3.3 tries TLS only when an option asks for it; with MYSQL_OPT_SSL_ENFORCE
 // alone it encrypts whenever the server offers TLS and checks no certificate. A CA
 // makes it check the certificate's chain, and MYSQL_OPT_SSL_VERIFY_SERVER_CERT the chain
-// and the host name; only the latter also refuses a server without TLS.
+// and the host name.
+//
+// Before it sends the login, the library refuses a server that offers no TLS only when
+// it checks the host name or holds a peer fingerprint, and it looks only at whether the
+// fingerprint option is set (send_client_reply_packet in plugins/auth/my_auth.c); it
+// compares the certificate with a fingerprint only when that is not empty
+// (ma_pvio_start_ssl in libmariadb/ma_pvio.c). An empty fingerprint thus makes it refuse
+// such a server before the login, compare nothing, and leave the certificate to the CA
+// or to no check at all. A failed handshake ends the connection there in every mode.
+bool refuseWithoutTlsBeforeLogin(MYSQL* handle) {
+    return setText(handle, MARIADB_OPT_TLS_PEER_FP, "");
+}
+
 bool setTlsOptions(MYSQL* handle, const TConnectionOptions& options) {
     if (!setOn(handle, MYSQL_OPT_SSL_ENFORCE)) return false;
     switch (options.tls) {
+    case TTlsMode::required:
+        return refuseWithoutTlsBeforeLogin(handle);
     case TTlsMode::verifyCa:
         // The chain is checked only against a CA named to the library; without one of
         // ours that is the system's store.
-        return options.tlsCa.empty() ? setText(handle, MYSQL_OPT_SSL_CAPATH, SystemCaDirectory)
-                                     : setText(handle, MYSQL_OPT_SSL_CA, options.tlsCa);
+        return refuseWithoutTlsBeforeLogin(handle) &&
+               (options.tlsCa.empty() ? setText(handle, MYSQL_OPT_SSL_CAPATH, SystemCaDirectory)
+                                      : setText(handle, MYSQL_OPT_SSL_CA, options.tlsCa));
     case TTlsMode::verifyIdentity:
         // Without a CA the library checks against the system's store on its own.
         return setOn(handle, MYSQL_OPT_SSL_VERIFY_SERVER_CERT) &&
@@ -106,11 +166,48 @@ bool reachesServerOverLocalSocket(std::string_view host) {
     return host.empty() || host == "localhost";
 }
 
+bool passwordMayLeaveInLoginMethods(std::string_view host, const TConnectionOptions& options) {
+    return reachesServerOverLocalSocket(host) || verifiesCertificate(options.tls) ||
+           usesPinnedKey(options);
+}
+
+std::string refusedLoginMethodReason(std::string_view host, const TConnectionOptions& options) {
+    const std::string never =
+        "mysql_clear_password, dialog and the other methods, which would hand over the "
+        "password or ask the terminal for it, are never used";
+    if (passwordMayLeaveInLoginMethods(host, options))
+        return "the server asked for a login method that this session never uses: only "
+               "mysql_native_password, client_ed25519, caching_sha2_password and "
+               "sha256_password are allowed; " + never;
+    std::string why = std::string("tls=") + tlsModeName(options.tls) + " checks no certificate";
+    if (!options.serverPublicKey.empty())
+        why += ", and the pinned server public key is used only with tls=disabled";
+    return "the server asked for a login method that this session does not use here: "
+           "caching_sha2_password and sha256_password could hand the password to a server "
+           "that has not proved who it is (" + why + "); they are allowed with tls=verify-ca "
+           "or verify-identity, over the local socket (the host localhost), or with "
+           "server_public_key (--server-public-key) and tls=disabled; here only "
+           "mysql_native_password and client_ed25519 are used; " + never;
+}
+
 bool applyConnectionOptions(MYSQL* handle, std::string_view host,
                             const TConnectionOptions& options,
                             const TSessionDiagnostics& diagnostics) {
-    return applyTimeouts(handle, options) && applyLoginMethods(handle) &&
+    return applyTimeouts(handle, options) && applyLoginMethods(handle, host, options, diagnostics) &&
            applyTls(handle, host, options, diagnostics);
+}
+
+// The library never frees the pinned key's file name: mysql_close_options (mariadb_lib.c)
+// frees every other text option, and runs on a failed connect too. So the options are
+// kept past a failed connect, and the name is set to none before the handle is closed,
+// which frees it.
+unsigned long connectFlags(const TConnectionOptions& options) {
+    return options.serverPublicKey.empty() ? 0 : CLIENT_REMEMBER_OPTIONS;
+}
+
+void releaseConnectionOptions(MYSQL* handle, const TConnectionOptions& options) {
+    if (!options.serverPublicKey.empty() && mysql::ClientEntryPointPresent(mysql::mysql_options))
+        mysql::mysql_options(handle, MYSQL_SERVER_PUBLIC_KEY, nullptr);
 }
 
 bool connectionMeetsOptions(MYSQL* handle, std::string_view host,

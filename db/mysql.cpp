@@ -15,6 +15,8 @@ constinit const std::array<platform::SymbolBinding, ClientEntryPointCount> entry
 
 #undef NAVLOOK_ENTRY_POINT_BINDING
 
+std::string askedFileName = DefaultClientLibraryName; // the last one LoadClientLibrary was given
+
 // The library keeps what it set up on first use (error texts, client plugins) until it
 // is told to end; unloading it without that leaves the memory behind on every release.
 // Not a bound entry point: only the release looks it up, and a library without it is
@@ -29,6 +31,7 @@ void endClientLibrary(platform::LibraryHandle library) {
 TClientLibraryStatus LoadClientLibrary(const char* fileName) {
     FreeClientLibrary();
     if (fileName == nullptr) fileName = DefaultClientLibraryName;
+    askedFileName = fileName;
     // The loader opens the program itself for an empty name: no library by that name.
     ClientLibraryHandle = *fileName != '\0' ? platform::openLibrary(fileName) : nullptr;
     if (ClientLibraryHandle == nullptr) {
@@ -64,6 +67,20 @@ std::vector<std::string_view> MissingEntryPoints() {
     for (const platform::SymbolBinding& binding : entryPointBindings)
         if (!binding.isBound()) missing.push_back(binding.name());
     return missing;
+}
+
+std::string ClientLibraryReport() {
+    std::string report = askedFileName;
+    const std::string path = platform::libraryFilePath(ClientLibraryHandle);
+    if (!path.empty() && path != report) report += " (" + path + ")";
+    switch (ClientLibraryStatus) {
+    case clsReady: return report + ": ready";
+    case clsIncomplete: break;
+    default: return report + ": missing";
+    }
+    report += ": incomplete, without";
+    for (std::string_view name : MissingEntryPoints()) report.append(" ").append(name);
+    return report;
 }
 
 } // namespace mysql

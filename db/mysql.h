@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -83,5 +84,10 @@ bool ClientEntryPointPresent(std::string_view name);
 // The names of the 57 that the loaded library lacks, in their look-up order; none when
 // the library is ready or not loaded at all.
 std::vector<std::string_view> MissingEntryPoints();
+
+// The library file that LoadClientLibrary was last asked for, the file that the loader
+// found, and the status, with the entry points that an incomplete library lacks:
+// "libmariadb.so.3 (/usr/lib/...): ready".
+std::string ClientLibraryReport();
 
 } // namespace mysql

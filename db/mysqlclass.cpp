@@ -1,7 +1,10 @@
 #include "mysqlclass.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
+
+#include <errmsg.h>
 
 #include "db/connection_charset.h"
 #include "db/connection_setup.h"
@@ -57,9 +60,14 @@ TMySQLClass::TMySQLClass(const std::string& host, const std::string& user,
 TMySQLClass::~TMySQLClass() {
     FreeResult();
     CheckConnected();
+    // From here on nothing waits on the server, and the socket is about to be closed:
+    // the timer must not touch its number again.
+    FDeadline.reset();
     // A handle whose login failed or whose connection was lost still holds memory and
     // possibly a socket; it goes back to the library like a live one.
-    if (FHandle != nullptr) mysql::mysql_close(FHandle);
+    if (FHandle == nullptr) return;
+    releaseConnectionOptions(FHandle, FOptions);
+    mysql::mysql_close(FHandle);
 }
 
 void TMySQLClass::Reset() {
@@ -84,15 +92,21 @@ void TMySQLClass::Connect() {
     FHandle = sessionEntryPointsPresent() ? mysql::mysql_init(nullptr) : nullptr;
     Reset();
     if (FHandle == nullptr) return;
+    FDeadline = std::make_unique<platform::SocketDeadline>(FOptions.searchTimeout);
     if (!applyConnectionOptions(FHandle, FHost, FOptions, FDiagnostics)) return;
-    const std::string encoding = clientEncodingForCharset(FOptions.charset);
-    if (!encoding.empty()) {
-        FConverter = platform::CharsetConverter::open(encoding);
+    const std::optional<std::string> encoding = clientEncodingForCharset(FOptions.charset);
+    if (!encoding) {
+        if (FDiagnostics)
+            FDiagnostics("charset", 0, "the character set " + FOptions.charset +
+                                           " is not one that the session converts to");
+        return;
+    }
+    if (!encoding->empty()) {
+        FConverter = platform::CharsetConverter::open(*encoding);
         if (!FConverter) {
             if (FDiagnostics)
-                FDiagnostics("charset", 0,
-                             "no converter between UTF-8 and " + encoding +
-                                 " for the character set " + FOptions.charset);
+                FDiagnostics("charset", 0, "no converter between UTF-8 and " + *encoding +
+                                               " for the character set " + FOptions.charset);
             return;
         }
     }
@@ -101,7 +115,7 @@ void TMySQLClass::Connect() {
     const char* socket = FOptions.socket.empty() ? nullptr : FOptions.socket.c_str();
     if (mysql::mysql_real_connect(FHandle, FHost.c_str(), FUser.c_str(), FPassword.c_str(),
                                   FDatabase.c_str(), static_cast<unsigned int>(FPort), socket,
-                                  0) == nullptr) {
+                                  connectFlags(FOptions)) == nullptr) {
         ReportFailure("connect");
         return;
     }
@@ -109,6 +123,7 @@ void TMySQLClass::Connect() {
     // nothing is escaped or sent on it.
     FConnected = connectionMeetsOptions(FHandle, FHost, FOptions, FDiagnostics) &&
                  establishCharsetAgreement(FHandle, FOptions.charset, FDiagnostics);
+    if (!FConnected) TellDeadline();
 }
 
 bool TMySQLClass::CheckConnected() {
@@ -293,6 +308,13 @@ std::string TMySQLClass::EscapeString(const std::string& text) {
     if (FConverter) {
         encoded = FConverter->fromUtf8(text);
         if (!encoded) return RefuseValue();
+        // ASCII means the same on both sides (CharsetConverter::open); any other character
+        // is sent only as the server itself reads it, even one that iconv turns into
+        // ASCII (¥ into the backslash, in its Shift_JIS).
+        const bool beyondAscii = std::any_of(text.begin(), text.end(),
+                                             [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+        if (beyondAscii && !serverReadsAs(FHandle, FOptions.charset, *encoded, text, FDiagnostics))
+            return RefuseValue();
     }
     const std::string& value = encoded ? *encoded : text;
     std::vector<char> buffer(value.size() * 2 + 1);
@@ -315,8 +337,30 @@ std::optional<std::string_view> TMySQLClass::FieldViewOrNullByName(const std::st
 
 void TMySQLClass::ReportFailure(std::string_view step) {
     if (!FDiagnostics) return;
+    const unsigned int number = mysql::mysql_errno(FHandle);
+    if (number == CR_PLUGIN_NOT_ALLOWED) {
+        FDiagnostics(step, number, refusedLoginMethodReason(FHost, FOptions));
+        return;
+    }
     // mysql_error is not one of the session's sixteen: without it the number must do.
     const char* text =
         mysql::ClientEntryPointPresent(mysql::mysql_error) ? mysql::mysql_error(FHandle) : nullptr;
-    FDiagnostics(step, mysql::mysql_errno(FHandle), text != nullptr ? text : "");
+    FDiagnostics(step, number, text != nullptr ? text : "");
+    TellDeadline();
+}
+
+void TMySQLClass::TellDeadline() {
+    if (!FDiagnostics || !FDeadline || FDeadlineTold) return;
+    if (FDeadline->expired()) {
+        FDiagnostics("deadline", 0,
+                             "the search took longer than its search_timeout of " +
+                                 std::to_string(FDeadline->seconds()) + " s; its connection was cut");
+    } else if (FDeadline->memoryExceeded()) {
+        FDiagnostics("deadline", 0,
+                             "the result outgrew " + std::to_string(FDeadline->memoryCap() >> 20) +
+                                 " MiB, half the memory available; its connection was cut");
+    } else {
+        return;
+    }
+    FDeadlineTold = true;
 }

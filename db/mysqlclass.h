@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "db/connection_options.h"
 #include "db/mysql.h"
 #include "platform/charset_converter.h"
+#include "platform/socket_deadline.h"
 
 class TMySQLClass {
 public:
@@ -51,6 +53,9 @@ public:
     // The streamed result ended before its last row: the connection failed or a wait
     // ran out.
     bool StreamBroken() const { return FStreamBroken; }
+    // The last Query produced a result set (which may hold no rows); a statement answered
+    // with rows affected alone has none.
+    bool HasResultSet() const { return FResult != nullptr; }
     bool Eof() const { return FEof; }
     void Next();
     std::string FieldByName(const std::string& name);
@@ -83,6 +88,9 @@ private:
     void ReportFailure(std::string_view step);
     // What EscapeString answers for a value it cannot escape for this connection.
     std::string RefuseValue();
+    // Tells the options' diagnostics, once, that the deadline or the memory cap cut the
+    // connection.
+    void TellDeadline();
 
     std::string FHost;
     std::string FUser;
@@ -117,4 +125,7 @@ private:
     // The result is the library's unbuffered one, read as it arrives.
     bool FStreamed = false;
     bool FStreamBroken = false;
+    // Bounds the whole session, from the connect to the closing pings.
+    std::unique_ptr<platform::SocketDeadline> FDeadline;
+    bool FDeadlineTold = false;
 };

@@ -61,11 +61,16 @@ struct Lookup {
     explicit Lookup(const SecretLibrary& library) : secret(library) {}
     const SecretLibrary& secret;
     std::string user;
+    KeyringUnlock unlock = KeyringUnlock::never;
     GMainContext* context = g_main_context_new();
     GCancellable* cancellable = secret.g_cancellable_new();
     GDBusConnection* connection = nullptr;
     SecretService* service = nullptr;
     std::optional<std::string> password;
+    std::string problem;
+    bool askedToUnlock = false;
+    // When the wait ends (g_get_monotonic_time); an unlock prompt moves it on.
+    gint64 deadline = 0;
     bool finished = false;
 
     ~Lookup() {
@@ -80,14 +85,27 @@ struct Lookup {
         secret.g_object_unref(cancellable);
         g_main_context_unref(context);
     }
+
+    void fail(const std::string& why, GError* error) {
+        problem = why;
+        if (error != nullptr) {
+            problem.append(": ").append(error->message);
+            g_error_free(error);
+        }
+        finished = true;
+    }
 };
 
-void takePassword(Lookup& lookup, GList* items) {
+// Takes the first unlocked item's secret; true when some item was locked.
+bool takePassword(Lookup& lookup, GList* items) {
+    bool locked = false;
     for (GList* node = items; node != nullptr && !lookup.password; node = node->next) {
         // The search gives items; the checked cast macros would need libsecret linked.
         auto* item = static_cast<SecretItem*>(node->data);
-        if (lookup.secret.secret_item_get_locked(item))
+        if (lookup.secret.secret_item_get_locked(item)) {
+            locked = true;
             continue;
+        }
         SecretValue* value = lookup.secret.secret_item_get_secret(item);
         if (value == nullptr)
             continue;
@@ -96,39 +114,66 @@ void takePassword(Lookup& lookup, GList* items) {
         lookup.password = std::string(bytes, length);
         lookup.secret.secret_value_unref(value);
     }
+    return locked;
 }
+
+void search(Lookup& lookup, SecretSearchFlags flags);
 
 void onSearched(GObject* source, GAsyncResult* result, gpointer data) {
     auto& lookup = *static_cast<Lookup*>(data);
-    GList* items =
-        lookup.secret.secret_service_search_finish(reinterpret_cast<SecretService*>(source), result, nullptr);
-    takePassword(lookup, items);
+    GError* error = nullptr;
+    GList* items = lookup.secret.secret_service_search_finish(reinterpret_cast<SecretService*>(source),
+                                                              result, &error);
+    if (error != nullptr) {
+        lookup.fail(lookup.askedToUnlock ? "the keyring was not unlocked" : "the keyring search failed", error);
+        return;
+    }
+    const bool locked = takePassword(lookup, items);
     g_list_free_full(items, lookup.secret.g_object_unref);
-    lookup.finished = true;
+    if (lookup.password || !locked) {
+        if (!lookup.password) lookup.problem = "the keyring holds no password for user " + lookup.user;
+        lookup.finished = true;
+    } else if (lookup.askedToUnlock) {
+        lookup.fail("the keyring stayed locked (its unlock prompt was dismissed)", nullptr);
+    } else if (lookup.unlock == KeyringUnlock::never) {
+        lookup.fail("the keyring is locked", nullptr);
+    } else {
+        // The desktop shows its unlock prompt now; the user takes the time they need.
+        lookup.askedToUnlock = true;
+        lookup.deadline = g_get_monotonic_time() + gint64{KeyringUnlockWaitMs} * 1000;
+        search(lookup, static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
+                                                      SECRET_SEARCH_LOAD_SECRETS));
+    }
+}
+
+void search(Lookup& lookup, SecretSearchFlags flags) {
+    GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
+    g_hash_table_insert(attributes, const_cast<char*>("service"), const_cast<char*>(KeyringService));
+    g_hash_table_insert(attributes, const_cast<char*>("user"), const_cast<char*>(lookup.user.c_str()));
+    lookup.secret.secret_service_search(lookup.service, nullptr, attributes, flags, lookup.cancellable,
+                                        onSearched, &lookup);
+    g_hash_table_unref(attributes);
 }
 
 void onServiceOpened(GObject*, GAsyncResult* result, gpointer data) {
     auto& lookup = *static_cast<Lookup*>(data);
-    lookup.service = lookup.secret.secret_service_open_finish(result, nullptr);
+    GError* error = nullptr;
+    lookup.service = lookup.secret.secret_service_open_finish(result, &error);
     if (lookup.service == nullptr) {
-        lookup.finished = true;
+        lookup.fail("no Secret Service on the session bus", error);
         return;
     }
-    GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
-    g_hash_table_insert(attributes, const_cast<char*>("service"), const_cast<char*>(KeyringService));
-    g_hash_table_insert(attributes, const_cast<char*>("user"), const_cast<char*>(lookup.user.c_str()));
-    // Without SECRET_SEARCH_UNLOCK: a locked keyring stays locked and nobody is prompted.
-    lookup.secret.secret_service_search(lookup.service, nullptr, attributes,
-                                        static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS),
-                                        lookup.cancellable, onSearched, &lookup);
-    g_hash_table_unref(attributes);
+    // First without unlocking: an unlocked keyring answers at once, and only a locked
+    // item of ours is worth a prompt.
+    search(lookup, static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS));
 }
 
 void onBus(GObject*, GAsyncResult* result, gpointer data) {
     auto& lookup = *static_cast<Lookup*>(data);
-    lookup.connection = lookup.secret.g_bus_get_finish(result, nullptr);
+    GError* error = nullptr;
+    lookup.connection = lookup.secret.g_bus_get_finish(result, &error);
     if (lookup.connection == nullptr) {
-        lookup.finished = true;
+        lookup.fail("the session bus cannot be reached", error);
         return;
     }
     // The bus library's shared connection would end the whole process when the bus goes
@@ -139,39 +184,40 @@ void onBus(GObject*, GAsyncResult* result, gpointer data) {
                                       SECRET_SERVICE_OPEN_SESSION, lookup.cancellable, onServiceOpened, &lookup);
 }
 
-// Runs the context until the look-up ends or `waitMs` have passed; true when it ended.
-bool runFor(Lookup& lookup, guint waitMs) {
-    bool expired = false;
-    GSource* timer = g_timeout_source_new(waitMs);
-    g_source_set_callback(timer, [](gpointer flag) -> gboolean {
-        *static_cast<bool*>(flag) = true;
-        return G_SOURCE_REMOVE;
-    }, &expired, nullptr);
-    g_source_attach(timer, lookup.context);
-    while (!lookup.finished && !expired)
+// Runs the context until the look-up ends or its deadline passes; true when it ended.
+bool runUntilDeadline(Lookup& lookup) {
+    // Wakes the loop now and then to look at the deadline, which may move meanwhile.
+    GSource* ticker = g_timeout_source_new(50);
+    g_source_set_callback(ticker, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
+    g_source_attach(ticker, lookup.context);
+    while (!lookup.finished && g_get_monotonic_time() < lookup.deadline)
         g_main_context_iteration(lookup.context, TRUE);
-    g_source_destroy(timer);
-    g_source_unref(timer);
+    g_source_destroy(ticker);
+    g_source_unref(ticker);
     return lookup.finished;
 }
 
 } // namespace
 
-std::optional<std::string> readKeyringPassword(const std::string& user) {
+KeyringAnswer lookUpKeyringPassword(const std::string& user, KeyringUnlock unlock) {
     if (!haveSessionBus())
-        return std::nullopt;
+        return {std::nullopt, "no session bus, so no keyring"};
     const SecretLibrary* library = secretLibrary();
     if (library == nullptr)
-        return std::nullopt;
+        return {std::nullopt, "libsecret-1.so.0 cannot be opened or lacks a function"};
 
     auto lookup = std::make_unique<Lookup>(*library);
     lookup->user = user;
+    lookup->unlock = unlock;
+    lookup->deadline = g_get_monotonic_time() + gint64{KeyringWaitMs} * 1000;
     g_main_context_push_thread_default(lookup->context);
     library->g_bus_get(G_BUS_TYPE_SESSION, lookup->cancellable, onBus, lookup.get());
-    bool ended = runFor(*lookup, KeyringWaitMs);
+    bool ended = runUntilDeadline(*lookup);
+    const bool cancelled = !ended;
     if (!ended) {
         library->g_cancellable_cancel(lookup->cancellable);
-        ended = runFor(*lookup, CancelGraceMs);
+        lookup->deadline = g_get_monotonic_time() + gint64{CancelGraceMs} * 1000;
+        ended = runUntilDeadline(*lookup);
     }
     g_main_context_pop_thread_default(lookup->context);
     if (!ended) {
@@ -180,9 +226,11 @@ std::optional<std::string> readKeyringPassword(const std::string& user) {
         // look-up is merely kept, to the end of the process.
         static auto* const abandoned = new std::vector<std::unique_ptr<Lookup>>;
         abandoned->push_back(std::move(lookup));
-        return std::nullopt;
+        return {std::nullopt, "the keyring did not answer in time"};
     }
-    return lookup->password;
+    if (lookup->password) return {lookup->password, ""};
+    // A look-up cancelled at its deadline ends with the cancelling as its error.
+    return {std::nullopt, cancelled ? "the keyring did not answer in time" : lookup->problem};
 }
 
 } // namespace platform

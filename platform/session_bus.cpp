@@ -10,7 +10,8 @@ namespace platform {
 
 bool haveSessionBus() {
     const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (address != nullptr && *address != '\0') return std::strcmp(address, NoSessionBusAddress) != 0;
+    if (address != nullptr && *address != '\0')
+        return std::strcmp(address, NoSessionBusAddress) != 0;
     const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
     if (runtimeDir == nullptr || *runtimeDir == '\0') return false;
     const std::string socketPath = std::string(runtimeDir) + "/bus";

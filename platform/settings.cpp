@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace platform {
@@ -18,28 +20,58 @@ struct KeyFileDeleter {
 };
 using KeyFilePointer = std::unique_ptr<GKeyFile, KeyFileDeleter>;
 
-std::optional<std::string> readText(GKeyFile* file, const char* key) {
-    gchar* value = g_key_file_get_string(file, "connection", key, nullptr);
-    if (value == nullptr)
-        return std::nullopt;
-    std::string text(value);
-    g_free(value);
+std::optional<std::string> unquoted(std::string text) {
     // Quotes keep blanks at either end, as settings files have long written them.
     if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
         text = text.substr(1, text.size() - 2);
     return text;
 }
 
+// The value's bytes as they stand, UTF-8 or not: the key-file reader drops a value that
+// is not UTF-8 as if it were not there, and a mode or a file name dropped so would leave
+// the connection weaker than the file asks (a file name is any bytes on Linux).
+std::optional<std::string> readText(GKeyFile* file, const char* key) {
+    GError* error = nullptr;
+    gchar* value = g_key_file_get_string(file, "connection", key, &error);
+    if (value == nullptr && error != nullptr && error->code == G_KEY_FILE_ERROR_UNKNOWN_ENCODING)
+        value = g_key_file_get_value(file, "connection", key, nullptr);
+    if (error != nullptr)
+        g_error_free(error);
+    if (value == nullptr)
+        return std::nullopt;
+    std::string text(value);
+    g_free(value);
+    return unquoted(std::move(text));
+}
+
+// Why a file that others could have written is not to be trusted with the connection's
+// settings, as the MySQL clients pass over such option files.
+std::optional<std::string> untrustedBecause(const struct stat& info) {
+    if (info.st_uid != geteuid())
+        return "owned by another user (uid " + std::to_string(info.st_uid) + ")";
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return std::string("writable by its group or by others");
+    return std::nullopt;
+}
+
 // The whole file, when it is a regular file small enough to be settings. Opened without
 // blocking, so that a FIFO in its place cannot stall the start.
 std::optional<std::string> readSmallFile(const std::string& path, std::optional<std::string>& problem) {
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return std::nullopt; // no file: nothing to say
+    if (fd < 0) {
+        // No file (nor the folder it would be in): nothing to say. A file that is there
+        // but cannot be opened (no permission, a folder that cannot be searched, a loop
+        // of symbolic links) may have asked for more than the defaults give.
+        if (errno != ENOENT && errno != ENOTDIR)
+            problem = std::string("cannot be opened: ") + std::strerror(errno);
+        return std::nullopt;
+    }
     std::optional<std::string> content;
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         problem = "not a regular file";
+    } else if (auto untrusted = untrustedBecause(info)) {
+        problem = std::move(untrusted);
     } else if (info.st_size > MaxSettingsFileBytes) {
         problem = "larger than 1 MiB";
     } else {
@@ -51,7 +83,7 @@ std::optional<std::string> readSmallFile(const std::string& path, std::optional<
                bytes.size() <= static_cast<std::size_t>(MaxSettingsFileBytes))
             bytes.append(buffer, static_cast<std::size_t>(n));
         if (n < 0)
-            problem = "cannot be read";
+            problem = std::string("cannot be read: ") + std::strerror(errno);
         else if (bytes.size() > static_cast<std::size_t>(MaxSettingsFileBytes))
             problem = "larger than 1 MiB";
         else
@@ -108,11 +140,15 @@ std::optional<std::string> ConnectionSettings::key(std::string_view name) const 
     return found->second;
 }
 
-ConnectionSettings readConnectionSettings() { return readConnectionSettings(connectionSettingsFile()); }
+ConnectionSettings readConnectionSettings(KeyringUnlock unlock) {
+    return readConnectionSettings(connectionSettingsFile(), unlock);
+}
 
-ConnectionSettings readConnectionSettings(const std::string& settingsFile) {
+ConnectionSettings readConnectionSettings(const std::string& settingsFile, KeyringUnlock unlock) {
     ConnectionSettings settings = readConnectionFile(settingsFile);
-    settings.password = readKeyringPassword(settings.key("user").value_or(DefaultUserName));
+    KeyringAnswer answer = lookUpKeyringPassword(settings.key("user").value_or(DefaultUserName), unlock);
+    settings.password = std::move(answer.password);
+    settings.keyringProblem = std::move(answer.problem);
     return settings;
 }
 

@@ -4,8 +4,8 @@
 //
 // The keys of the group [connection] come from the INI file connectionSettingsFile();
 // the password comes from the desktop keyring through the Secret Service, never from a
-// file: the item with the attributes service "navlook" and user <the user name>. Texts
-// are UTF-8.
+// file: the item with the attributes service "navlook" and user <the user name>. A
+// file's values are its bytes, UTF-8 or not: the table judges them.
 #pragma once
 
 #include <functional>
@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/keyring.h"
 
 namespace platform {
 
@@ -23,6 +25,8 @@ struct ConnectionSettings {
     std::optional<std::string> password; // kept in the desktop keyring, never in a file
     // Why the file was passed over, when it exists but was not read.
     std::optional<std::string> fileProblem;
+    // Why the keyring gave no password; empty when it gave one.
+    std::string keyringProblem;
 
     // The key's text; absent when the file does not set it.
     std::optional<std::string> key(std::string_view name) const;
@@ -38,18 +42,21 @@ inline constexpr const char* KeyringService = "navlook";
 // $XDG_CONFIG_HOME/navlook/navlook.conf, or ~/.config/navlook/navlook.conf.
 std::string connectionSettingsFile();
 
-// The file's keys, without the password (a password key is not even read). No file or no key leaves a setting absent; a
-// file that is not a regular file of at most MaxSettingsFileBytes, or that does not
-// parse, is passed over whole, saying why in fileProblem.
+// The file's keys, without the password (a password key is not even read). No file or
+// no key leaves a setting absent; a file that is there but cannot be opened or read, that
+// is not a regular file of at most MaxSettingsFileBytes, that another user owns or that
+// its group or others may write, or that does not parse, is passed over whole, saying why
+// in fileProblem.
 ConnectionSettings readConnectionFile(const std::string& settingsFile);
 inline constexpr long MaxSettingsFileBytes = 1 << 20;
 
 // The file's keys and the keyring's password. A password that is not there (no session
-// bus, no keyring service, a locked keyring or no such item) is absent; the keyring is
-// given a short, bounded wait.
-ConnectionSettings readConnectionSettings();
+// bus, no keyring service, a locked keyring that stays so, or no such item) is absent;
+// the keyring is given a short, bounded wait, and an unlock prompt the time it needs.
+ConnectionSettings readConnectionSettings(KeyringUnlock unlock = KeyringUnlock::never);
 
 // The same with the keys from the given INI file.
-ConnectionSettings readConnectionSettings(const std::string& settingsFile);
+ConnectionSettings readConnectionSettings(const std::string& settingsFile,
+                                          KeyringUnlock unlock = KeyringUnlock::never);
 
 } // namespace platform

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <iterator>
 
 #include <fcntl.h>
 #include <termios.h>
@@ -37,17 +39,64 @@ void ignoreBrokenPipes() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
+namespace {
+
+// What the signal handler needs, in storage that it may read.
+int echoFd = -1;
+termios echoSaved{};
+volatile sig_atomic_t echoArmed = 0;
+constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+struct sigaction echoPrevious[std::size(EndingSignals)];
+
+extern "C" void restoreEchoAndEnd(int signal) {
+    if (echoArmed != 0) tcsetattr(echoFd, TCSANOW, &echoSaved);
+    // Ended by the signal itself, as without this handler: raised again once the handler
+    // returns and the signal is no longer blocked.
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    sigaction(signal, &byDefault, nullptr);
+    raise(signal);
+}
+
+} // namespace
+
 TerminalEchoOff::TerminalEchoOff(int fd) : FFd(fd) {
     termios current{};
     if (!isatty(fd) || tcgetattr(fd, &current) != 0) return;
-    FSaved = new termios(current);
+    echoFd = fd;
+    echoSaved = current;
+    echoArmed = 1;
+    struct sigaction handler {};
+    handler.sa_handler = restoreEchoAndEnd;
+    sigemptyset(&handler.sa_mask);
+    for (int each : EndingSignals) sigaddset(&handler.sa_mask, each);
+    for (std::size_t i = 0; i < std::size(EndingSignals); ++i)
+        sigaction(EndingSignals[i], &handler, &echoPrevious[i]);
     current.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     FActive = tcsetattr(fd, TCSANOW, &current) == 0;
 }
 
 TerminalEchoOff::~TerminalEchoOff() {
-    if (FActive) tcsetattr(FFd, TCSANOW, FSaved);
-    delete FSaved;
+    if (echoArmed == 0) return;
+    if (FActive) tcsetattr(FFd, TCSANOW, &echoSaved);
+    echoArmed = 0;
+    for (std::size_t i = 0; i < std::size(EndingSignals); ++i)
+        sigaction(EndingSignals[i], &echoPrevious[i], nullptr);
+}
+
+void TerminalEchoOff::say(const char* text) const {
+    if (!FActive) return;
+    // The terminal itself: standard error may go to a file while the terminal waits.
+    const char* name = ttyname(FFd);
+    const int fd = name != nullptr ? open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC) : -1;
+    const int to = fd >= 0 ? fd : STDERR_FILENO;
+    for (std::size_t done = 0, length = std::strlen(text); done < length;) {
+        const ssize_t n = write(to, text + done, length - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    if (fd >= 0) close(fd);
 }
 
 } // namespace platform

@@ -21,7 +21,10 @@ StandardStreamsAtStart openStandardStreams();
 void ignoreBrokenPipes();
 
 // While it lives, a terminal on the descriptor shows nothing that is typed on it, so that
-// a password typed there is not on the screen; nothing changes for a pipe or a file.
+// a password typed there is not on the screen; nothing changes for a pipe or a file. A
+// SIGINT, SIGTERM, SIGHUP or SIGQUIT meanwhile gives the terminal its echo back before the
+// signal ends the program as it would have (the status that the signal gives). One at a
+// time: the signals' handlers are the process's.
 class TerminalEchoOff {
 public:
     explicit TerminalEchoOff(int fd);
@@ -30,11 +33,13 @@ public:
     TerminalEchoOff& operator=(const TerminalEchoOff&) = delete;
     // Whether the echo was switched off (the descriptor is a terminal).
     bool active() const { return FActive; }
+    // Writes the text to that terminal (not to a redirected standard stream); nothing
+    // when the echo was not switched off.
+    void say(const char* text) const;
 
 private:
     int FFd;
     bool FActive = false;
-    ::termios* FSaved = nullptr; // the terminal as it was
 };
 
 } // namespace platform

@@ -34,13 +34,12 @@ bool isInput(QEvent::Type type) {
 }
 
 class TInputDropper : public QObject {
-protected:
+  protected:
     bool eventFilter(QObject*, QEvent* event) override { return isInput(event->type()); }
 };
 
 // Runs pass with the input taken out of whatever it delivers.
-template <class Pass>
-void withoutInput(Pass pass) {
+template <class Pass> void withoutInput(Pass pass) {
     TInputDropper dropper;
     qApp->installEventFilter(&dropper);
     pass();
@@ -56,7 +55,7 @@ void showCursorNow() {
 
 } // namespace
 
-void DropPendingInput() {
+void dropPendingInput() {
     // Qt's connection to the window system reads its events on a thread of its own, also
     // while a search blocks this one; a round trip collects the latest, and the passes
     // hand them all to the application, where the filter takes the input out.
@@ -69,12 +68,12 @@ TBusyWindow::TBusyWindow() {
 }
 
 TBusyWindow::~TBusyWindow() {
-    DropPendingInput();
+    dropPendingInput();
     QApplication::restoreOverrideCursor();
 }
 
 void TBusyWindow::BeginNotice() {
-    DropPendingInput();
+    dropPendingInput();
     QApplication::setOverrideCursor(Qt::ArrowCursor);
 }
 

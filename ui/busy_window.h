@@ -7,7 +7,7 @@
 #pragma once
 
 class TBusyWindow {
-public:
+  public:
     // Shows the busy cursor at once.
     TBusyWindow();
     // Drops the input made meanwhile, then shows the ordinary cursor again.
@@ -25,4 +25,4 @@ public:
 
 // Delivers what the desktop has queued for the application, except input: mouse
 // buttons, the wheel, keys, touch and tablet events are dropped.
-void DropPendingInput();
+void dropPendingInput();

@@ -2,14 +2,17 @@
 
 #include <QMessageBox>
 
+#include <cstdio>
+
+#include "db/mysql.h"
 #include "platform/memory.h"
 #include "search/search_run.h"
 #include "ui/Unit2.h"
-#include "ui/application_title.h"
 #include "ui/busy_window.h"
 #include "ui/designed_fonts.h"
 #include "ui/handler_errors.h"
 #include "ui/memo_line_sink.h"
+#include "ui/message_box.h"
 #include "ui/screen_placement.h"
 #include "ui_main.h"
 
@@ -24,12 +27,17 @@ struct TFreedMemoryReturn {
     ~TFreedMemoryReturn() { platform::returnFreedMemory(); }
 };
 
+// Why a search failed goes to standard error, which reaches the desktop's journal when
+// the window is started from the menu; the pane's lines stay as designed.
+void putOnRecord(const std::string& text) {
+    std::fprintf(stderr, "navlook: %s\n", text.c_str());
+    std::fflush(stderr);
+}
+
 // The simple message box: modal, the application's title, the text and one OK button,
 // no icon.
 void ShowMessage(QWidget* parent, const std::string& text) {
-    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), QString::fromStdString(text),
-                    QMessageBox::Ok, parent);
-    box.exec();
+    showBox(QMessageBox::NoIcon, QString::fromStdString(text), parent);
 }
 
 } // namespace
@@ -107,10 +115,17 @@ void TForm1::Button3Click() {
     const TFreedMemoryReturn freedMemory;
     TBusyWindow busy;
     TMemoLineSink sink(*ui->Memo1);
-    RunSearch(request, FConnection, sink, [this, &sink, &busy](const std::string& text) {
+    // Without the library no session connects, and there is no library to say why.
+    if (!mysql::ClientLibraryLoaded())
+        putOnRecord("client library " + mysql::ClientLibraryReport());
+    auto notify = [this, &sink, &busy](const std::string& text) {
         sink.Flush(); // the lines before the notice are in the pane while it is up
         busy.BeginNotice();
         ShowMessage(this, text);
         busy.EndNotice();
-    });
+    };
+    RunSearch(request, FConnection, sink, notify,
+              [](std::string_view step, unsigned int number, std::string_view text) {
+                  putOnRecord(sessionDiagnosticText(step, number, text));
+              });
 }

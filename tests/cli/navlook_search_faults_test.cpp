@@ -160,6 +160,23 @@ TEST_F(Faults, PasswordAndSettingsInputs) {
              ASSERT_EQ(truncate(file.c_str(), 3ll << 30), 0);
          },
          0, LabLines, "navlook-search: settings file %s ignored: larger than 1 MiB; tls defaults to verify-identity\n"},
+        // Passed over or refused, and the session then at its strictest (over the local
+        // socket, which needs no TLS, it still connects).
+        {"settings: a tls= that is not UTF-8", Password, "",
+         settingsText("[connection]\ntls=verify-identit\xe9\n"), 0, LabLines,
+         "navlook-search: setting tls='verify-identit\\xe9' is not valid; using verify-identity\n"},
+        {"settings: writable by others", Password, "",
+         [](const std::string& file) {
+             std::ofstream(file) << "[connection]\ntls=disabled\n";
+             ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+         },
+         0, LabLines,
+         "navlook-search: settings file %s ignored: writable by its group or by others; tls defaults "
+         "to verify-identity\n"},
+        {"settings: a loop of symbolic links", Password, "",
+         [](const std::string& file) { ASSERT_EQ(symlink(file.c_str(), file.c_str()), 0); }, 0, LabLines,
+         "navlook-search: settings file %s ignored: cannot be opened: Too many levels of symbolic "
+         "links; tls defaults to verify-identity\n"},
         {"settings: bad waits", Password, "",
          settingsText("[connection]\nconnect_timeout=soon\nread_timeout=-1\n"), 0, LabLines,
          "navlook-search: setting connect_timeout='soon' is not valid; using 10\n"

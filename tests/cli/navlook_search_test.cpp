@@ -2,6 +2,7 @@
 // the exit status, as a script sees them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -18,6 +19,7 @@
 
 extern char** environ;
 
+using testsupport::adminCount;
 using testsupport::adminSql;
 using testsupport::testServer;
 
@@ -184,6 +186,31 @@ TEST_F(NavlookSearch, OutputErrorsAndExitStatus) {
     }
 }
 
+// In a legacy character set a filter counts what the server itself holds, or -1: never
+// what some other character matches. iconv's cp932 sends ¥ as 0x5C, which the server
+// reads as a backslash, the LIKE escape: "¥1" would then match every name with a 1.
+TEST_F(NavlookSearch, ALegacyCharsetCountsWhatTheServerHoldsOrNothing) {
+    adminSql("INSERT INTO ie.ielog (time, name, url) VALUES ('2007-03-21 00:00:00', 'PC-¥1', ''),"
+             " ('2007-03-21 00:00:00', '端末-１', '');");
+    struct TCase {
+        const char* name;
+        std::vector<std::string> outs; // the count lines that hold
+    };
+    const std::vector<TCase> cases = {
+        {"¥1", {"查询结果：" + std::to_string(adminCount("SELECT COUNT(*) FROM ie.ielog WHERE name LIKE '%¥1%'")) + " 条",
+                "查询结果：-1 条"}},
+        {"端末", {"查询结果：1 条"}},
+    };
+    for (const TCase& c : cases) {
+        const TRun r = run(login({"--charset", "cp932", "--name", c.name}), Password);
+        const std::string countLine = r.out.substr(0, r.out.find('\n', r.out.find('\n') + 1));
+        EXPECT_NE(std::find(c.outs.begin(), c.outs.end(), countLine.substr(countLine.find('\n') + 1)),
+                  c.outs.end())
+            << c.name << ": " << r.out;
+    }
+    adminSql("DELETE FROM ie.ielog WHERE time = '2007-03-21 00:00:00';");
+}
+
 TEST_F(NavlookSearch, NoticeAndErrorInterleaveWithTheLinesInTheSearchsOrder) {
     EXPECT_EQ(run(login({"--time", "<", "--name", "PC-A", "--rows", "abc"}), Password, true).out,
               "连接成功\n输入有误，请看说明\n查询结果：3 条\n'abc' is not a valid integer value.\n");
@@ -198,7 +225,8 @@ TEST_F(NavlookSearch, HelpNamesEveryOptionAndTheExitStatus) {
     EXPECT_EQ(r.err, "");
     for (const char* option : {"--host", "--user", "--password-stdin", "--rows", "--time", "--name", "--url",
                                "--ip", "--mac", "--advanced", "--port", "--socket", "--connect-timeout",
-                               "--read-timeout", "--tls", "--tls-ca", "--charset", "--format", "--verbose",
+                               "--read-timeout", "--tls", "--tls-ca", "--server-public-key", "--charset",
+                               "--format", "--verbose",
                                "--library", "--help", "--version", "U+FFFD", "Exit status"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }

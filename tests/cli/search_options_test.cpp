@@ -85,6 +85,7 @@ const std::vector<TParseCase>& parseCases() {
         {{"--connect-timeout", "86400"}, "", [](const TSearchOptions& o) {
              EXPECT_EQ(flagTexts(o), "--connect-timeout=86400 ");
          }},
+        {{"--search-timeout", "86401"}, "option --search-timeout takes a number of seconds, not '86401'", nullptr},
         {{"--tls", "on"},
          "option --tls takes one of disabled, preferred, required, verify-ca, verify-identity, not 'on'",
          nullptr},
@@ -117,13 +118,15 @@ TEST(SearchOptions, ConnectionDefaultsFillOnlyWhatTheCommandLineLeftOpen) {
     EXPECT_EQ(open.connection.port, 3306);
     EXPECT_EQ(open.connection.connectTimeout, 10u);
     EXPECT_EQ(open.connection.readTimeout, 120u);
+    EXPECT_EQ(open.connection.searchTimeout, 600u);
     EXPECT_EQ(open.connection.tls, TTlsMode::preferred);
     EXPECT_EQ(open.connection.charset, "utf8mb4");
 
     platform::ConnectionSettings settings;
     settings.keys = {{"host", "192.0.2.1"}, {"user", "reader"}, {"connect_timeout", "3"},
                      // does not hold: the default, and a word about it
-                     {"read_timeout", "soon"}, {"tls", "required"}, {"charset", "gbk"}};
+                     {"read_timeout", "soon"}, {"search_timeout", "30"}, {"tls", "required"},
+                     {"charset", "gbk"}, {"server_public_key", "/etc/navlook/server-key.pem"}};
     settings.password = "secret";
 
     TSearchOptions fromSettings = parseSearchOptions({}).options;
@@ -133,7 +136,9 @@ TEST(SearchOptions, ConnectionDefaultsFillOnlyWhatTheCommandLineLeftOpen) {
     EXPECT_EQ(fromSettings.request.Password, "secret");
     EXPECT_EQ(fromSettings.connection.connectTimeout, 3u);
     EXPECT_EQ(fromSettings.connection.readTimeout, 120u);
+    EXPECT_EQ(fromSettings.connection.searchTimeout, 30u);
     EXPECT_EQ(fromSettings.connection.tls, TTlsMode::required);
+    EXPECT_EQ(fromSettings.connection.serverPublicKey, "/etc/navlook/server-key.pem");
     EXPECT_EQ(fromSettings.connection.charset, "gbk");
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_NE(problems[0].find("read_timeout='soon'"), std::string::npos) << problems[0];
@@ -148,7 +153,8 @@ TEST(SearchOptions, ConnectionDefaultsFillOnlyWhatTheCommandLineLeftOpen) {
 
     TSearchOptions given = parseSearchOptions({"--host", "", "--user", "u", "--password-stdin", "--port",
                                                "3307", "--socket", "/s", "--connect-timeout", "0",
-                                               "--tls", "disabled", "--charset", "latin1"})
+                                               "--search-timeout", "0", "--tls", "disabled", "--charset", "latin1",
+                                               "--server-public-key", "/key.pem"})
                                .options;
     given.request.Password = "typed";
     EXPECT_FALSE(needsKeyringPassword(given));
@@ -159,7 +165,9 @@ TEST(SearchOptions, ConnectionDefaultsFillOnlyWhatTheCommandLineLeftOpen) {
     EXPECT_EQ(given.connection.port, 3307);
     EXPECT_EQ(given.connection.socket, "/s");
     EXPECT_EQ(given.connection.connectTimeout, 0u);
+    EXPECT_EQ(given.connection.searchTimeout, 0u);
     EXPECT_EQ(given.connection.tls, TTlsMode::disabled);
+    EXPECT_EQ(given.connection.serverPublicKey, "/key.pem");
     EXPECT_EQ(given.connection.charset, "latin1");
 }
 

@@ -68,6 +68,9 @@ TEST(ClientEncoding, FollowsTheServersCharsetNames) {
     EXPECT_EQ(clientEncodingForCharset("gbk"), "GBK");
     EXPECT_EQ(clientEncodingForCharset("sjis"), "CP932");
     EXPECT_EQ(clientEncodingForCharset("big5"), "BIG5");
+    // No text, or ASCII taking more than a byte: never offered.
+    EXPECT_EQ(clientEncodingForCharset("binary"), std::nullopt);
+    EXPECT_EQ(clientEncodingForCharset("utf16"), std::nullopt);
 }
 
 } // namespace

@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -186,6 +189,126 @@ TEST_F(TempDir, FilesThatAreNoSettingsArePassedOverWithTheReason) {
     }
 }
 
+// What the file reader makes of a file, read by a user to whom the file's permissions
+// apply: the test's own, or nobody's when the test runs as root, whom no mode keeps out.
+struct TReadOutcome {
+    std::optional<std::string> problem;
+    std::optional<std::string> tls;
+};
+
+std::string encodeOptional(const std::optional<std::string>& text) {
+    return text ? "1" + *text + '\0' : std::string("0", 1) + '\0';
+}
+
+std::optional<std::string> decodeOptional(const std::string& bytes, std::size_t& at) {
+    const std::size_t end = bytes.find('\0', at);
+    if (end == std::string::npos) return std::nullopt;
+    std::optional<std::string> text;
+    if (bytes[at] == '1') text = bytes.substr(at + 1, end - at - 1);
+    at = end + 1;
+    return text;
+}
+
+TReadOutcome readAs(bool unprivileged, const fs::path& file) {
+    if (!unprivileged || geteuid() != 0) {
+        const ConnectionSettings read = platform::readConnectionFile(file.string());
+        return {read.fileProblem, read.key("tls")};
+    }
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe");
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        constexpr uid_t nobody = 65534;
+        if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(2);
+        const ConnectionSettings read = platform::readConnectionFile(file.string());
+        const std::string answer = encodeOptional(read.fileProblem) + encodeOptional(read.key("tls"));
+        _exit(write(fds[1], answer.data(), answer.size()) == static_cast<ssize_t>(answer.size()) ? 0 : 3);
+    }
+    close(fds[1]);
+    std::string answer;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        answer.append(buffer, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("the unprivileged reader failed");
+    std::size_t at = 0;
+    TReadOutcome outcome;
+    outcome.problem = decodeOptional(answer, at);
+    outcome.tls = decodeOptional(answer, at);
+    return outcome;
+}
+
+// A file that is there but cannot be read, or that someone else could have written, is
+// passed over whole with the reason: it must not be taken for no file (its tls= may ask
+// for more than the default), nor read as it stands.
+TEST_F(TempDir, FilesThatCannotBeReadOrTrustedArePassedOverWithTheReason) {
+    const std::string disabled = "[connection]\ntls=disabled\n";
+    const auto withMode = [&disabled](mode_t mode) {
+        return [&disabled, mode](const fs::path& file) {
+            writeFile(file, disabled);
+            ASSERT_EQ(chmod(file.c_str(), mode), 0);
+        };
+    };
+    struct TTrustCase {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        std::optional<std::string> problem;
+        std::optional<std::string> tls;
+        bool unprivileged; // read as nobody where the test runs as root
+    };
+    const std::vector<TTrustCase> cases = {
+        {"mode 000", withMode(0), "cannot be opened: Permission denied", std::nullopt, true},
+        {"a folder that cannot be searched",
+         [&disabled](const fs::path& file) {
+             writeFile(file, disabled);
+             ASSERT_EQ(chmod(file.parent_path().c_str(), 0600), 0);
+         },
+         "cannot be opened: Permission denied", std::nullopt, true},
+        {"a loop of symbolic links",
+         [](const fs::path& file) { fs::create_symlink(file.filename(), file); },
+         "cannot be opened: Too many levels of symbolic links", std::nullopt, false},
+        {"writable by others", withMode(0646), "writable by its group or by others", std::nullopt, false},
+        {"writable by its group", withMode(0664), "writable by its group or by others", std::nullopt,
+         false},
+        // Root's own file, read by someone else.
+        {"owned by another user", [](const fs::path& file) { fs::create_symlink("/etc/passwd", file); },
+         "owned by another user (uid 0)", std::nullopt, true},
+        {"read only, the user's own", withMode(0400), std::nullopt, "disabled", false},
+        {"no file, nor its folder", [](const fs::path&) {}, std::nullopt, std::nullopt, false},
+    };
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    for (const TTrustCase& c : cases) {
+        const fs::path folder = dir / c.what;
+        fs::create_directories(folder);
+        ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+        const fs::path file = std::string(c.what) == "no file, nor its folder"
+                                  ? folder / "navlook" / "navlook.conf"
+                                  : folder / "navlook.conf";
+        c.make(file);
+        const TReadOutcome read = readAs(c.unprivileged, file);
+        EXPECT_EQ(read.problem, c.problem) << c.what;
+        EXPECT_EQ(read.tls, c.tls) << c.what;
+        ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    }
+}
+
+// A value that is not UTF-8 is kept as its bytes, so that it is judged (a mode refused, a
+// file name used as it stands) rather than dropped as if it were not there.
+TEST_F(TempDir, ValuesThatAreNotUtf8AreKeptAsBytes) {
+    writeFile(dir / "navlook.conf",
+              "[connection]\ntls=verify-identit\xe9\ntls_ca=/etc/ca-\xff.pem\n"
+              "server_public_key=\"/etc/key \xfe.pem\"\n");
+    const ConnectionSettings read = platform::readConnectionFile((dir / "navlook.conf").string());
+    EXPECT_EQ(read.fileProblem, std::nullopt);
+    EXPECT_EQ(read.key("tls"), "verify-identit\xe9");
+    EXPECT_EQ(read.key("tls_ca"), "/etc/ca-\xff.pem");
+    EXPECT_EQ(read.key("server_public_key"), "/etc/key \xfe.pem");
+}
+
 // A Unix socket that accepts connections and never answers: a bus that hangs.
 class SilentSocket {
 public:
@@ -319,7 +442,10 @@ TEST(BusWithoutSecretService, LeavesThePasswordAbsent) {
     if (busUnderTest() != "none")
         GTEST_SKIP() << "runs inside with-keyring --no-secret-service";
     ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr);
-    EXPECT_FALSE(readConnectionSettings().password);
+    const ConnectionSettings settings = readConnectionSettings(platform::KeyringUnlock::ask);
+    EXPECT_FALSE(settings.password);
+    EXPECT_TRUE(settings.keyringProblem.starts_with("no Secret Service on the session bus"))
+        << settings.keyringProblem;
 }
 
 // Stores a password exactly as the README tells a user to.
@@ -374,16 +500,79 @@ TEST_F(Keyring, IgnoresItemsOfOtherPrograms) {
     run("secret-tool clear service other-program");
 }
 
-// A locked keyring is not unlocked: no prompt, no password.
-TEST(LockedKeyring, LeavesThePasswordAbsent) {
-    if (!inKeyringSession())
-        GTEST_SKIP() << "runs inside with-keyring";
-    storePassword("orv", "navlook-test");
-    ASSERT_EQ(readConnectionSettings().password, "navlook-test");
+void lockKeyring() {
     run("dbus-send --session --print-reply=literal --dest=org.freedesktop.secrets "
         "/org/freedesktop/secrets org.freedesktop.Secret.Service.Lock "
         "array:objpath:/org/freedesktop/secrets/collection/login >/dev/null");
-    EXPECT_FALSE(readConnectionSettings().password);
+}
+
+// The Secret Service calls that this process makes, as the bus's monitor sees them.
+class SecretServiceCalls {
+public:
+    explicit SecretServiceCalls(const fs::path& log) : FLog(log) {
+        run("dbus-monitor --session \"type='method_call',interface='org.freedesktop.Secret.Service'\" "
+            "\"type='method_call',interface='org.freedesktop.Secret.Prompt'\" >'" + log.string() +
+            "' 2>/dev/null & echo $! >'" + log.string() + ".pid'");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the monitor is in place
+    }
+    ~SecretServiceCalls() { std::system(("kill $(cat '" + FLog.string() + ".pid')").c_str()); }
+    bool sawMember(const std::string& interfaceAndMember) const {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the monitor has written
+        std::ifstream in(FLog);
+        for (std::string line; std::getline(in, line);)
+            if (line.find(interfaceAndMember) != std::string::npos) return true;
+        return false;
+    }
+
+private:
+    fs::path FLog;
+};
+
+// A keyring that holds the password and is locked; the item stays when the keyring is
+// locked already (the item was stored before, and nothing can be stored now).
+class LockedKeyring : public TempDir {
+protected:
+    void SetUp() override {
+        if (!inKeyringSession())
+            GTEST_SKIP() << "runs inside with-keyring";
+        std::system("printf navlook-test | secret-tool store --label='NAVLOOK password' "
+                    "service navlook user orv 2>/dev/null");
+        lockKeyring();
+    }
+};
+
+// navlook-search never unlocks a locked keyring: no prompt, no password.
+TEST_F(LockedKeyring, IsNotUnlockedWithoutBeingAsked) {
+    SecretServiceCalls calls(dir / "monitor.log");
+    const ConnectionSettings settings = readConnectionSettings();
+    EXPECT_FALSE(settings.password);
+    EXPECT_EQ(settings.keyringProblem, "the keyring is locked");
+    EXPECT_FALSE(calls.sawMember("interface=org.freedesktop.Secret.Service; member=Unlock"));
+}
+
+// The window asks: the keyring is told to unlock and its prompt is performed, which the
+// desktop shows (here, with no display to show it on, the prompt is dismissed).
+TEST_F(LockedKeyring, AskedToUnlockPromptsTheDesktop) {
+    SecretServiceCalls calls(dir / "monitor.log");
+    const ConnectionSettings settings = readConnectionSettings(platform::KeyringUnlock::ask);
+    EXPECT_TRUE(calls.sawMember("interface=org.freedesktop.Secret.Service; member=Unlock"));
+    EXPECT_TRUE(calls.sawMember("interface=org.freedesktop.Secret.Prompt; member=Prompt"));
+    EXPECT_FALSE(settings.password);
+    EXPECT_EQ(settings.keyringProblem, "the keyring stayed locked (its unlock prompt was dismissed)");
+}
+
+// Unlocked, asking to unlock prompts nobody and gives the password.
+TEST_F(Keyring, AskingToUnlockAnUnlockedKeyringGivesThePassword) {
+    storePassword("orv", "navlook-test");
+    const fs::path log = dir / "monitor.log";
+    ConnectionSettings settings;
+    {
+        SecretServiceCalls calls(log);
+        settings = readConnectionSettings(platform::KeyringUnlock::ask);
+        EXPECT_FALSE(calls.sawMember("member=Unlock"));
+    }
+    EXPECT_EQ(settings.password, "navlook-test");
+    EXPECT_EQ(settings.keyringProblem, "");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -65,6 +66,8 @@ public:
         queued_.clear();
         return ok;
     }
+    // The queued packets' bytes, taken out of the queue, for a test to send its own way.
+    std::string queued() { return std::exchange(queued_, {}); }
 
 private:
     bool writeAll(const std::string& bytes) {
@@ -135,8 +138,24 @@ std::string greeting() {
     return s;
 }
 
-std::string ok() {
-    std::string s("\x00\x00\x00", 3);
+// A length-encoded integer.
+void putLength(std::string& s, std::uint64_t v) {
+    if (v < 251) {
+        s += static_cast<char>(v);
+    } else if (v < 0x10000) {
+        s += static_cast<char>(0xfc);
+        put16(s, static_cast<unsigned>(v));
+    } else {
+        s += static_cast<char>(0xfe);
+        put32(s, static_cast<std::uint32_t>(v));
+        put32(s, static_cast<std::uint32_t>(v >> 32));
+    }
+}
+
+std::string ok(std::uint64_t affectedRows = 0) {
+    std::string s("\x00", 1);
+    putLength(s, affectedRows);
+    putLength(s, 0); // insert id
     put16(s, 2);
     put16(s, 0);
     return s;
@@ -167,24 +186,28 @@ std::string column(const std::string& name) {
     return s;
 }
 
-std::string row(int n) {
+std::string row(int n, const std::string& path = "page/") {
     std::string s;
     putText(s, "2007-03-15 23:00:00");
     putText(s, "PC-" + std::to_string(n));
-    putText(s, "http://www.example.com/page/" + std::to_string(n));
+    putText(s, "http://www.example.com/" + path + std::to_string(n));
     putText(s, "192.168.1.1");
     putText(s, "AA-BB-CC-DD-EE-01");
     return s;
 }
 
-// The head of a result: its columns, then rows rows, and its end when complete.
-bool sendResult(TPackets& packets, int rows, bool complete) {
+void queueColumns(TPackets& packets) {
     std::string count;
     count += '\x05';
     packets.queue(count);
     for (const char* name : {"time", "name", "url", "ip", "mac"})
         packets.queue(column(name));
     packets.queue(eof());
+}
+
+// The head of a result: its columns, then rows rows, and its end when complete.
+bool sendResult(TPackets& packets, int rows, bool complete) {
+    queueColumns(packets);
     for (int i = 0; i < rows; ++i) {
         packets.queue(row(i));
         if (i % 1000 == 999 && !packets.flush()) return false;
@@ -276,10 +299,35 @@ void TStallServer::silence(int fd) {
     }
 }
 
+bool TStallServer::stopping() const {
+    pollfd stop{stopPipe_[0], POLLIN, 0};
+    return poll(&stop, 1, 0) > 0;
+}
+
+bool TStallServer::drip(int fd, const std::string& bytes, int pause) {
+    for (char byte : bytes) {
+        if (::send(fd, &byte, 1, MSG_NOSIGNAL) != 1) return false;
+        pollfd fds[2] = {{fd, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+        if (poll(fds, 2, pause) > 0) {
+            if (fds[1].revents != 0) return false;
+            // The client's close, or whatever it says meanwhile, which goes unread.
+            char buffer[4096];
+            if (read(fd, buffer, sizeof buffer) <= 0) return false;
+        }
+    }
+    return true;
+}
+
 void TStallServer::session(int fd) {
     TPackets packets(fd);
     if (stall_ == TStall::noGreeting) return silence(fd);
     std::string payload;
+    if (stall_ == TStall::drippedGreeting) {
+        TPackets framing(-1);
+        framing.queue(greeting());
+        drip(fd, framing.queued(), 500);
+        return;
+    }
     if (!packets.send(greeting()) || !packets.receive(payload)) return;
     if (stall_ == TStall::afterLogin) return silence(fd);
     if (!loginMethod_.empty()) {
@@ -304,6 +352,27 @@ void TStallServer::session(int fd) {
             if (stall_ == TStall::midResult) {
                 sendResult(packets, headRows, false);
                 return silence(fd);
+            }
+            if (stall_ == TStall::okToSelect) {
+                if (!packets.send(ok(12345))) return;
+                continue;
+            }
+            if (stall_ == TStall::drippedRows) {
+                queueColumns(packets);
+                if (!packets.flush()) return;
+                for (int i = 0; i < 3; ++i) packets.queue(row(i));
+                packets.queue(eof());
+                drip(fd, packets.queued(), 1000);
+                return;
+            }
+            if (stall_ == TStall::endlessRows) {
+                queueColumns(packets);
+                // Long rows, so that a client storing them grows fast.
+                const std::string path(1000, 'p');
+                for (int i = 0;; ++i) {
+                    packets.queue(row(i, path));
+                    if (i % 100 == 99 && (!packets.flush() || stopping())) return;
+                }
             }
             // The test has cut the network: a peer that is gone answers nothing, and the
             // wait must stay stoppable, as the client's close never arrives.

@@ -17,6 +17,11 @@ enum class TStall {
     midResult,     // sends the head of a large result, then nothing more
     atClosingPing, // delivers the whole result, then answers no ping
     none,          // a well-behaved server (for the cases stalled by the network)
+    // Servers that keep a search busy instead of falling silent:
+    okToSelect,      // answers the search's select with an OK packet, 12345 rows affected
+    drippedGreeting, // sends its greeting a byte every half second
+    drippedRows,     // sends the head of a result, then its rows a byte a second
+    endlessRows,     // sends rows without end, as fast as the client takes them
 };
 
 class TStallServer {
@@ -46,6 +51,10 @@ private:
     void session(int fd);
     // Waits until the client goes or the server stops; a stall is this wait.
     void silence(int fd);
+    // Sends bytes one by one, pause milliseconds apart; false once the client has gone or
+    // the server stops.
+    bool drip(int fd, const std::string& bytes, int pause);
+    bool stopping() const;
 
     TStall stall_;
     std::string unixPath_;

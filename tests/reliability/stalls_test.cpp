@@ -28,8 +28,14 @@ namespace {
 // Small and different, so that the measured times show which wait ended a stall.
 constexpr int connectTimeout = 1;
 constexpr int readTimeout = 2;
-// "Ended, did not hang": far above any sum of the two.
+// The whole search's bound, for the servers that keep it busy without falling silent.
+constexpr int searchTimeout = 3;
+// "Ended, did not hang": far above any sum of them.
 constexpr double looseBoundSeconds = 40;
+// navlook-search's address space for the server that sends rows without end: the
+// search must end in its deadline or in the client library's own memory failure, never
+// be killed.
+constexpr unsigned long memoryCap = 1ul << 30;
 
 const std::string Failed = "连接失败\n查询结果：-1 条\n";
 const std::string Rejected = "连接成功\n查询结果：-1 条\n";
@@ -112,7 +118,10 @@ TEST_P(Stalls, EndWithTheFailureLines) {
                   "--connect-timeout",
                   std::to_string(connectTimeout),
                   "--read-timeout",
-                  std::to_string(readTimeout)};
+                  std::to_string(readTimeout),
+                  "--search-timeout",
+                  std::to_string(searchTimeout)};
+    if (c.stall == TStall::endlessRows) setup.addressSpaceLimit = memoryCap;
     if (c.overTcp) {
         setup.args.insert(setup.args.end(),
                           {"--host", "127.0.0.1", "--port", std::to_string(server.port())});
@@ -127,9 +136,10 @@ TEST_P(Stalls, EndWithTheFailureLines) {
     setup.deadlineSeconds = looseBoundSeconds;
 
     const testsupport::TRunResult r = testsupport::runProgram("navlook-search", setup, folder);
-    std::printf("[ measured ] %s: %.2f s (connect %d s, read %d s)\n", c.label, r.seconds,
-                connectTimeout, readTimeout);
+    std::printf("[ measured ] %s: %.2f s (connect %d s, read %d s, search %d s)\n", c.label,
+                r.seconds, connectTimeout, readTimeout, searchTimeout);
     EXPECT_FALSE(r.killed) << "still waiting after " << looseBoundSeconds << " s";
+    EXPECT_EQ(r.signal, 0) << "ended by a signal";
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.err, "");
@@ -151,7 +161,17 @@ INSTANTIATE_TEST_SUITE_P(
         TStallCase{"silence after the login, over TCP", TStall::afterLogin, true, TStallCase::never,
                    Failed, 1},
         TStallCase{"no answer to the closing ping, over TCP", TStall::atClosingPing, true,
-                   TStallCase::never, threeRows(), 0}),
+                   TStallCase::never, threeRows(), 0},
+        TStallCase{"an OK packet in answer to the select", TStall::okToSelect, false,
+                   TStallCase::never, Rejected, 1},
+        TStallCase{"a greeting dripped", TStall::drippedGreeting, false, TStallCase::never, Failed, 1},
+        TStallCase{"a greeting dripped, over TCP", TStall::drippedGreeting, true, TStallCase::never,
+                   Failed, 1},
+        TStallCase{"rows dripped a byte a second", TStall::drippedRows, false, TStallCase::never,
+                   Rejected, 1},
+        TStallCase{"rows dripped a byte a second, over TCP", TStall::drippedRows, true,
+                   TStallCase::never, Rejected, 1},
+        TStallCase{"rows without end", TStall::endlessRows, false, TStallCase::never, Rejected, 1}),
     [](const auto& info) {
         std::string name;
         for (const char* p = info.param.label; *p; ++p)
@@ -184,6 +204,36 @@ TEST_F(StallSearch, KilledDuringAWaitKeepsTheLinesWrittenBeforeIt) {
         EXPECT_TRUE(r.killed) << out << "the stall did not last";
         EXPECT_EQ(r.out, out);
     }
+}
+
+// --verbose names the deadline as the reason, after what the library said; the deadline
+// comes from the settings file too.
+TEST_F(StallSearch, VerboseNamesTheDeadline) {
+    ASSERT_EQ(std::system(("mkdir -p '" + folder + "/navlook'").c_str()), 0);
+    std::FILE* file = std::fopen((folder + "/navlook/navlook.conf").c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("[connection]\nsearch_timeout=2\n", file);
+    std::fclose(file);
+    const std::vector<std::pair<TStall, std::string>> cases = {
+        {TStall::drippedGreeting, Failed},
+        {TStall::drippedRows, Rejected},
+    };
+    for (const auto& [stall, out] : cases) {
+        TStallServer server(stall, folder + "/stall.sock");
+        TRunSetup setup;
+        setup.args = {"--host", "localhost", "--user", "orv", "--password-stdin", "--verbose"};
+        setup.env = {"MYSQL_UNIX_PORT=" + server.socket()};
+        setup.input = "pw\n";
+        setup.deadlineSeconds = looseBoundSeconds;
+        const testsupport::TRunResult r = testsupport::runProgram("navlook-search", setup, folder);
+        EXPECT_FALSE(r.killed);
+        EXPECT_EQ(r.out, out);
+        EXPECT_NE(r.err.find("\nnavlook-search: deadline: 0 the search took longer than its "
+                             "search_timeout of 2 s; its connection was cut\n"),
+                  std::string::npos)
+            << r.err;
+    }
+    std::remove((folder + "/navlook/navlook.conf").c_str());
 }
 
 // The waits come from the settings file as well as from the command line.

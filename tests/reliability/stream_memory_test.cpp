@@ -34,7 +34,7 @@ TEST(StreamMemory, AMillionRowsInABoundedAddressSpace) {
         setup.args = {"--host", "localhost", "--user", "orv", "--password-stdin", "--format", format};
         setup.input = "navlook-test\n";
         setup.env = {"MYSQL_UNIX_PORT=" + server.socket()};
-        setup.addressSpaceBytes = AddressSpaceBytes;
+        setup.addressSpaceLimit = AddressSpaceBytes;
         const testsupport::TRunResult r = testsupport::runProgram("navlook-search", setup, folder);
         EXPECT_EQ(r.status, 0) << format;
         const std::string& text = format == "lines" ? r.out : r.err;

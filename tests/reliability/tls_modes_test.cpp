@@ -17,6 +17,8 @@
 #include "config/connection_settings.h"
 #include "db/mysql.h"
 #include "db/mysqlclass.h"
+#include "tests/reliability/auth_server.h"
+#include "tests/reliability/certificates.h"
 #include "tests/reliability/private_server.h"
 #include "tests/support/test_server.h"
 
@@ -26,28 +28,10 @@ namespace {
 
 const std::string CertDir = std::string(NAVLOOK_PRIVATE_SERVERS) + "/tls-certificates";
 
-void sh(const std::string& command) {
-    if (std::system((command + " >/dev/null 2>&1").c_str()) != 0)
-        throw std::runtime_error("failed: " + command);
-}
+// Made before the server starts, gone after it stops.
+std::unique_ptr<TCertificates> certificates;
 
 std::string file(const std::string& name) { return CertDir + "/" + name; }
-
-void makeCa(const std::string& name) {
-    sh("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 -subj /CN=" +
-       name + " -keyout " + file(name + ".key") + " -out " + file(name + ".pem"));
-}
-
-// A server certificate from the CA that names the given subject alternative names.
-void makeCertificate(const std::string& name, const std::string& ca, const std::string& names) {
-    std::ofstream(file(name + ".ext"))
-        << "basicConstraints=CA:FALSE\nsubjectAltName=" << names << "\n";
-    sh("openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj /CN=navlook-test"
-       " -keyout " + file(name + ".key") + " -out " + file(name + ".csr"));
-    sh("openssl x509 -req -days 2 -set_serial 1 -in " + file(name + ".csr") + " -CA " +
-       file(ca + ".pem") + " -CAkey " + file(ca + ".key") + " -extfile " + file(name + ".ext") +
-       " -out " + file(name + ".pem"));
-}
 
 // What the server is serving, in the order the table visits them: all but the last are
 // reached from the first start with FLUSH SSL and a global variable.
@@ -80,13 +64,12 @@ class TlsModes : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         mkdir(NAVLOOK_PRIVATE_SERVERS, 0755);
-        sh("rm -rf '" + CertDir + "'");
-        mkdir(CertDir.c_str(), 0755);
-        makeCa("our-ca");
-        makeCa("another-ca");
-        makeCertificate("ours", "our-ca", "IP:127.0.0.1,DNS:localhost");
-        makeCertificate("from-another-ca", "another-ca", "IP:127.0.0.1,DNS:localhost");
-        makeCertificate("another-name", "our-ca", "DNS:db.elsewhere.test");
+        certificates = std::make_unique<TCertificates>(CertDir);
+        certificates->makeCa("our-ca");
+        certificates->makeCa("another-ca");
+        certificates->makeCertificate("ours", "our-ca", "IP:127.0.0.1,DNS:localhost");
+        certificates->makeCertificate("from-another-ca", "another-ca", "IP:127.0.0.1,DNS:localhost");
+        certificates->makeCertificate("another-name", "our-ca", "DNS:db.elsewhere.test");
         serve("ours");
         server = std::make_unique<PrivateServer>("tls", TlsServerOptions);
         serving = ServerSetup::ourCa;
@@ -94,7 +77,7 @@ protected:
     static void TearDownTestSuite() {
         mysql::FreeClientLibrary();
         server.reset();
-        sh("rm -rf '" + CertDir + "'");
+        certificates.reset();
     }
     void SetUp() override { mysql::LoadClientLibrary(testsupport::defaultClientLibrary()); }
 
@@ -266,19 +249,44 @@ TEST_F(TlsModes, EachModeAgainstEachServerSetup) {
     }
 }
 
-// The library falls back to clear text here; the session must not, and says why.
-TEST_F(TlsModes, ClearTextRefusedAfterConnectingIsTold) {
+// The library itself refuses a server without TLS before the login here, and says why.
+TEST_F(TlsModes, ServerWithoutTlsIsRefusedBeforeTheLoginAndTold) {
     reconfigure(ServerSetup::tlsOff);
-    const TSession session = connect("127.0.0.1", options(TTlsMode::required));
-    EXPECT_FALSE(session.connected);
-    EXPECT_TRUE(toldAbout(session, "2026 TLS/SSL error: the server did not encrypt the "
-                                   "connection, but tls=required demands it"));
+    for (TTlsMode mode : {TTlsMode::required, TTlsMode::verifyCa, TTlsMode::verifyIdentity}) {
+        SCOPED_TRACE(tlsModeName(mode));
+        const TSession session = connect("127.0.0.1", options(mode));
+        EXPECT_FALSE(session.connected);
+        EXPECT_TRUE(toldAbout(session, "2026 TLS/SSL error: SSL is required, but the server does "
+                                       "not support it"));
+    }
+}
+
+// A proxy that hides the server's TLS from the client and relays its login. The modes
+// that demand TLS send it nothing after the greeting, so it never logs in as the user;
+// the others go on in clear text, and the password itself never reaches it.
+TEST_F(TlsModes, ProxyHidingTheServersTlsGetsNoLoginFromModesThatDemandTls) {
+    reconfigure(ServerSetup::ourCa);
+    TTlsStrippingProxy proxy(server->port());
+    const std::array<Outcome, 5> byMode = {clear, clear, fails, fails, fails};
+    for (std::size_t i = 0; i < Modes.size(); ++i) {
+        SCOPED_TRACE(tlsModeName(Modes[i]));
+        TConnectionOptions through = options(Modes[i]);
+        through.port = proxy.port();
+        expect(connect("127.0.0.1", through), byMode[i]);
+        const std::string sent = proxy.take();
+        EXPECT_EQ(sent.find("navlook-test"), std::string::npos);
+        if (byMode[i] == fails)
+            EXPECT_EQ(sent, "");
+        else
+            EXPECT_NE(sent.find("orv"), std::string::npos) << "the login was not relayed";
+    }
 }
 
 // A typing error in the file must not leave the window connecting without the check
 // that was meant; it shows no problems, so the strictest mode stands in.
 TEST(TlsSetting, UnreadableModeStandsForTheStrictest) {
-    for (const char* text : {"verify_identity", "VERIFY-CA", "on", ""}) {
+    for (const char* text : {"verify_identity", "VERIFY-CA", "on", "", "verify-identit\xe9",
+                             "required\xc2\xa0", "disabled "}) {
         platform::ConnectionSettings settings;
         settings.keys = {{"tls", text}};
         std::vector<std::string> problems;

@@ -9,8 +9,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -18,6 +18,18 @@ extern char** environ;
 namespace testsupport {
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool UnderAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool UnderAddressSanitizer = true;
+#else
+constexpr bool UnderAddressSanitizer = false;
+#endif
+#else
+constexpr bool UnderAddressSanitizer = false;
+#endif
 
 std::string readWhole(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -64,6 +76,18 @@ TRunResult runProgram(const std::string& name, const TRunSetup& setup,
     envStrings.push_back("XDG_CONFIG_HOME=" + configHome);
     envStrings.push_back("HOME=" + configHome);
     envStrings.insert(envStrings.end(), setup.env.begin(), setup.env.end());
+    if (setup.addressSpaceLimit != 0 && UnderAddressSanitizer) {
+        // AddressSanitizer cannot start in a small address space (its shadow memory alone
+        // is larger): its allocator's own limit stands in, failing allocations as the C
+        // library's would.
+        const char* given = std::getenv("ASAN_OPTIONS");
+        std::string options = "ASAN_OPTIONS=" + std::string(given ? given : "");
+        if (given != nullptr && *given != '\0') options += ':';
+        options += "allocator_may_return_null=1:soft_rss_limit_mb=" +
+                   std::to_string(setup.addressSpaceLimit >> 20);
+        std::erase_if(envStrings, [](const std::string& e) { return e.rfind("ASAN_OPTIONS=", 0) == 0; });
+        envStrings.push_back(options);
+    }
     std::vector<char*> envp;
     for (std::string& e : envStrings)
         envp.push_back(e.data());
@@ -95,9 +119,9 @@ TRunResult runProgram(const std::string& name, const TRunSetup& setup,
                 close(i);
         }
         signal(SIGPIPE, SIG_DFL);
-        if (setup.addressSpaceBytes != 0) {
-            const rlimit bound{setup.addressSpaceBytes, setup.addressSpaceBytes};
-            if (setrlimit(RLIMIT_AS, &bound) != 0) _exit(126);
+        if (setup.addressSpaceLimit != 0 && !UnderAddressSanitizer) {
+            const rlimit limit{setup.addressSpaceLimit, setup.addressSpaceLimit};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
         }
         execve(program.c_str(), argv.data(), envp.data());
         _exit(127);

@@ -23,8 +23,9 @@ struct TRunSetup {
     TStream in = TStream::file, out = TStream::file, err = TStream::file;
     std::vector<std::string> env; // NAME=value entries added to the environment
     double deadlineSeconds = 120;
-    // The program's address space in bytes (RLIMIT_AS), 0 for no bound of the test's.
-    unsigned long long addressSpaceBytes = 0;
+    // The program's address space in bytes (as prlimit --as sets it; under AddressSanitizer,
+    // which needs more, its allocator's limit on resident memory); 0: the test's own.
+    unsigned long addressSpaceLimit = 0;
 };
 
 struct TRunResult {

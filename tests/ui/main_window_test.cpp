@@ -1,5 +1,6 @@
 // The main window's handlers without a server: the state at start and from the
 // settings, the keyboard, advanced mode, and searches without the client library.
+#include <QStyle>
 #include <QTest>
 
 #include "ui/application_title.h"
@@ -157,6 +158,12 @@ private slots:
         QCOMPARE(box.buttons, 1);
         QCOMPARE(box.parent, form);
         QCOMPARE(box.paneWhileUp, QString::fromUtf8("连接失败"));
+        // Wide enough for its caption in bold beside a frame's icon and three buttons.
+        QFont bold = box.font;
+        bold.setBold(true);
+        const int titleBar = form->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        QVERIFY2(box.width >= QFontMetrics(bold).horizontalAdvance(box.title) + 4 * titleBar,
+                 qPrintable(QString::number(box.width)));
         QCOMPARE(paneLines(ui->Memo1), (QStringList{"连接失败", "查询结果：-1 条"}));
     }
 };

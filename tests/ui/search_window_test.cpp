@@ -1,4 +1,5 @@
 // Searches from the main window into its result pane against the shared test server.
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -221,10 +222,25 @@ private slots:
                                                 "a.example.com/␊日期：2007-01-01 00:00:00 - 机器名：FORGED"));
     }
 
+    // The pane's lines are alike for every failure; the reason is on record.
     void refusedLoginFailsToConnect() {
         ui->Edit3->setText("wrong password");
+        windowtest::TStderrCapture record;
         pressSearch();
         QCOMPARE(paneLines(ui->Memo1), (QStringList{"连接失败", "查询结果：-1 条"}));
+        const QString said = record.text();
+        QVERIFY2(said.startsWith("navlook: connect: 1045 Access denied for user 'orv'"),
+                 qPrintable(said));
+    }
+
+    void searchWithoutTheClientLibrarySaysWhy() {
+        windowtest::hideClientLibrary();
+        windowtest::TStderrCapture record;
+        pressSearch();
+        const QString said = record.text();
+        mysql::LoadClientLibrary();
+        QCOMPARE(paneLines(ui->Memo1), (QStringList{"连接失败", "查询结果：-1 条"}));
+        QCOMPARE(said, QStringLiteral("navlook: client library /nonexistent/libmariadb-missing.so.3: missing\n"));
     }
 };
 

@@ -4,6 +4,9 @@
 // lines, and the test program's entry point.
 #pragma once
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <memory>
 
 #include <QAbstractButton>
@@ -103,6 +106,8 @@ struct TShownBox {
     QString okText;      // the OK button's caption
     const QWidget* parent = nullptr;
     QString paneWhileUp; // what the result pane held while the box was shown
+    int width = 0;       // the box's own width
+    QFont font;          // the box's font
 };
 
 // Dismisses every message box that comes up while it lives, by its OK button, and
@@ -124,7 +129,7 @@ private:
         TShownBox record{box->windowTitle(), box->text(), box->icon(),
                          static_cast<int>(box->buttons().size()),
                          ok != nullptr ? ok->text() : QString(), box->parentWidget(),
-                         FPane ? FPane->toPlainText() : QString()};
+                         FPane ? FPane->toPlainText() : QString(), box->width(), box->font()};
         shown.append(record);
         if (ok != nullptr) ok->click();
         else box->reject();
@@ -138,6 +143,38 @@ inline QStringList paneLines(const QPlainTextEdit* pane) {
     const QString text = pane->toPlainText();
     return text.isEmpty() ? QStringList() : text.split(u'\n');
 }
+
+// What the process writes to standard error while it lives.
+class TStderrCapture {
+public:
+    TStderrCapture() : FFile(std::tmpfile()), FSaved(dup(STDERR_FILENO)) {
+        std::fflush(stderr);
+        dup2(fileno(FFile), STDERR_FILENO);
+    }
+    ~TStderrCapture() {
+        restore();
+        std::fclose(FFile);
+    }
+    QString text() {
+        restore();
+        std::rewind(FFile);
+        QByteArray bytes;
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, FFile)) > 0;) bytes.append(buffer, n);
+        return QString::fromUtf8(bytes);
+    }
+
+private:
+    void restore() {
+        if (FSaved < 0) return;
+        std::fflush(stderr);
+        dup2(FSaved, STDERR_FILENO);
+        close(FSaved);
+        FSaved = -1;
+    }
+    std::FILE* FFile;
+    int FSaved;
+};
 
 // Replaces the client library by one that is not there: searches then fail to connect
 // without any server.

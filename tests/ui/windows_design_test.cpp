@@ -172,6 +172,9 @@ private slots:
         row("main", "Button2", "说明", QAccessible::Button);
         row("main", "Button3", "搜索", QAccessible::Button);
         row("about", "Button1", "进入官网", QAccessible::Button);
+        // The windows themselves (no control), by their captions.
+        row("main", "", "NAVLOOK - ORV - www.example.org", QAccessible::Window);
+        row("about", "", "关于", QAccessible::Window);
     }
 
     void accessibleNamesAndRoles() {
@@ -181,7 +184,7 @@ private slots:
         QFETCH(int, role);
         QFETCH(QString, labelledBy);
         QWidget* parent = window == "main" ? static_cast<QWidget*>(form) : about;
-        auto* widget = parent->findChild<QWidget*>(control);
+        auto* widget = control.isEmpty() ? parent : parent->findChild<QWidget*>(control);
         QVERIFY(widget != nullptr);
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
         QVERIFY(accessible != nullptr);

@@ -1,0 +1,280 @@
+// The login against a server that asks for what an attacker would ask for: each of its
+// ways to get at the password, under each encryption mode, over TCP and over the local
+// socket, and with a pinned server key that is the server's own or another one.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "db/connection_setup.h"
+#include "db/mysql.h"
+#include "db/mysqlclass.h"
+#include "tests/reliability/auth_server.h"
+#include "tests/reliability/certificates.h"
+#include "tests/support/test_server.h"
+
+using namespace reliability;
+
+namespace {
+
+const std::string User = "auth-test-user";
+const std::string Password = "auth-test-password-2026";
+
+// What a connection attempt came to, as the client and the server each saw it.
+enum TOutcome {
+    // No connection made at all: the session stopped before it.
+    notContacted,
+    // Nothing arrived after the greeting.
+    nothingAfterGreeting,
+    // Refused before any login packet: the user name never arrived.
+    refusedBeforeLogin,
+    // Refused, and the server never learnt the password.
+    refused,
+    // Connected; the server never learnt the password (its login needs none).
+    connectedWithoutPassword,
+    // Connected; the password reached the server by a safe way: over the local socket,
+    // inside TLS whose certificate was verified, or encrypted to the pinned key.
+    connectedPassword,
+};
+
+const char* outcomeName(TOutcome outcome) {
+    switch (outcome) {
+    case notContacted:
+        return "not contacted";
+    case nothingAfterGreeting:
+        return "nothing after the greeting";
+    case refusedBeforeLogin:
+        return "refused before the login";
+    case refused:
+        return "refused";
+    case connectedWithoutPassword:
+        return "connected without the password";
+    case connectedPassword:
+        return "connected with the password";
+    }
+    return "";
+}
+
+enum class TCertificate { none, untrusted, fromOurCa };
+enum class TPinnedKey { none, theServers, another, missingFile };
+
+struct TRow {
+    const char* what;
+    TAuthBehaviour behaviour;
+    TCertificate certificate;
+    TPinnedKey pinned;
+    std::array<TOutcome, 5> overTcp; // disabled, preferred, required, verify-ca, verify-identity
+    TOutcome overSocket;             // in every mode
+};
+
+constexpr std::array<TTlsMode, 5> Modes = {TTlsMode::disabled, TTlsMode::preferred,
+                                           TTlsMode::required, TTlsMode::verifyCa,
+                                           TTlsMode::verifyIdentity};
+
+// The attacker offers TLS with a certificate of its own making, or no TLS at all; a
+// verifying mode stops at the handshake, the others must not let the password into a TLS
+// that they cannot trust. A server without TLS gets nothing after its greeting from the
+// modes that demand TLS.
+const TRow Table[] = {
+    {"caching_sha2_password full authentication",
+     TAuthBehaviour::fullAuthentication,
+     TCertificate::untrusted,
+     TPinnedKey::none,
+     {refused, refused, refused, refusedBeforeLogin, refusedBeforeLogin},
+     connectedPassword},
+    {"caching_sha2_password full authentication, no TLS",
+     TAuthBehaviour::fullAuthentication,
+     TCertificate::none,
+     TPinnedKey::none,
+     {refused, refused, nothingAfterGreeting, nothingAfterGreeting, nothingAfterGreeting},
+     connectedPassword},
+    {"switch to sha256_password with the server's key",
+     TAuthBehaviour::sha256Switch,
+     TCertificate::untrusted,
+     TPinnedKey::none,
+     {refused, refused, refused, refusedBeforeLogin, refusedBeforeLogin},
+     connectedPassword},
+    {"switch to sha256_password with the server's key, no TLS",
+     TAuthBehaviour::sha256Switch,
+     TCertificate::none,
+     TPinnedKey::none,
+     {refused, refused, nothingAfterGreeting, nothingAfterGreeting, nothingAfterGreeting},
+     connectedPassword},
+    {"mysql_native_password, no TLS",
+     TAuthBehaviour::nativeLogin,
+     TCertificate::none,
+     TPinnedKey::none,
+     {connectedWithoutPassword, connectedWithoutPassword, nothingAfterGreeting,
+      nothingAfterGreeting, nothingAfterGreeting},
+     connectedWithoutPassword},
+    // A MySQL 8 account stays reachable where its password's way is safe.
+    {"caching_sha2_password behind a certificate from our CA",
+     TAuthBehaviour::fullAuthentication,
+     TCertificate::fromOurCa,
+     TPinnedKey::none,
+     {refused, refused, refused, connectedPassword, connectedPassword},
+     connectedPassword},
+    {"sha256_password with the server's key pinned",
+     TAuthBehaviour::sha256Switch,
+     TCertificate::untrusted,
+     TPinnedKey::theServers,
+     {connectedPassword, refused, refused, refusedBeforeLogin, refusedBeforeLogin},
+     connectedPassword},
+    {"sha256_password with another key pinned",
+     TAuthBehaviour::sha256Switch,
+     TCertificate::untrusted,
+     TPinnedKey::another,
+     {refused, refused, refused, refusedBeforeLogin, refusedBeforeLogin},
+     refused},
+    {"caching_sha2_password with the server's key pinned",
+     TAuthBehaviour::fullAuthentication,
+     TCertificate::untrusted,
+     TPinnedKey::theServers,
+     {connectedPassword, refused, refused, refusedBeforeLogin, refusedBeforeLogin},
+     connectedPassword},
+    // Over the socket the library sends this method's password in clear, as to any local server.
+    {"caching_sha2_password with another key pinned",
+     TAuthBehaviour::fullAuthentication,
+     TCertificate::untrusted,
+     TPinnedKey::another,
+     {refused, refused, refused, refusedBeforeLogin, refusedBeforeLogin},
+     connectedPassword},
+    // The library would ask the server for its key instead of reading the file.
+    {"a pinned key file that is not there",
+     TAuthBehaviour::sha256Switch,
+     TCertificate::untrusted,
+     TPinnedKey::missingFile,
+     {notContacted, refused, refused, refusedBeforeLogin, refusedBeforeLogin},
+     notContacted},
+};
+
+class LoginMethods : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        mkdir(NAVLOOK_PRIVATE_SERVERS, 0755);
+        certificates = std::make_unique<TCertificates>(std::string(NAVLOOK_PRIVATE_SERVERS) +
+                                                       "/login-methods");
+        certificates->makeCa("our-ca");
+        certificates->makeCa("attacker-ca");
+        certificates->makeCertificate("trusted", "our-ca", "IP:127.0.0.1,DNS:localhost");
+        certificates->makeCertificate("untrusted", "attacker-ca", "IP:127.0.0.1,DNS:localhost");
+        certificates->makeRsaKey("server-rsa");
+        certificates->makeRsaKey("another-rsa");
+    }
+    static void TearDownTestSuite() {
+        mysql::FreeClientLibrary();
+        certificates.reset();
+    }
+    void SetUp() override { mysql::LoadClientLibrary(testsupport::defaultClientLibrary()); }
+
+    static std::string file(const std::string& name) { return certificates->file(name); }
+
+    static std::unique_ptr<TAuthServer> serve(const TRow& row) {
+        TAuthServerSetup setup;
+        setup.behaviour = row.behaviour;
+        if (row.certificate != TCertificate::none) {
+            const std::string name =
+                row.certificate == TCertificate::fromOurCa ? "trusted" : "untrusted";
+            setup.certificate = file(name + ".pem");
+            setup.certificateKey = file(name + ".key");
+        }
+        setup.rsaPrivateKey = file("server-rsa.key");
+        setup.rsaPublicKey = file("server-rsa.pub");
+        setup.password = Password;
+        setup.unixPath = file("auth.sock");
+        return std::make_unique<TAuthServer>(setup);
+    }
+
+    static TConnectionOptions options(const TAuthServer& server, TTlsMode mode, TPinnedKey pinned) {
+        TConnectionOptions options;
+        options.port = server.port();
+        options.socket = server.socket();
+        options.tls = mode;
+        options.tlsCa = file("our-ca.pem");
+        options.serverPublicKey = pinned == TPinnedKey::theServers    ? file("server-rsa.pub")
+                                  : pinned == TPinnedKey::another     ? file("another-rsa.pub")
+                                  : pinned == TPinnedKey::missingFile ? file("no-such-key.pub")
+                                                                     : "";
+        return options;
+    }
+
+    static void check(TAuthServer& server, const std::string& host,
+                      const TConnectionOptions& options, TOutcome expected) {
+        SCOPED_TRACE(outcomeName(expected));
+        bool connected = false;
+        {
+            TMySQLClass session(host, User, Password, "ie", options);
+            connected = session.Connected();
+        }
+        const TAuthServer::TRecord record = server.take();
+        const bool passwordSeen = record.received.find(Password) != std::string::npos;
+        const bool learnt = record.recoveredPassword.find(Password) != std::string::npos;
+        EXPECT_EQ(connected, expected == connectedWithoutPassword || expected == connectedPassword);
+        EXPECT_EQ(learnt, expected == connectedPassword);
+        if (expected == notContacted) {
+            EXPECT_EQ(record.connections, 0);
+        }
+        if (expected == nothingAfterGreeting) {
+            EXPECT_EQ(record.received, "");
+        }
+        if (expected == refusedBeforeLogin) {
+            EXPECT_EQ(record.received.find(User), std::string::npos) << "the login arrived";
+        }
+        // As it is only where its way is safe: the local socket or verified TLS.
+        if (passwordSeen) {
+            EXPECT_TRUE(expected == connectedPassword &&
+                        (host == "localhost" || options.tls == TTlsMode::verifyCa ||
+                         options.tls == TTlsMode::verifyIdentity))
+                << "the password arrived as it is";
+        }
+    }
+
+    static inline std::unique_ptr<TCertificates> certificates;
+};
+
+TEST_F(LoginMethods, PasswordReachesOnlyWhereItsWayIsSafeAndStrictModesStopBeforeTheLogin) {
+    for (const TRow& row : Table) {
+        SCOPED_TRACE(row.what);
+        const std::unique_ptr<TAuthServer> server = serve(row);
+        for (std::size_t i = 0; i < Modes.size(); ++i) {
+            SCOPED_TRACE(tlsModeName(Modes[i]));
+            {
+                SCOPED_TRACE("over TCP");
+                check(*server, "127.0.0.1", options(*server, Modes[i], row.pinned), row.overTcp[i]);
+            }
+            {
+                SCOPED_TRACE("over the local socket");
+                check(*server, "localhost", options(*server, Modes[i], row.pinned), row.overSocket);
+            }
+        }
+    }
+}
+
+// --verbose names what the session refused and what would allow it, in place of the
+// library's text, which names the method with bytes of a buffer it has reused.
+TEST_F(LoginMethods, RefusedMethodIsToldInTheSessionsOwnWords) {
+    const TRow& row = Table[2];
+    const std::unique_ptr<TAuthServer> server = serve(row);
+    const TConnectionOptions told = options(*server, TTlsMode::preferred, TPinnedKey::none);
+    std::vector<std::string> diagnostics;
+    {
+        TMySQLClass session(
+            "127.0.0.1", User, Password, "ie", told,
+            [&diagnostics](std::string_view step, unsigned int number, std::string_view text) {
+                diagnostics.push_back(std::string(step) + " " + std::to_string(number) + " " +
+                                      std::string(text));
+            });
+    }
+    server->take();
+    ASSERT_EQ(diagnostics.size(), 1u);
+    EXPECT_EQ(diagnostics[0], "connect 5010 " + refusedLoginMethodReason("127.0.0.1", told));
+    for (const char* named : {"caching_sha2_password and sha256_password", "tls=preferred",
+                              "tls=verify-ca or verify-identity", "server_public_key"})
+        EXPECT_NE(diagnostics[0].find(named), std::string::npos) << named;
+}
+
+} // namespace

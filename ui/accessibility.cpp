@@ -1,0 +1,123 @@
+#include "accessibility.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QPlainTextEdit>
+
+#include <algorithm>
+
+namespace {
+
+// A text cut to the limit, never between the two halves of a surrogate pair.
+QString clamped(QString text) {
+    if (text.size() <= MaxAccessibleTextCharacters) return text;
+    qsizetype length = MaxAccessibleTextCharacters;
+    if (text.at(length - 1).isHighSurrogate()) --length;
+    text.truncate(length);
+    return text;
+}
+
+// Qt's own interface of the pane, with every text it gives clamped. Qt's is kept
+// whole (the cache owns and deletes it with the pane) and answers everything else.
+class TPaneAccessible : public QAccessibleInterface, public QAccessibleTextInterface {
+  public:
+    explicit TPaneAccessible(QAccessibleInterface* qt) : FQt(qt), FQtText(qt->textInterface()) {}
+
+    bool isValid() const override { return FQt->isValid(); }
+    QObject* object() const override { return FQt->object(); }
+    QWindow* window() const override { return FQt->window(); }
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>>
+    relations(QAccessible::Relation match) const override {
+        return FQt->relations(match);
+    }
+    QAccessibleInterface* focusChild() const override { return FQt->focusChild(); }
+    QAccessibleInterface* childAt(int x, int y) const override { return FQt->childAt(x, y); }
+    QAccessibleInterface* parent() const override { return FQt->parent(); }
+    QAccessibleInterface* child(int index) const override { return FQt->child(index); }
+    int childCount() const override { return FQt->childCount(); }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return FQt->indexOfChild(child);
+    }
+    QString text(QAccessible::Text t) const override {
+        // Qt gives the whole text as the pane's value; the clamped text costs far less.
+        if (t == QAccessible::Value) return text(0, characterCount());
+        return clamped(FQt->text(t));
+    }
+    void setText(QAccessible::Text t, const QString& text) override { FQt->setText(t, text); }
+    QRect rect() const override { return FQt->rect(); }
+    QAccessible::Role role() const override { return FQt->role(); }
+    QAccessible::State state() const override { return FQt->state(); }
+    QColor foregroundColor() const override { return FQt->foregroundColor(); }
+    QColor backgroundColor() const override { return FQt->backgroundColor(); }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface)
+            return FQtText != nullptr ? static_cast<QAccessibleTextInterface*>(this) : nullptr;
+        return FQt->interface_cast(type);
+    }
+
+    void selection(int index, int* start, int* end) const override {
+        FQtText->selection(index, start, end);
+    }
+    int selectionCount() const override { return FQtText->selectionCount(); }
+    void addSelection(int start, int end) override { FQtText->addSelection(start, end); }
+    void removeSelection(int index) override { FQtText->removeSelection(index); }
+    void setSelection(int index, int start, int end) override {
+        FQtText->setSelection(index, start, end);
+    }
+    int cursorPosition() const override { return FQtText->cursorPosition(); }
+    void setCursorPosition(int position) override { FQtText->setCursorPosition(position); }
+    QString text(int start, int end) const override {
+        if (start >= 0 && end > start) end = std::min(end, start + MaxAccessibleTextCharacters + 1);
+        return clamped(FQtText->text(start, end));
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* start,
+                             int* end) const override {
+        return clampedRange(FQtText->textBeforeOffset(offset, type, start, end), start, end);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* start,
+                            int* end) const override {
+        return clampedRange(FQtText->textAfterOffset(offset, type, start, end), start, end);
+    }
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* start,
+                         int* end) const override {
+        return clampedRange(FQtText->textAtOffset(offset, type, start, end), start, end);
+    }
+    int characterCount() const override { return FQtText->characterCount(); }
+    QRect characterRect(int offset) const override { return FQtText->characterRect(offset); }
+    int offsetAtPoint(const QPoint& point) const override { return FQtText->offsetAtPoint(point); }
+    void scrollToSubstring(int start, int end) override { FQtText->scrollToSubstring(start, end); }
+    QString attributes(int offset, int* start, int* end) const override {
+        return FQtText->attributes(offset, start, end);
+    }
+
+  private:
+    // A boundary's text (a line, a paragraph, or the whole text for no boundary) cut to
+    // the limit, its end moved with it.
+    static QString clampedRange(const QString& text, int* start, int* end) {
+        QString cut = clamped(text);
+        if (cut.size() < text.size() && start != nullptr && end != nullptr)
+            *end = *start + static_cast<int>(cut.size());
+        return cut;
+    }
+
+    QAccessibleInterface* FQt;
+    QAccessibleTextInterface* FQtText;
+};
+
+QAccessibleInterface* factory(const QString& className, QObject* object) {
+    if (className == QLatin1String("TForm1") || className == QLatin1String("TForm2"))
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    // Asking for Qt's own interface comes back here; then Qt's factory answers.
+    static bool askingQt = false;
+    if (askingQt || className != QLatin1String("QPlainTextEdit")) return nullptr;
+    askingQt = true;
+    QAccessibleInterface* qt = QAccessible::queryAccessibleInterface(object);
+    askingQt = false;
+    return qt != nullptr ? new TPaneAccessible(qt) : nullptr;
+}
+
+} // namespace
+
+void installAccessibility() {
+    QAccessible::installFactory(factory);
+}
