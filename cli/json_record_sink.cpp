@@ -2,8 +2,6 @@
 
 #include <cstdint>
 
-#define RAPIDJSON_SSE2
-#include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 namespace {
@@ -68,11 +66,25 @@ std::string_view validUtf8(std::string_view value, std::string& buffer) {
 
 } // namespace
 
+// The writer's output: the record being made, reused from row to row.
+struct TJsonText {
+    using Ch = char;
+    void Put(char c) { text += c; }
+    void Flush() {}
+    std::string text;
+};
+
 struct TJsonRecordSink::TRecord {
-    // Kept from row to row, so that each record reuses the memory of the one before.
-    rapidjson::StringBuffer text;
-    rapidjson::Writer<rapidjson::StringBuffer> writer{text};
+    TJsonText out;
+    // Writes one value at a time, each as a document of its own (Reset): the object
+    // around them is plain text, and the writer's nesting stack is never used.
+    rapidjson::Writer<TJsonText> writer{out};
     std::string replaced;
+
+    void Value(std::string_view value) {
+        writer.Reset(out);
+        writer.String(value.data(), static_cast<rapidjson::SizeType>(value.size()));
+    }
 };
 
 TJsonRecordSink::TJsonRecordSink(std::FILE* out, bool advanced, TTextOut text)
@@ -82,22 +94,19 @@ TJsonRecordSink::~TJsonRecordSink() = default;
 
 void TJsonRecordSink::WriteRecord(std::span<const std::string_view> names,
                                   std::span<const TFieldValue> values) {
-    rapidjson::StringBuffer& text = FRecord->text;
-    rapidjson::Writer<rapidjson::StringBuffer>& writer = FRecord->writer;
-    text.Clear();
-    writer.Reset(text);
-    writer.StartObject();
+    std::string& text = FRecord->out.text;
+    text.clear();
+    text += '{';
     for (std::size_t i = 0; i < names.size(); ++i) {
         // The keys keep the fields' order, as the other formats do.
-        writer.Key(names[i].data(), static_cast<rapidjson::SizeType>(names[i].size()));
-        if (!values[i]) {
-            writer.Null();
-            continue;
-        }
-        const std::string_view value = validUtf8(*values[i], FRecord->replaced);
-        writer.String(value.data(), static_cast<rapidjson::SizeType>(value.size()));
+        if (i > 0) text += ',';
+        FRecord->Value(names[i]);
+        text += ':';
+        if (values[i])
+            FRecord->Value(validUtf8(*values[i], FRecord->replaced));
+        else
+            text += "null";
     }
-    writer.EndObject();
-    text.Put('\n');
-    Write(std::string_view(text.GetString(), text.GetSize()));
+    text += "}\n";
+    Write(text);
 }
