@@ -1,5 +1,6 @@
 #include "search_run.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <exception>
@@ -40,32 +41,46 @@ class TRowReader {
     TResultRow FRow;
 };
 
-// The result lines of the listed rows, kept in one buffer until the count line has gone
-// to a sink of lines.
+// The result lines of the listed rows, kept until the count line has gone to a sink of
+// lines. In chunks of a mebibyte: a buffer that grew by doubling would copy the listing
+// again and again and, at its peak, hold it twice.
 class TKeptLines {
   public:
     void Keep(const TResultRow& row, bool advanced) {
-        AppendResultLine(FText, row, advanced);
-        FEnds.push_back(FText.size());
+        FLine.clear();
+        AppendResultLine(FLine, row, advanced);
+        if (FChunks.empty() || FChunks.back().text.size() + FLine.size() > ChunkBytes) {
+            FChunks.emplace_back();
+            FChunks.back().text.reserve(std::max(ChunkBytes, FLine.size()));
+        }
+        TChunk& chunk = FChunks.back();
+        chunk.text += FLine;
+        chunk.ends.push_back(chunk.text.size());
     }
     // Adds the kept lines to sink, as far as it takes them; gives how many it took.
-    std::int32_t HandTo(TLineSink& sink) const {
-        std::string line;
-        std::size_t start = 0;
+    std::int32_t HandTo(TLineSink& sink) {
         std::int32_t handed = 0;
-        for (const std::size_t end : FEnds) {
-            if (sink.Stopped()) break;
-            line.assign(FText, start, end - start);
-            sink.Add(line);
-            start = end;
-            ++handed;
+        for (const TChunk& chunk : FChunks) {
+            std::size_t start = 0;
+            for (const std::size_t end : chunk.ends) {
+                if (sink.Stopped()) return handed;
+                FLine.assign(chunk.text, start, end - start);
+                sink.Add(FLine);
+                start = end;
+                ++handed;
+            }
         }
         return handed;
     }
 
   private:
-    std::string FText;
-    std::vector<std::size_t> FEnds;
+    static constexpr std::size_t ChunkBytes = 1 << 20;
+    struct TChunk {
+        std::string text;
+        std::vector<std::size_t> ends;
+    };
+    std::vector<TChunk> FChunks;
+    std::string FLine;
 };
 
 // What reading a streamed result to its end gave.

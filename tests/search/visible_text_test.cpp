@@ -29,6 +29,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TVisibleCase{"plain text and Chinese", "http://例子.example.com/页面?q=1%25", "http://例子.example.com/页面?q=1%25"},
         TVisibleCase{"LF", "a\nb", "a␊b"},
+        TVisibleCase{"controls after long plain runs", "0123456789abcdef\nghijklmnopq\x7frstuvwxyz01234\x1f",
+                     "0123456789abcdef␊ghijklmnopq␡rstuvwxyz01234␟"},
+        TVisibleCase{"the edges of plain ASCII in a long run", " ~ ~ ~ ~ ~ ~ ~ ~\x7f ~ ~ ~ ~ ~ ~ ~ \x1f",
+                     " ~ ~ ~ ~ ~ ~ ~ ~␡ ~ ~ ~ ~ ~ ~ ~ ␟"},
         TVisibleCase{"CR hides a line's start", "fake\rreal", "fake␍real"},
         TVisibleCase{"CRLF", "a\r\n日期：", "a␍␊日期："},
         TVisibleCase{"every C0 control, DEL", "\x01\x07\x08\t\x0b\x0c\x1f\x7f", "␁␇␈␉␋␌␟␡"},
