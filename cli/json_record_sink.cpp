@@ -1,6 +1,7 @@
 #include "json_record_sink.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include <rapidjson/writer.h>
 
@@ -64,6 +65,27 @@ std::string_view validUtf8(std::string_view value, std::string& buffer) {
     return buffer;
 }
 
+// True when value is printable ASCII without a quote or a backslash, as most values are:
+// it goes into a JSON string as it stands. Judged eight bytes at a time, as this runs
+// over every byte of every record.
+bool plainJsonText(std::string_view value) {
+    constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+    const auto hasZeroByte = [](std::uint64_t word) { return (word - ones) & ~word & highs; };
+    std::size_t i = 0;
+    for (; i + 8 <= value.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, value.data() + i, 8);
+        const std::uint64_t controlOrHigh = (((word - ones * 0x20) & ~word) | word) & highs;
+        if (controlOrHigh | hasZeroByte(word ^ (ones * '"')) | hasZeroByte(word ^ (ones * '\\')))
+            return false;
+    }
+    for (; i < value.size(); ++i) {
+        const auto c = static_cast<unsigned char>(value[i]);
+        if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // The writer's output: the record being made, reused from row to row.
@@ -82,6 +104,13 @@ struct TJsonRecordSink::TRecord {
     std::string replaced;
 
     void Value(std::string_view value) {
+        if (plainJsonText(value)) {
+            out.text += '"';
+            out.text += value;
+            out.text += '"';
+            return;
+        }
+        value = validUtf8(value, replaced);
         writer.Reset(out);
         writer.String(value.data(), static_cast<rapidjson::SizeType>(value.size()));
     }
@@ -103,7 +132,7 @@ void TJsonRecordSink::WriteRecord(std::span<const std::string_view> names,
         FRecord->Value(names[i]);
         text += ':';
         if (values[i])
-            FRecord->Value(validUtf8(*values[i], FRecord->replaced));
+            FRecord->Value(*values[i]);
         else
             text += "null";
     }
