@@ -9,6 +9,7 @@
 #include "app/application.h"
 #include "app/window_connection.h"
 #include "db/mysql.h"
+#include "db/mysqlclass.h"
 #include "platform/session_bus.h"
 #include "ui/Unit2.h"
 #include "ui/main.h"
@@ -29,7 +30,7 @@ int main(int, char** argv) {
     // A missing library shows in the pane only when a search fails to connect; the
     // record says which library was loaded, or why none was.
     mysql::LoadClientLibrary();
-    std::fprintf(stderr, "navlook: client library %s\n", mysql::ClientLibraryReport().c_str());
+    std::fprintf(stderr, "navlook: client library %s\n", mysql::ClientLibraryReport(sessionCallsEntryPoint).c_str());
 
     int status = 0;
     {

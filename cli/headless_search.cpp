@@ -1,6 +1,7 @@
 #include "headless_search.h"
 
 #include "db/mysql.h"
+#include "db/mysqlclass.h"
 #include "platform/integer_conversion.h"
 #include "search/search_run.h"
 #include "cli/stream_line_sink.h"
@@ -8,6 +9,7 @@
 #include "cli/json_record_sink.h"
 #include "cli/tsv_record_sink.h"
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -34,6 +36,16 @@ std::unique_ptr<TRecordSink> recordSink(TOutputFormat format, std::FILE* out, bo
     return nullptr;
 }
 
+// A listing that stopped at the row limit before the count, in a format that a script
+// reads: how many of how many, and how to get all.
+void tellPartialListing(const TSearchOutcome& outcome, const std::string& rowLimit,
+                        const std::function<void(const std::string&)>& toErr) {
+    // Fewer rows than the limit: the listing ended otherwise, and says so itself.
+    if (outcome.count <= outcome.rowsListed || outcome.rowsListed < StrToInt(rowLimit)) return;
+    toErr("navlook-search: listed " + std::to_string(outcome.rowsListed) + " of " +
+          std::to_string(outcome.count) + " rows (the row limit); --rows all lists every one");
+}
+
 } // namespace
 
 TExitStatus runHeadlessSearch(const TSearchOptions& options, std::FILE* out, std::FILE* err) {
@@ -48,12 +60,17 @@ TExitStatus runHeadlessSearch(const TSearchOptions& options, std::FILE* out, std
     };
     // In a data format standard output holds records alone; the other lines are text.
     TStreamLineSink lines(out);
-    std::unique_ptr<TRecordSink> records = recordSink(options.format, out, options.request.Advanced, toErr);
+    // Quiet, the connect and count lines are dropped; errors still go to standard error.
+    TRecordSink::TTextOut textOut = toErr;
+    if (options.quiet) textOut = [](const std::string&) {};
+    std::unique_ptr<TRecordSink> records =
+        recordSink(options.format, out, options.request.Advanced, std::move(textOut));
+    if (records && options.skipColumnNames) records->SkipHeader();
     TStreamSink& sink = records ? static_cast<TStreamSink&>(*records) : lines;
 
     TSessionDiagnostics diagnostics;
     if (options.verbose) {
-        toErr("navlook-search: client library " + mysql::ClientLibraryReport());
+        toErr("navlook-search: client library " + mysql::ClientLibraryReport(sessionCallsEntryPoint));
         diagnostics = [&toErr](std::string_view step, unsigned int number, std::string_view text) {
             toErr("navlook-search: " + sessionDiagnosticText(step, number, text));
         };
@@ -63,6 +80,8 @@ TExitStatus runHeadlessSearch(const TSearchOptions& options, std::FILE* out, std
         const TSearchOutcome outcome =
             RunSearch(options.request, options.connection, sink, toErr, diagnostics);
         status = outcome.count >= 0 ? exitCounted : exitNotCounted;
+        if (records && !records->Stopped())
+            tellPartialListing(outcome, options.request.RowLimitText, toErr);
     } catch (const EConvertError& error) {
         toErr(std::string(error.what()) + ".");
         status = exitUsage;

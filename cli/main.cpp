@@ -1,12 +1,14 @@
 // navlook-search: the window's search behind a command line.
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/headless_search.h"
 #include "cli/search_options.h"
 #include "platform/keyring.h"
+#include "platform/option_files.h"
 #include "platform/settings.h"
 #include "platform/standard_streams.h"
 
@@ -19,6 +21,55 @@ int endWithOutput(int status) {
         return exitNotCounted;
     }
     return status;
+}
+
+// The password from standard input or the terminal, when the command line asked for
+// one of them; false, having said why, when there is none to use.
+bool readGivenPassword(TSearchOptions& options) {
+    if (options.passwordSource == TPasswordSource::prompt) {
+        std::optional<std::string> typed = platform::askTerminal("Enter password: ", MaxPasswordBytes);
+        if (!typed) {
+            std::fputs("navlook-search: -p asks on a terminal, and there is none; use "
+                       "--password-stdin\n",
+                       stderr);
+            return false;
+        }
+        options.request.Password = std::move(*typed);
+    }
+    if (options.passwordSource != TPasswordSource::standardInput) return true;
+    TPasswordLine line;
+    {
+        const platform::TerminalEchoOff hidden(0);
+        // Without a prompt a terminal that waits for the password looks hung.
+        hidden.say("Password: ");
+        line = readPasswordLine(std::cin);
+        // The line end that the terminal did not show.
+        hidden.say("\n");
+    }
+    if (!line.password) {
+        std::fprintf(stderr, "navlook-search: %s\n", line.problem.c_str());
+        return false;
+    }
+    options.request.Password = *line.password;
+    return true;
+}
+
+// The keyring's password, else an option file's; with neither, an empty one, and the
+// ways to give one (a search that fails to log in says no more than 连接失败).
+void takeStoredPassword(TSearchOptions& options) {
+    // The keyring may keep a silent bus waiting: asked only when its password is used.
+    if (std::optional<std::string> stored = platform::readKeyringPassword(options.request.User)) {
+        options.request.Password = std::move(*stored);
+    } else if (options.optionFilePassword) {
+        options.request.Password = *options.optionFilePassword;
+    } else {
+        std::fprintf(stderr,
+                     "navlook-search: no password for %s: no keyring item (or no keyring reachable) "
+                     "and none in an option file; trying an empty one. Give one with -p, "
+                     "--password-stdin, a keyring item (secret-tool store --label=NAVLOOK service "
+                     "navlook user %s) or password= in ~/.my.cnf\n",
+                     options.request.User.c_str(), options.request.User.c_str());
+    }
 }
 
 } // namespace
@@ -49,35 +100,30 @@ int main(int argc, char** argv) {
         std::fputs("navlook-search " NAVLOOK_VERSION "\n", stdout);
         return endWithOutput(exitCounted);
     }
-    if (options.passwordFromStdin) {
-        TPasswordLine line;
-        {
-            const platform::TerminalEchoOff hidden(0);
-            // Without a prompt a terminal that waits for the password looks hung.
-            hidden.say("Password: ");
-            line = readPasswordLine(std::cin);
-            // The line end that the terminal did not show.
-            hidden.say("\n");
-        }
-        if (!line.password) {
-            std::fprintf(stderr, "navlook-search: %s\n", line.problem.c_str());
-            return exitUsage;
-        }
-        options.request.Password = *line.password;
-    }
+    for (const std::string& warning : options.warnings)
+        std::fprintf(stderr, "navlook-search: warning: %s\n", warning.c_str());
+    if (!readGivenPassword(options)) return exitUsage;
 
+    platform::OptionFileKeys optionFiles;
+    if (!options.noDefaults) {
+        const std::vector<std::string> files =
+            options.defaultsFile ? std::vector{*options.defaultsFile} : platform::defaultOptionFiles();
+        optionFiles = platform::readOptionFiles(files, {"client", "navlook-search"},
+                                                options.defaultsFile.has_value());
+        for (const std::string& problem : optionFiles.problems)
+            std::fprintf(stderr, "navlook-search: %s\n", problem.c_str());
+        if (optionFiles.requiredFileMissing) return exitUsage;
+    }
     const std::string settingsFile = platform::connectionSettingsFile();
     platform::ConnectionSettings settings = platform::readConnectionFile(settingsFile);
     if (settings.fileProblem)
         std::fprintf(stderr, "navlook-search: settings file %s ignored: %s; tls defaults to verify-identity\n",
                      settingsFile.c_str(), settings.fileProblem->c_str());
     std::vector<std::string> problems;
-    applyConnectionDefaults(options, settings, problems);
-    // The keyring may keep a silent bus waiting: asked only when its password is used.
-    if (needsKeyringPassword(options))
-        options.request.Password = platform::readKeyringPassword(options.request.User).value_or("");
+    applyConnectionDefaults(options, settings, optionFiles.keys, problems);
     for (const std::string& problem : problems)
         std::fprintf(stderr, "navlook-search: %s\n", problem.c_str());
+    if (needsKeyringPassword(options)) takeStoredPassword(options);
 
     return runHeadlessSearch(options, stdout, stderr);
 }

@@ -28,6 +28,9 @@ class TRecordSink : public TStreamSink {
     bool TakesRows() const override { return true; }
     void AddRow(const TResultRow& row, bool advanced) override;
 
+    // No header line, as for a reader that knows the fields.
+    void SkipHeader() { FHeaderWritten = true; }
+
   protected:
     // Writes the format's header line, if it has one.
     virtual void WriteHeader(std::span<const std::string_view> names) = 0;

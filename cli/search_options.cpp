@@ -1,65 +1,130 @@
 #include "search_options.h"
 
-#include <functional>
-#include <map>
+#include "cli/search_option_table.h"
+
+#include <getopt.h>
+
+#include <climits>
+#include <cstring>
+
 
 namespace {
 
-// Assigns a value; false when it does not hold, and then `expected` says what would.
-struct TValueOption {
-    TValueOption(void (*set)(TSearchOptions&, const std::string&))
-        : assign([set](TSearchOptions& o, const std::string& v) { set(o, v); return true; }) {}
-    TValueOption(bool (*check)(TSearchOptions&, const std::string&), const char* expected)
-        : assign(check), expected(expected) {}
-    std::function<bool(TSearchOptions&, const std::string&)> assign;
-    const char* expected = "";
+// getopt_long's value for an option: its letter, or a number past every letter.
+constexpr int FirstLongOnly = 256;
+
+// One row of either table, as the parser meets it.
+struct TParserEntry {
+    std::string flag; // "--name"
+    char shortFlag;
+    const TSearchOption* search = nullptr;
+    const TConnectionSetting* connection = nullptr;
 };
 
-std::optional<TOutputFormat> parseOutputFormat(const std::string& text) {
-    if (text == "lines") return TOutputFormat::lines;
-    if (text == "tsv") return TOutputFormat::tsv;
-    if (text == "csv") return TOutputFormat::csv;
-    if (text == "json") return TOutputFormat::json;
-    return std::nullopt;
+struct TParserTables {
+    std::vector<TParserEntry> entries; // by value - FirstLongOnly, or found by letter
+    std::vector<option> longOptions;
+    std::string shortOptions;
+};
+
+const TParserTables& parserTables() {
+    static const TParserTables tables = [] {
+        TParserTables t;
+        for (const TConnectionSetting& setting : connectionSettingsTable())
+            if (!setting.flag.empty())
+                t.entries.push_back({std::string(setting.flag), setting.shortFlag, nullptr, &setting});
+        for (const TSearchOption& search : searchOptionTable())
+            t.entries.push_back({std::string("--") + search.flag, search.shortFlag, &search, nullptr});
+        // "+": the first argument that is no option ends the options, so that what follows
+        // -p is known to follow it. ":": a missing value is told apart from an unknown option.
+        t.shortOptions = "+:";
+        for (std::size_t i = 0; i < t.entries.size(); ++i) {
+            const TParserEntry& e = t.entries[i];
+            const int argument = e.search != nullptr ? e.search->argument : required_argument;
+            // '?' is getopt's own answer for an error: -? is told apart by optopt.
+            const bool letter = e.shortFlag != 0 && e.shortFlag != '?';
+            const int value = letter ? e.shortFlag : FirstLongOnly + static_cast<int>(i);
+            t.longOptions.push_back({e.flag.c_str() + 2, argument, nullptr, value});
+            if (e.shortFlag != 0 && e.shortFlag != '?')
+                t.shortOptions += std::string(1, e.shortFlag) +
+                                  (argument == required_argument   ? ":"
+                                   : argument == optional_argument ? "::"
+                                                                   : "");
+        }
+        t.longOptions.push_back({nullptr, 0, nullptr, 0});
+        return t;
+    }();
+    return tables;
 }
 
-const std::map<std::string, TValueOption>& valueOptions() {
-    static const std::map<std::string, TValueOption> options = {
-        {"--rows", {[](TSearchOptions& o, const std::string& v) { o.request.RowLimitText = v; }}},
-        {"--time", {[](TSearchOptions& o, const std::string& v) { o.request.TimeFilter = v; }}},
-        {"--name", {[](TSearchOptions& o, const std::string& v) { o.request.NameFilter = v; }}},
-        {"--url", {[](TSearchOptions& o, const std::string& v) { o.request.UrlFilter = v; }}},
-        {"--ip", {[](TSearchOptions& o, const std::string& v) { o.request.IpFilter = v; }}},
-        {"--mac", {[](TSearchOptions& o, const std::string& v) { o.request.MacFilter = v; }}},
-        {"--library", {[](TSearchOptions& o, const std::string& v) { o.libraryFile = v; }}},
-        {"--format", {[](TSearchOptions& o, const std::string& v) {
-                          auto format = parseOutputFormat(v);
-                          if (format) o.format = *format;
-                          return format.has_value();
-                      },
-                      "one of lines, tsv, csv, json"}},
-    };
-    return options;
+const TParserEntry* entryOfValue(int value) {
+    const TParserTables& t = parserTables();
+    if (value >= FirstLongOnly && value - FirstLongOnly < static_cast<int>(t.entries.size()))
+        return &t.entries[static_cast<std::size_t>(value - FirstLongOnly)];
+    for (const TParserEntry& e : t.entries)
+        if (e.shortFlag != 0 && e.shortFlag != '?' && e.shortFlag == value) return &e;
+    return nullptr;
 }
 
-// A connection setting's option: checked now, applied over the settings later.
-bool assignConnectionFlag(TSearchOptions& options, const TConnectionSetting& setting,
-                          const std::string& value) {
-    TConnectionChoice check;
-    if (!setting.assign(check, value)) return false;
-    options.connectionFlags.emplace_back(&setting, value);
-    return true;
+// The option as the user wrote it, without any value: "--name", "-h".
+std::string writtenName(const char* arg, int value) {
+    if (std::strncmp(arg, "--", 2) == 0) return std::string(arg, std::strcspn(arg, "="));
+    return std::string("-") + static_cast<char>(value);
 }
 
-const std::map<std::string, void (*)(TSearchOptions&)>& flagOptions() {
-    static const std::map<std::string, void (*)(TSearchOptions&)> options = {
-        {"--password-stdin", [](TSearchOptions& o) { o.passwordFromStdin = true; }},
-        {"--advanced", [](TSearchOptions& o) { o.request.Advanced = true; }},
-        {"--verbose", [](TSearchOptions& o) { o.verbose = true; }},
-        {"--help", [](TSearchOptions& o) { o.showHelp = true; }},
-        {"--version", [](TSearchOptions& o) { o.showVersion = true; }},
-    };
-    return options;
+// The message for a value that does not hold; a password is never repeated.
+std::string refusedValue(const std::string& name, const std::string& expected,
+                         const std::string& value) {
+    return "option " + name + " takes " + expected + ", not '" + value + "'";
+}
+
+constexpr const char* PasswordRefused =
+    "a password on the command line is refused, as every user can read it in the process "
+    "list; use -p alone to be asked for it, --password-stdin, the keyring or an option file";
+
+} // namespace
+
+namespace {
+
+// What getopt_long answered for the option in argv[at], applied to options; the bad
+// usage, or empty.
+std::string takeOption(int c, char** argv, std::size_t at, TSearchOptions& options) {
+    const char* arg = argv[at];
+    if (c == '?' && optopt == '?') {
+        options.showHelp = true;
+        return "";
+    }
+    if (c == '?') {
+        if (optopt != 0 && std::strncmp(arg, "--", 2) == 0)
+            return "option " + writtenName(arg, optopt) + " takes no value";
+        // An unknown option, named without any value it may carry.
+        return "unknown option " + (optopt != 0 ? std::string("-") + static_cast<char>(optopt)
+                                                : std::string(arg, std::strcspn(arg, "=")));
+    }
+    if (c == ':') return "option " + writtenName(arg, optopt) + " needs a value";
+    const TParserEntry* entry = entryOfValue(c);
+    if (entry == nullptr) return "unknown option " + writtenName(arg, c);
+    const std::string name = writtenName(arg, c);
+    if (entry->search != nullptr && entry->search->argument == optional_argument) {
+        if (optarg != nullptr) return PasswordRefused;
+        entry->search->assign(options, nullptr);
+        return "";
+    }
+    const bool separateValue = optarg != nullptr && optarg == argv[at + 1];
+    if (separateValue && optarg[0] == '-' && optarg[1] != '\0')
+        return "option " + name + " needs a value, and '" + std::string(optarg) +
+               "' is an option (write " + entry->flag + "=" + optarg +
+               " for a value that starts with -)";
+    const std::string value = optarg != nullptr ? optarg : "";
+    if (entry->connection != nullptr) {
+        TConnectionChoice check;
+        if (!entry->connection->assign(check, value))
+            return refusedValue(name, std::string(entry->connection->expected), value);
+        options.connectionFlags.emplace_back(entry->connection, value);
+    } else if (!entry->search->assign(options, optarg)) {
+        return refusedValue(name, entry->search->expected, value);
+    }
+    return "";
 }
 
 } // namespace
@@ -67,57 +132,53 @@ const std::map<std::string, void (*)(TSearchOptions&)>& flagOptions() {
 TParsedOptions parseSearchOptions(const std::vector<std::string>& args) {
     TParsedOptions parsed;
     parsed.options.request.RowLimitText = "1000";
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const std::size_t equals = arg.find('=');
-        const std::string name = arg.substr(0, equals);
+    std::vector<std::string> copies{"navlook-search"};
+    copies.insert(copies.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& copy : copies) argv.push_back(copy.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(copies.size());
 
-        if (auto flag = flagOptions().find(name); flag != flagOptions().end()) {
-            if (equals != std::string::npos) {
-                parsed.error = "option " + name + " takes no value";
-                return parsed;
-            }
-            flag->second(parsed.options);
-            continue;
-        }
-        const TConnectionSetting* setting = connectionSettingOfFlag(name);
-        auto option = valueOptions().find(name);
-        if (setting == nullptr && option == valueOptions().end()) {
-            parsed.error = arg.rfind("--", 0) == 0 ? "unknown option " + name
-                                                   : "unexpected argument '" + arg + "'";
-            return parsed;
-        }
-        std::string value;
-        if (equals != std::string::npos) {
-            value = arg.substr(equals + 1);
-        } else if (i + 1 < args.size()) {
-            // The value is taken as it stands, even when it starts with "--": a filter
-            // may be any text.
-            value = args[++i];
-        } else {
-            parsed.error = "option " + name + " needs a value";
-            return parsed;
-        }
-        const bool holds = setting != nullptr ? assignConnectionFlag(parsed.options, *setting, value)
-                                              : option->second.assign(parsed.options, value);
-        if (!holds) {
-            const std::string expected(setting != nullptr ? setting->expected : option->second.expected);
-            parsed.error = "option " + name + " takes " + expected + ", not '" + value + "'";
-            return parsed;
-        }
+    const TParserTables& tables = parserTables();
+    opterr = 0;
+    optind = 0; // 0: getopt_long starts afresh, also after an earlier parse
+    while (parsed.error.empty()) {
+        // The argument that holds the option: getopt_long moves optind past its value.
+        const std::size_t at = static_cast<std::size_t>(optind == 0 ? 1 : optind);
+        const int c = getopt_long(argc, argv.data(), tables.shortOptions.c_str(),
+                                  tables.longOptions.data(), nullptr);
+        if (c == -1) break;
+        parsed.error = takeOption(c, argv.data(), at, parsed.options);
+    }
+    if (parsed.error.empty() && optind < argc) {
+        const std::string before = argv[static_cast<std::size_t>(optind - 1)];
+        // What follows -p or --password may well be the password itself.
+        parsed.error = optind > 1 && (before == "-p" || before == "--password")
+                           ? std::string(PasswordRefused)
+                           : "unexpected argument '" +
+                                 std::string(argv[static_cast<std::size_t>(optind)]) + "'";
     }
     return parsed;
 }
 
-bool needsKeyringPassword(const TSearchOptions& options) { return !options.passwordFromStdin; }
+bool needsKeyringPassword(const TSearchOptions& options) {
+    return options.passwordSource == TPasswordSource::settings;
+}
 
 void applyConnectionDefaults(TSearchOptions& options, const platform::ConnectionSettings& settings,
+                             const std::map<std::string, std::string, std::less<>>& optionFileKeys,
                              std::vector<std::string>& problems) {
-    TConnectionChoice choice = connectionChoiceFromSettings(settings, problems);
+    TConnectionChoice choice;
+    applyOptionFileKeys(optionFileKeys, choice, problems);
+    options.optionFilePassword = choice.password;
+    choice.password.reset();
+    applySettingsFile(settings, choice, problems);
+    applyEnvironment(choice, problems);
     for (const auto& [setting, value] : options.connectionFlags) setting->assign(choice, value);
+    settleConnectionChoice(choice);
     options.request.Host = choice.host.value_or(std::string(connectionSettingOfFlag("--host")->defaultText));
     options.request.User = choice.user.value_or(std::string(connectionSettingOfFlag("--user")->defaultText));
-    if (!options.passwordFromStdin) options.request.Password = choice.password.value_or("");
+    if (needsKeyringPassword(options) && choice.password) options.request.Password = *choice.password;
     options.connection = choice.options;
 }
 
@@ -160,49 +221,23 @@ TPasswordLine readPasswordLine(std::istream& in) {
 }
 
 std::string usageText() {
-    return std::string("Usage: navlook-search [OPTION]...\n"
-           "Runs one search over ie.ielog and writes its lines, or its records, to standard\n"
-           "output.\n"
-           "\n") +
-           connectionHelpText() +
-           "  --password-stdin   read the password from the first line of standard input,\n"
-           "                     after the prompt 'Password: ' on a terminal (default: the\n"
-           "                     window's setting, else empty)\n"
-           "  --rows TEXT        row limit, as typed into the window (default 1000)\n"
-           "  --time TEXT        time filter: >DIGITS, <DIGITS or =TEXT\n"
-           "  --name TEXT        part of the machine name\n"
-           "  --url TEXT         part of the web address\n"
-           "  --ip TEXT          part of the IP address (with --advanced)\n"
-           "  --mac TEXT         part of the MAC address (with --advanced)\n"
-           "  --advanced         advanced mode: IP and MAC filters and lines\n"
-           "  --format FORMAT    lines (default), tsv, csv or json. In lines a value's\n"
-           "                     controls show as signs (U+2400 plus the code for C0, U+2421\n"
-           "                     for DEL, U+2426 for C1, U+2424 for U+2028, U+00B6 for\n"
-           "                     U+2029), so that each visit is one line. In tsv, csv and json\n"
-           "                     standard output holds one record per listed row (time,\n"
-           "                     name, url, and ip, mac with --advanced) and the other\n"
-           "                     lines go to standard error; tsv escapes as the mariadb\n"
-           "                     client's batch mode (NULL as \\N), csv follows RFC 4180\n"
-           "                     with CRLF line ends, json writes one object a line (NULL as\n"
-           "                     null) and replaces bytes that are not UTF-8 with U+FFFD\n"
-           "  --verbose          say on standard error which client library was loaded and\n"
-           "                     why a connection or statement failed (the library's error\n"
-           "                     number and text, or the session's own reason for a login\n"
-           "                     method that it refused)\n"
-           "  --library FILE     client library file to load instead of the default\n"
-           "  --help             show this text\n"
-           "  --version          show the version\n"
-           "\n"
-           "Exit status: 0 when the search counted 0 or more rows; 1 when the connection\n"
-           "failed, the count is -1 or the lines could not be written; 2 for bad usage or\n"
-           "a row limit that is not a number.\n";
+    std::string text = "Usage: navlook-search [OPTION]...\n"
+                       "Runs one search over ie.ielog and writes its lines, or its records, to\n"
+                       "standard output.\n\nConnection:\n" +
+                       connectionHelpText() + "\nSearch and output:\n";
+    for (const TSearchOption& o : searchOptionTable())
+        text += helpEntry(o.shortFlag, std::string("--") + o.flag, o.valueName, o.help);
+    return text + "\n"
+                  "Exit status: 0 when the search counted 0 or more rows; 1 when the connection\n"
+                  "failed, the count is -1 or the lines could not be written; 2 for bad usage,\n"
+                  "before anything is sent to the server.\n";
 }
 
 std::vector<std::string> searchOptionNames() {
     std::vector<std::string> names;
-    for (const auto& [name, option] : valueOptions()) names.push_back(name);
-    for (const auto& [name, option] : flagOptions()) names.push_back(name);
-    for (const TConnectionSetting& setting : connectionSettingsTable())
-        if (!setting.flag.empty()) names.emplace_back(setting.flag);
+    for (const TParserEntry& entry : parserTables().entries) {
+        names.push_back(entry.flag);
+        if (entry.shortFlag != 0) names.push_back(std::string("-") + entry.shortFlag);
+    }
     return names;
 }

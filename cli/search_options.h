@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <istream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,19 +16,31 @@
 // What standard output holds: the window's lines, or records for other programs.
 enum class TOutputFormat { lines, tsv, csv, json };
 
+// Where the password comes from: the settings (the keyring, else an option file), the
+// first line of standard input, or the terminal, asked with its echo off.
+enum class TPasswordSource { settings, standardInput, prompt };
+
 struct TSearchOptions {
-    TSearchRequest request; // RowLimitText already "1000" unless --rows was given
-    bool passwordFromStdin = false;
+    TSearchRequest request; // RowLimitText "1000" unless --rows; checked to convert
+    TPasswordSource passwordSource = TPasswordSource::settings;
     // The connection settings that the command line gave, in its order, each text
-    // already known to hold; what it leaves open comes from the settings
+    // already known to hold; what it leaves open comes from the other sources
     // (applyConnectionDefaults).
     std::vector<std::pair<const TConnectionSetting*, std::string>> connectionFlags;
     TConnectionOptions connection; // the outcome, once the defaults are applied
+    std::optional<std::string> optionFilePassword; // likewise
     TOutputFormat format = TOutputFormat::lines;
     bool verbose = false;
-    std::string libraryFile; // empty: the binding's default file name
+    bool quiet = false;           // no connect and count lines on standard error
+    bool skipColumnNames = false; // no header line in tsv and csv
+    std::string libraryFile;      // empty: the binding's default file name
+    // The option files: the defaults, one given file alone, or none.
+    std::optional<std::string> defaultsFile;
+    bool noDefaults = false;
     bool showHelp = false;
     bool showVersion = false;
+    // What the user should know before the search runs (a time the server reads otherwise).
+    std::vector<std::string> warnings;
 };
 
 struct TParsedOptions {
@@ -35,17 +48,23 @@ struct TParsedOptions {
     std::string error; // non-empty: bad usage, the options are not to be used
 };
 
-// args are the arguments after the program name. Accepts "--name value" and "--name=value".
+// args are the arguments after the program name, parsed as getopt_long does: "--name
+// value", "--name=value", "-h value", "-hvalue". A value is never taken from an argument
+// that is itself an option ("--name --advanced"; "--name=--advanced" gives that text).
+// Every value is checked here, so that bad usage never reaches the server. A password
+// given on the command line is refused without being repeated.
 TParsedOptions parseSearchOptions(const std::vector<std::string>& args);
 
-// Whether the keyring is to be asked: only when the password does not come from stdin.
+// Whether the keyring is to be asked: only when the password comes from the settings.
 bool needsKeyringPassword(const TSearchOptions& options);
 
-// Host, user and the connection options that the command line left open, from the
-// settings where set, else the table's defaults ("localhost" and "orv": never the
-// window's designed LAN address); a setting that does not hold is named in problems. The
-// password, unless it comes from stdin, is the settings' (the keyring's), else empty.
+// The connection from every source, each over the one before: the defaults (host
+// "localhost", never the window's designed LAN address), the option files, navlook.conf,
+// the environment (MYSQL_TCP_PORT, MYSQL_UNIX_PORT), the command line. A value that does
+// not hold is named in problems. The password, unless it comes from stdin or the
+// terminal, is left to the caller: the keyring's, else optionFilePassword.
 void applyConnectionDefaults(TSearchOptions& options, const platform::ConnectionSettings& settings,
+                             const std::map<std::string, std::string, std::less<>>& optionFileKeys,
                              std::vector<std::string>& problems);
 
 // The password read from standard input, or why there is none to use.

@@ -1,9 +1,11 @@
 #include "connection_settings.h"
 
+#include <cstdlib>
+
 namespace {
 
 // The option's name and value, then the help text from this column on.
-constexpr std::size_t HelpColumn = 21;
+constexpr std::size_t HelpColumn = 25;
 
 template <class Value> bool assignParsed(std::optional<Value> parsed, Value& target) {
     if (!parsed) return false;
@@ -14,6 +16,22 @@ template <class Value> bool assignParsed(std::optional<Value> parsed, Value& tar
 std::optional<std::string> charsetName(std::string_view text) {
     if (!isCharsetName(text)) return std::nullopt;
     return std::string(text);
+}
+
+bool assignTls(TConnectionChoice& choice, std::string_view text) {
+    if (!assignParsed(parseTlsMode(text), choice.options.tls)) return false;
+    choice.tlsModeChosen = true;
+    return true;
+}
+
+// The option files' switch, as the mysql client reads a boolean: bare, 1, 0, ON, OFF,
+// TRUE, FALSE. Set, it asks for the strictest check; unset, it leaves the mode alone.
+bool assignVerifyServerCert(TConnectionChoice& choice, std::string_view text) {
+    for (std::string_view on : {"", "1", "ON", "on", "TRUE", "true"})
+        if (text == on) return assignTls(choice, "verify-identity");
+    for (std::string_view off : {"0", "OFF", "off", "FALSE", "false"})
+        if (text == off) return true;
+    return false;
 }
 
 const std::string DefaultConnectTimeoutText = std::to_string(DefaultConnectTimeout);
@@ -38,77 +56,113 @@ std::string shownValue(std::string_view value) {
     return shown;
 }
 
+void assignIfHolds(const TConnectionSetting& setting, std::string_view where, std::string_view key,
+                   const std::string& value, TConnectionChoice& choice,
+                   std::vector<std::string>& problems) {
+    if (setting.assign(choice, value)) return;
+    std::string problem =
+        std::string(where) + std::string(key) + "='" + shownValue(value) + "' is not valid";
+    if (!setting.expected.empty()) problem += " (" + std::string(setting.expected) + ")";
+    problems.push_back(problem + "; ignored");
+}
+
 } // namespace
 
 const std::vector<TConnectionSetting>& connectionSettingsTable() {
     static const std::vector<TConnectionSetting> table = {
-        {"host", "--host", "TEXT", "server address (default: the window's setting, else localhost)",
+        {"host", "host", "--host", 'h', "HOST",
+         "server address (default: navlook.conf's, else an\noption file's, else localhost)",
          "localhost", "",
          [](TConnectionChoice& c, std::string_view v) {
              c.host = std::string(v);
              return true;
          },
          ""},
-        {"user", "--user", "TEXT", "user name (default: the window's setting, else orv)",
+        {"user", "user", "--user", 'u', "USER",
+         "user name (default: navlook.conf's, else an option\nfile's, else orv)",
          platform::DefaultUserName, "",
          [](TConnectionChoice& c, std::string_view v) {
              c.user = std::string(v);
              return true;
          },
          ""},
-        {"", "--port", "N", "TCP port of the server, 1-65535 (default 3306)", "3306",
-         "a port from 1 to 65535",
+        // The password is never a setting of navlook.conf or an option: only the option
+        // files' key is read here (the keyring, -p and --password-stdin come elsewhere).
+        {"", "password", "", 0, "", "", "", "",
+         [](TConnectionChoice& c, std::string_view v) {
+             c.password = std::string(v);
+             return true;
+         },
+         ""},
+        {"port", "port", "--port", 'P', "PORT", "TCP port of the server, 1-65535 (default 3306)",
+         "3306", "a port from 1 to 65535",
          [](TConnectionChoice& c, std::string_view v) {
              return assignParsed(parsePort(v), c.options.port);
          },
          ""},
-        {"", "--socket", "PATH", "Unix socket, used for the host localhost", "", "",
+        {"socket", "socket", "--socket", 'S', "SOCKET",
+         "Unix socket, used for the host localhost (default:\nthe client library's own)", "", "",
          [](TConnectionChoice& c, std::string_view v) {
              c.options.socket = std::string(v);
              return true;
          },
          ""},
-        {"connect_timeout", "--connect-timeout", "SECONDS",
+        {"connect_timeout", "", "--connect-timeout", 0, "SECONDS",
          "longest wait for the connection (default 10;\n0: the client library's own; at most "
          "86400)",
-         DefaultConnectTimeoutText, "a number of seconds",
+         DefaultConnectTimeoutText, "a number of seconds from 0 to 86400",
          [](TConnectionChoice& c, std::string_view v) {
              return assignParsed(parseTimeoutSeconds(v), c.options.connectTimeout);
          },
          ""},
-        {"read_timeout", "--read-timeout", "SECONDS",
-         "longest wait for each read or write (default 120;\n0: the client library's own; at most "
-         "86400)",
-         DefaultReadTimeoutText, "a number of seconds",
+        {"read_timeout", "", "--read-timeout", 0, "SECONDS",
+         "longest wait for each read or write (default 120;\n0: the client library's own; at "
+         "most 86400)",
+         DefaultReadTimeoutText, "a number of seconds from 0 to 86400",
          [](TConnectionChoice& c, std::string_view v) {
              return assignParsed(parseTimeoutSeconds(v), c.options.readTimeout);
          },
          ""},
         // The two waits above are per read or write; this one bounds the whole search.
-        {"search_timeout", "--search-timeout", "SECONDS",
+        {"search_timeout", "", "--search-timeout", 0, "SECONDS",
          "longest time for the whole search, from the\nconnection to the last row and the closing\n"
          "pings (default 600; 0: none; at most 86400)",
-         DefaultSearchTimeoutText, "a number of seconds",
+         DefaultSearchTimeoutText, "a number of seconds from 0 to 86400",
          [](TConnectionChoice& c, std::string_view v) {
              return assignParsed(parseTimeoutSeconds(v), c.options.searchTimeout);
          },
          ""},
         // A mode that cannot be read must not weaken the connection, least of all in the
         // window, which shows no problems: the strictest one stands in for it.
-        {"tls", "--tls", "MODE",
-         "disabled, preferred (default), required, verify-ca or\nverify-identity", "preferred",
-         "one of disabled, preferred, required, verify-ca, verify-identity",
-         [](TConnectionChoice& c, std::string_view v) {
-             return assignParsed(parseTlsMode(v), c.options.tls);
-         },
+        {"tls", "", "--tls", 0, "MODE",
+         "disabled, preferred (default; verify-ca with a CA\nfile), required, verify-ca or "
+         "verify-identity",
+         "preferred", "one of disabled, preferred, required, verify-ca, verify-identity", assignTls,
          "verify-identity"},
-        {"tls_ca", "--tls-ca", "FILE", "CA certificates for verify-ca and verify-identity", "", "",
+        {"", "ssl-verify-server-cert", "", 0, "", "", "", "a switch: 1, 0, ON or OFF",
+         assignVerifyServerCert, ""},
+        {"tls_ca", "ssl-ca", "--tls-ca", 0, "FILE",
+         "CA certificates to verify the server against; alone\nit means --tls verify-ca", "", "",
          [](TConnectionChoice& c, std::string_view v) {
              c.options.tlsCa = std::string(v);
              return true;
          },
          ""},
-        {"server_public_key", "--server-public-key", "FILE",
+        {"tls_cert", "ssl-cert", "--tls-cert", 0, "FILE",
+         "client certificate (PEM), for an account that\nrequires one (REQUIRE X509)", "", "",
+         [](TConnectionChoice& c, std::string_view v) {
+             c.options.tlsCert = std::string(v);
+             return true;
+         },
+         ""},
+        {"tls_key", "ssl-key", "--tls-key", 0, "FILE", "the client certificate's private key (PEM)",
+         "", "",
+         [](TConnectionChoice& c, std::string_view v) {
+             c.options.tlsKey = std::string(v);
+             return true;
+         },
+         ""},
+        {"server_public_key", "", "--server-public-key", 0, "FILE",
          "the server's RSA public key (PEM), pinned: lets\ncaching_sha2_password and "
          "sha256_password log in with\n--tls disabled, the password encrypted to this key",
          "", "",
@@ -117,8 +171,8 @@ const std::vector<TConnectionSetting>& connectionSettingsTable() {
              return true;
          },
          ""},
-        {"charset", "--charset", "NAME", "connection character set (default utf8mb4)", "utf8mb4",
-         "a character set name",
+        {"charset", "", "--charset", 0, "NAME", "connection character set (default utf8mb4)",
+         "utf8mb4", "a character set name",
          [](TConnectionChoice& c, std::string_view v) {
              return assignParsed(charsetName(v), c.options.charset);
          },
@@ -128,32 +182,73 @@ const std::vector<TConnectionSetting>& connectionSettingsTable() {
 }
 
 const TConnectionSetting* connectionSettingOfFlag(std::string_view flag) {
-    for (const TConnectionSetting& setting : connectionSettingsTable())
+    for (const TConnectionSetting& setting : connectionSettingsTable()) {
         if (!setting.flag.empty() && setting.flag == flag) return &setting;
+        if (setting.shortFlag != 0 && flag.size() == 2 && flag[0] == '-' &&
+            flag[1] == setting.shortFlag)
+            return &setting;
+    }
     return nullptr;
+}
+
+void applySettingsFile(const platform::ConnectionSettings& settings, TConnectionChoice& choice,
+                       std::vector<std::string>& problems) {
+    if (settings.password) choice.password = settings.password;
+    for (const TConnectionSetting& setting : connectionSettingsTable()) {
+        if (setting.key.empty()) continue;
+        const std::optional<std::string> value = settings.key(setting.key);
+        if (!value || setting.assign(choice, *value)) continue;
+        if (setting.fallback.empty()) {
+            problems.push_back("setting " + std::string(setting.key) + "='" + shownValue(*value) +
+                               "' is not valid; ignored");
+            continue;
+        }
+        setting.assign(choice, setting.fallback);
+        problems.push_back("setting " + std::string(setting.key) + "='" + shownValue(*value) +
+                           "' is not valid; using " + std::string(setting.fallback));
+    }
+    // So must a file that was passed over: it may have asked for a stricter mode.
+    if (settings.fileProblem) assignTls(choice, "verify-identity");
+}
+
+void applyOptionFileKeys(const std::map<std::string, std::string, std::less<>>& keys,
+                         TConnectionChoice& choice, std::vector<std::string>& problems) {
+    for (const TConnectionSetting& setting : connectionSettingsTable()) {
+        if (setting.optionFileKey.empty()) continue;
+        const auto found = keys.find(setting.optionFileKey);
+        if (found != keys.end())
+            assignIfHolds(setting, "option file: ", setting.optionFileKey, found->second, choice,
+                          problems);
+    }
+}
+
+void applyEnvironment(TConnectionChoice& choice, std::vector<std::string>& problems) {
+    for (const auto& [variable, flag] :
+         {std::pair{"MYSQL_TCP_PORT", "--port"}, std::pair{"MYSQL_UNIX_PORT", "--socket"}}) {
+        const char* value = std::getenv(variable);
+        if (value == nullptr || *value == '\0') continue;
+        assignIfHolds(*connectionSettingOfFlag(flag), "environment: ", variable, value, choice,
+                      problems);
+    }
+}
+
+void settleConnectionChoice(TConnectionChoice& choice) {
+    if (!choice.tlsModeChosen && !choice.options.tlsCa.empty())
+        choice.options.tls = TTlsMode::verifyCa;
 }
 
 TConnectionChoice connectionChoiceFromSettings(const platform::ConnectionSettings& settings,
                                                std::vector<std::string>& problems) {
     TConnectionChoice choice;
-    choice.password = settings.password;
-    for (const TConnectionSetting& setting : connectionSettingsTable()) {
-        if (setting.key.empty()) continue;
-        const std::optional<std::string> value = settings.key(setting.key);
-        if (!value || setting.assign(choice, *value)) continue;
-        const std::string_view fallback =
-            setting.fallback.empty() ? setting.defaultText : setting.fallback;
-        if (!setting.fallback.empty()) setting.assign(choice, setting.fallback);
-        problems.push_back("setting " + std::string(setting.key) + "='" + shownValue(*value) +
-                           "' is not valid; using " + std::string(fallback));
-    }
-    // So must a file that was passed over: it may have asked for a stricter mode.
-    if (settings.fileProblem) choice.options.tls = TTlsMode::verifyIdentity;
+    applySettingsFile(settings, choice, problems);
+    settleConnectionChoice(choice);
     return choice;
 }
 
-std::string helpEntry(std::string_view flag, std::string_view valueName, std::string_view help) {
-    std::string entry = "  " + std::string(flag);
+std::string helpEntry(char shortFlag, std::string_view flag, std::string_view valueName,
+                      std::string_view help) {
+    std::string entry = shortFlag != 0 ? std::string("  -") + shortFlag + ", " : "      ";
+    entry.append(flag);
     if (!valueName.empty()) entry.append(" ").append(valueName);
     entry.append(entry.size() + 2 <= HelpColumn ? HelpColumn - entry.size() : 2, ' ');
     for (char c : help) {
@@ -166,6 +261,7 @@ std::string helpEntry(std::string_view flag, std::string_view valueName, std::st
 std::string connectionHelpText() {
     std::string text;
     for (const TConnectionSetting& setting : connectionSettingsTable())
-        if (!setting.flag.empty()) text += helpEntry(setting.flag, setting.valueName, setting.help);
+        if (!setting.flag.empty())
+            text += helpEntry(setting.shortFlag, setting.flag, setting.valueName, setting.help);
     return text;
 }

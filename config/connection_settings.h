@@ -1,9 +1,10 @@
-// The one table of connection settings: for each, its key in navlook.conf, its option of
-// navlook-search, how its text is read, its help text and its default. The window and
-// navlook-search build their connection from it, and --help, the man page, the bash
-// completion and the README are held to it.
+// The one table of connection settings: for each, its key in navlook.conf, its key in
+// the MySQL option files, its options of navlook-search, how its text is read, its help
+// text and its default. The window and navlook-search build their connection from it,
+// and --help, the man page, the bash completion and the README are held to it.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,37 +17,58 @@
 struct TConnectionChoice {
     std::optional<std::string> host; // absent: not chosen (the window keeps its box's text)
     std::optional<std::string> user;
-    std::optional<std::string> password; // the keyring's, when it had one
+    std::optional<std::string> password; // the keyring's, or an option file's
     TConnectionOptions options;
+    // A source named a tls mode: a CA file alone then no longer means verify-ca.
+    bool tlsModeChosen = false;
 };
 
 struct TConnectionSetting {
-    std::string_view key;         // in the group [connection]; empty: none
-    std::string_view flag;        // navlook-search's option; empty: none
-    std::string_view valueName;   // what --help shows after the option
-    std::string_view help;        // --help's text; each "\n" starts a further line
-    std::string_view defaultText; // as navlook-search's messages name the default
-    std::string_view expected;    // what a value must be, for the messages; empty: any text
+    std::string_view key;           // in the group [connection]; empty: none
+    std::string_view optionFileKey; // in the option files' [client]; empty: none
+    std::string_view flag;          // navlook-search's option; empty: none
+    char shortFlag;                 // its one-letter form; 0: none
+    std::string_view valueName;     // what --help shows after the option
+    std::string_view help;          // --help's text; each "\n" starts a further line
+    std::string_view defaultText;   // navlook-search's default, for the messages
+    std::string_view expected;      // what a value must be, for the messages; empty: any text
     // Sets the setting in choice; false, leaving choice alone, when text does not hold.
     bool (*assign)(TConnectionChoice& choice, std::string_view text);
-    // What a key in the file that does not hold stands for; empty: the default.
+    // What a key in navlook.conf that does not hold stands for; empty: it is ignored.
     std::string_view fallback;
 };
 
 const std::vector<TConnectionSetting>& connectionSettingsTable();
 
-// The row of navlook-search's option flag ("--port"); null for any other.
+// The row of navlook-search's option ("--port" or "-P"); null for any other.
 const TConnectionSetting* connectionSettingOfFlag(std::string_view flag);
 
-// The settings file's keys turned into a choice; a key that does not hold stands for its
-// fallback, and problems says which and why. A file that was passed over stands for
+// navlook.conf's keys over choice; a key that does not hold stands for its fallback, and
+// problems says which and why. A file that was passed over stands for
 // tls=verify-identity: it may have asked for that.
+void applySettingsFile(const platform::ConnectionSettings& settings, TConnectionChoice& choice,
+                       std::vector<std::string>& problems);
+
+// An option file's [client] keys over choice, as the mysql client reads them: a key of
+// no row is another program's and passes unseen; a value that does not hold is named in
+// problems and ignored.
+void applyOptionFileKeys(const std::map<std::string, std::string, std::less<>>& keys,
+                         TConnectionChoice& choice, std::vector<std::string>& problems);
+
+// MYSQL_TCP_PORT and MYSQL_UNIX_PORT over choice, as the client library reads them.
+void applyEnvironment(TConnectionChoice& choice, std::vector<std::string>& problems);
+
+// What the sources together mean: a CA file without a mode asks for verify-ca.
+void settleConnectionChoice(TConnectionChoice& choice);
+
+// The window's connection: the defaults, then navlook.conf, settled.
 TConnectionChoice connectionChoiceFromSettings(const platform::ConnectionSettings& settings,
                                                std::vector<std::string>& problems);
 
-// One entry of --help: "  --flag VALUE" and its text in a column, each further line of
-// the text indented to that column.
-std::string helpEntry(std::string_view flag, std::string_view valueName, std::string_view help);
+// One entry of --help: "  -h, --flag VALUE" and its text in a column, each further line
+// of the text indented to that column.
+std::string helpEntry(char shortFlag, std::string_view flag, std::string_view valueName,
+                      std::string_view help);
 
 // --help's entries for every row with an option, in the table's order.
 std::string connectionHelpText();

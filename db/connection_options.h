@@ -37,7 +37,9 @@ struct TConnectionOptions {
     // meets them.
     unsigned int searchTimeout = DefaultSearchTimeout;
     TTlsMode tls = TTlsMode::preferred;
-    std::string tlsCa; // a CA file; empty: the system's trust store
+    std::string tlsCa;   // a CA file; empty: the system's trust store
+    std::string tlsCert; // the client's certificate and its key; empty: none
+    std::string tlsKey;
     // A PEM file with the server's RSA public key, pinned by the user: the SHA-256 login
     // methods then encrypt the password to it instead of asking the server for its key.
     std::string serverPublicKey;

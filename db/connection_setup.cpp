@@ -122,6 +122,11 @@ bool refuseWithoutTlsBeforeLogin(MYSQL* handle) {
 
 bool setTlsOptions(MYSQL* handle, const TConnectionOptions& options) {
     if (!setOn(handle, MYSQL_OPT_SSL_ENFORCE)) return false;
+    // The client's own certificate, for an account that requires one.
+    if (!options.tlsCert.empty() && !setText(handle, MYSQL_OPT_SSL_CERT, options.tlsCert))
+        return false;
+    if (!options.tlsKey.empty() && !setText(handle, MYSQL_OPT_SSL_KEY, options.tlsKey))
+        return false;
     switch (options.tls) {
     case TTlsMode::required:
         return refuseWithoutTlsBeforeLogin(handle);
@@ -149,6 +154,13 @@ bool applyTls(MYSQL* handle, std::string_view host, const TConnectionOptions& op
     const bool caRead = options.tls == TTlsMode::verifyCa || options.tls == TTlsMode::verifyIdentity;
     if (caRead && !options.tlsCa.empty() && !platform::isRegularFile(options.tlsCa)) {
         tellTlsFailure(diagnostics, "the CA file " + options.tlsCa + " is not a regular file");
+        return false;
+    }
+    for (const auto& [what, file] : {std::pair{"certificate", &options.tlsCert},
+                                     std::pair{"key", &options.tlsKey}}) {
+        if (file->empty() || platform::isRegularFile(*file)) continue;
+        tellTlsFailure(diagnostics, std::string("the client ") + what + " file " + *file +
+                                        " is not a regular file");
         return false;
     }
     const bool set =

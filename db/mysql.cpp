@@ -69,17 +69,17 @@ std::vector<std::string_view> MissingEntryPoints() {
     return missing;
 }
 
-std::string ClientLibraryReport() {
+std::string ClientLibraryReport(bool (*called)(std::string_view name)) {
     std::string report = askedFileName;
     const std::string path = platform::libraryFilePath(ClientLibraryHandle);
     if (!path.empty() && path != report) report += " (" + path + ")";
-    switch (ClientLibraryStatus) {
-    case clsReady: return report + ": ready";
-    case clsIncomplete: break;
-    default: return report + ": missing";
-    }
-    report += ": incomplete, without";
-    for (std::string_view name : MissingEntryPoints()) report.append(" ").append(name);
+    if (!ClientLibraryLoaded()) return report + ": missing";
+    std::string needed, unused;
+    for (std::string_view name : MissingEntryPoints())
+        (called == nullptr || called(name) ? needed : unused).append(" ").append(name);
+    report += needed.empty() ? ": ready" : ": incomplete, without" + needed;
+    // Debian's library lacks a few old names: a healthy library for this program.
+    if (!unused.empty()) report += "; it lacks" + unused + ", which NAVLOOK never calls";
     return report;
 }
 

@@ -86,8 +86,9 @@ bool ClientEntryPointPresent(std::string_view name);
 std::vector<std::string_view> MissingEntryPoints();
 
 // The library file that LoadClientLibrary was last asked for, the file that the loader
-// found, and the status, with the entry points that an incomplete library lacks:
-// "libmariadb.so.3 (/usr/lib/...): ready".
-std::string ClientLibraryReport();
+// found, and the status: "libmariadb.so.3 (/usr/lib/...): ready". Of the entry points the
+// library lacks, those that called says the program calls make it incomplete; the
+// others are named as ones it never calls (all count as called without it).
+std::string ClientLibraryReport(bool (*called)(std::string_view name) = nullptr);
 
 } // namespace mysql

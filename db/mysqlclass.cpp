@@ -12,34 +12,39 @@
 
 namespace {
 
+// The entry points without which a session does not even try to connect: the original
+// sixteen, and the character set that the library escapes for, which is checked against
+// the server's after connecting.
+constexpr std::string_view RequiredEntryPoints[] = {
+    "mysql_init",         "mysql_real_connect", "mysql_ping",          "mysql_close",
+    "mysql_real_query",   "mysql_store_result", "mysql_num_rows",      "mysql_num_fields",
+    "mysql_fetch_fields", "mysql_data_seek",    "mysql_fetch_row",     "mysql_free_result",
+    "mysql_errno",        "mysql_field_count",  "mysql_affected_rows", "mysql_real_escape_string",
+    "mysql_character_set_name"};
+
 bool sessionEntryPointsPresent() {
-    using mysql::ClientEntryPointPresent;
-    return ClientEntryPointPresent(mysql::mysql_init) &&
-           ClientEntryPointPresent(mysql::mysql_real_connect) &&
-           ClientEntryPointPresent(mysql::mysql_ping) &&
-           ClientEntryPointPresent(mysql::mysql_close) &&
-           ClientEntryPointPresent(mysql::mysql_real_query) &&
-           ClientEntryPointPresent(mysql::mysql_store_result) &&
-           ClientEntryPointPresent(mysql::mysql_num_rows) &&
-           ClientEntryPointPresent(mysql::mysql_num_fields) &&
-           ClientEntryPointPresent(mysql::mysql_fetch_fields) &&
-           ClientEntryPointPresent(mysql::mysql_data_seek) &&
-           ClientEntryPointPresent(mysql::mysql_fetch_row) &&
-           ClientEntryPointPresent(mysql::mysql_free_result) &&
-           ClientEntryPointPresent(mysql::mysql_errno) &&
-           ClientEntryPointPresent(mysql::mysql_field_count) &&
-           ClientEntryPointPresent(mysql::mysql_affected_rows) &&
-           ClientEntryPointPresent(mysql::mysql_real_escape_string) &&
-           // Beyond the original sixteen: the character set that the library escapes for
-           // is checked against the server's after connecting.
-           ClientEntryPointPresent(mysql::mysql_character_set_name);
+    for (std::string_view name : RequiredEntryPoints)
+        if (!mysql::ClientEntryPointPresent(name)) return false;
+    return true;
 }
+
+// Beyond the ones above: used when the library has them.
+constexpr std::string_view OptionalEntryPoints[] = {"mysql_options", "mysql_error",
+                                                    "mysql_fetch_lengths"};
 
 std::int32_t low32(std::uint64_t value) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
 }
 
 } // namespace
+
+bool sessionCallsEntryPoint(std::string_view name) {
+    for (std::string_view optional : OptionalEntryPoints)
+        if (name == optional) return true;
+    for (std::string_view required : RequiredEntryPoints)
+        if (name == required) return true;
+    return false;
+}
 
 TMySQLClass::TMySQLClass(const std::string& host, const std::string& user,
                          const std::string& password, const std::string& database,
@@ -192,7 +197,12 @@ bool TMySQLClass::QueryStreamed(const std::string& statement) {
     MYSQL_RES* result =
         unbuffered ? mysql::mysql_use_result(FHandle) : mysql::mysql_store_result(FHandle);
     if (result == nullptr) {
-        if (mysql::mysql_errno(FHandle) != 0) ReportFailure("query");
+        if (mysql::mysql_errno(FHandle) != 0)
+            ReportFailure("query");
+        else if (FDiagnostics && mysql::mysql_field_count(FHandle) == 0)
+            FDiagnostics("query", 0,
+                         "the server answered the select without a result set (" +
+                             std::to_string(mysql::mysql_affected_rows(FHandle)) + " rows affected)");
         return false;
     }
     TakeResult(result);
@@ -347,6 +357,14 @@ void TMySQLClass::ReportFailure(std::string_view step) {
         mysql::ClientEntryPointPresent(mysql::mysql_error) ? mysql::mysql_error(FHandle) : nullptr;
     FDiagnostics(step, number, text != nullptr ? text : "");
     TellDeadline();
+}
+
+void TMySQLClass::PauseDeadline() {
+    if (FDeadline) FDeadline->pause();
+}
+
+void TMySQLClass::ResumeDeadline() {
+    if (FDeadline) FDeadline->resume();
 }
 
 void TMySQLClass::TellDeadline() {

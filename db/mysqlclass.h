@@ -16,6 +16,10 @@
 #include "platform/charset_converter.h"
 #include "platform/socket_deadline.h"
 
+// Whether a session ever calls the client library's entry point of that name: the ones
+// it needs to connect at all, and the ones it uses when they are there.
+bool sessionCallsEntryPoint(std::string_view name);
+
 class TMySQLClass {
 public:
     // Create: keeps the five values and connects at once; the outcome shows in Connected.
@@ -53,6 +57,10 @@ public:
     // The streamed result ended before its last row: the connection failed or a wait
     // ran out.
     bool StreamBroken() const { return FStreamBroken; }
+    // The time between the two does not count against the session's deadline (the
+    // search_timeout of its options): the search waits for the user then, not the server.
+    void PauseDeadline();
+    void ResumeDeadline();
     // The last Query produced a result set (which may hold no rows); a statement answered
     // with rows affected alone has none.
     bool HasResultSet() const { return FResult != nullptr; }

@@ -37,8 +37,11 @@ long residentPages() {
     if (length <= 0) return -1;
     long pages = 0;
     ssize_t i = 0;
-    while (i < length && text[i] != ' ') ++i; // the total size comes first
-    for (++i; i < length && text[i] >= '0' && text[i] <= '9'; ++i) pages = pages * 10 + (text[i] - '0');
+    // The total size comes first, the resident pages second.
+    while (i < length && text[i] != ' ')
+        ++i;
+    for (++i; i < length && text[i] >= '0' && text[i] <= '9'; ++i)
+        pages = pages * 10 + (text[i] - '0');
     return pages;
 }
 
@@ -54,15 +57,18 @@ std::size_t availableMemory() {
     const char* field = std::strstr(text, "MemAvailable:");
     if (field == nullptr) return 0;
     std::size_t kib = 0;
-    for (field += std::strlen("MemAvailable:"); *field == ' '; ++field) {}
-    for (; *field >= '0' && *field <= '9'; ++field) kib = kib * 10 + static_cast<std::size_t>(*field - '0');
+    field += std::strlen("MemAvailable:");
+    while (*field == ' ')
+        ++field;
+    for (; *field >= '0' && *field <= '9'; ++field)
+        kib = kib * 10 + static_cast<std::size_t>(*field - '0');
     return kib * 1024;
 }
 
 } // namespace
 
 struct SocketDeadline::State {
-    std::int64_t end = 0; // on the monotonic clock; 0: none
+    std::atomic<std::int64_t> end = 0; // on the monotonic clock; 0: none
     long startPages = -1;
     long capPages = 0; // 0: no cap
     std::size_t capBytes = 0;
@@ -73,6 +79,8 @@ struct SocketDeadline::State {
     socklen_t peerLength = 0;
     std::atomic<bool> expired = false;
     std::atomic<bool> memoryExceeded = false;
+    std::atomic<bool> paused = false;
+    std::int64_t pausedAt = 0;
     State* previous = nullptr;
     timer_t timer{};
     bool timerMade = false;
@@ -90,8 +98,8 @@ struct SocketDeadline::State {
         if (fd < 0 || peerLength == 0) return -1;
         sockaddr_storage now{};
         socklen_t nowLength = sizeof now;
-        if (getpeername(fd, reinterpret_cast<sockaddr*>(&now), &nowLength) != 0 || nowLength != peerLength ||
-            std::memcmp(&now, &peer, peerLength) != 0)
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&now), &nowLength) != 0 ||
+            nowLength != peerLength || std::memcmp(&now, &peer, peerLength) != 0)
             return -1;
         return fd;
     }
@@ -105,7 +113,8 @@ void onTick(int) {
     const int savedErrno = errno;
     if (SocketDeadline::State* state = Active.load()) {
         bool cut = state->expired.load() || state->memoryExceeded.load();
-        if (!cut && state->end != 0 && nowNanoseconds() >= state->end) {
+        const std::int64_t end = state->end.load();
+        if (!cut && end != 0 && !state->paused.load() && nowNanoseconds() >= end) {
             state->expired.store(true);
             cut = true;
         }
@@ -141,11 +150,13 @@ void installHandlerOnce() {
 SocketDeadline::SocketDeadline(unsigned int seconds, std::size_t memoryCap)
     : FSeconds(seconds), FState(std::make_unique<State>()) {
     State& state = *FState;
-    if (seconds != 0) state.end = nowNanoseconds() + static_cast<std::int64_t>(seconds) * 1'000'000'000;
+    if (seconds != 0)
+        state.end = nowNanoseconds() + static_cast<std::int64_t>(seconds) * 1'000'000'000;
     state.capBytes = memoryCap != 0 ? memoryCap : availableMemory() / 2;
     const long pageSize = sysconf(_SC_PAGESIZE);
     state.startPages = residentPages();
-    if (state.startPages >= 0 && pageSize > 0) state.capPages = static_cast<long>(state.capBytes / pageSize);
+    if (state.startPages >= 0 && pageSize > 0)
+        state.capPages = static_cast<long>(state.capBytes / pageSize);
     installHandlerOnce();
     state.previous = Active.exchange(&state);
     // The tick goes to this thread, the one whose library calls it bounds.
@@ -166,15 +177,36 @@ SocketDeadline::~SocketDeadline() {
     Active.store(state.previous);
 }
 
-bool SocketDeadline::expired() const { return FState->expired.load(); }
-bool SocketDeadline::memoryExceeded() const { return FState->memoryExceeded.load(); }
-std::size_t SocketDeadline::memoryCap() const { return FState->capBytes; }
+void SocketDeadline::pause() {
+    if (FState->paused.load()) return;
+    FState->pausedAt = nowNanoseconds();
+    FState->paused.store(true);
+}
+
+void SocketDeadline::resume() {
+    if (!FState->paused.load()) return;
+    // Moved on before the handler may judge it again.
+    if (FState->end.load() != 0) FState->end += nowNanoseconds() - FState->pausedAt;
+    FState->paused.store(false);
+}
+
+bool SocketDeadline::expired() const {
+    return FState->expired.load();
+}
+bool SocketDeadline::memoryExceeded() const {
+    return FState->memoryExceeded.load();
+}
+std::size_t SocketDeadline::memoryCap() const {
+    return FState->capBytes;
+}
 
 int SocketDeadline::waitForSocket(int socket, bool reading, int timeoutMilliseconds) {
     State* state = Active.load();
-    if (state != nullptr && (state->socket.load() != socket || state->peerLength == 0)) state->watch(socket);
+    if (state != nullptr && (state->socket.load() != socket || state->peerLength == 0))
+        state->watch(socket);
     const std::int64_t start = nowNanoseconds();
-    const std::int64_t ownEnd = timeoutMilliseconds > 0 ? start + timeoutMilliseconds * std::int64_t{1'000'000} : 0;
+    const std::int64_t ownEnd =
+        timeoutMilliseconds > 0 ? start + timeoutMilliseconds * std::int64_t{1'000'000} : 0;
     pollfd wanted{socket, static_cast<short>(reading ? POLLIN : POLLOUT), 0};
     for (;;) {
         if (state != nullptr && state->expired.load()) {
@@ -183,12 +215,14 @@ int SocketDeadline::waitForSocket(int socket, bool reading, int timeoutMilliseco
         }
         // The nearer of the library's own end and the deadline; -1 for neither.
         std::int64_t end = ownEnd;
-        if (state != nullptr && state->end != 0 && (end == 0 || state->end < end)) end = state->end;
+        const std::int64_t deadlineEnd =
+            state != nullptr && !state->paused.load() ? state->end.load() : 0;
+        if (deadlineEnd != 0 && (end == 0 || deadlineEnd < end)) end = deadlineEnd;
         int wait = -1;
         if (end != 0) {
             const std::int64_t left = end - nowNanoseconds();
             if (left <= 0) {
-                if (state != nullptr && end == state->end) state->expired.store(true);
+                if (deadlineEnd != 0 && end == deadlineEnd) state->expired.store(true);
                 errno = ETIMEDOUT;
                 return 0;
             }

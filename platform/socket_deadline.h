@@ -13,7 +13,7 @@
 namespace platform {
 
 class SocketDeadline {
-public:
+  public:
     // seconds 0: no deadline, only the memory cap. memoryCap 0: half the memory that the
     // system has available now.
     explicit SocketDeadline(unsigned int seconds, std::size_t memoryCap = 0);
@@ -30,6 +30,11 @@ public:
     // an error. The socket it waits for is the one the timer shuts down.
     static int waitForSocket(int socket, bool reading, int timeoutMilliseconds);
 
+    // The time between pause and resume does not count: the deadline moves on by it.
+    // Neither the waits nor the timer end anything while paused; the memory cap holds.
+    void pause();
+    void resume();
+
     bool expired() const;
     bool memoryExceeded() const;
     unsigned int seconds() const { return FSeconds; }
@@ -38,7 +43,7 @@ public:
     // What the timer's signal handler reads; kept out of this header.
     struct State;
 
-private:
+  private:
     unsigned int FSeconds;
     std::unique_ptr<State> FState;
 };

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <string_view>
 #include <cstring>
 #include <iterator>
 
@@ -97,6 +98,29 @@ void TerminalEchoOff::say(const char* text) const {
         done += static_cast<std::size_t>(n);
     }
     if (fd >= 0) close(fd);
+}
+
+std::optional<std::string> askTerminal(const char* prompt, std::size_t maxBytes) {
+    const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::optional<std::string> line;
+    {
+        const TerminalEchoOff hidden(fd);
+        const std::string_view asked(prompt);
+        if (write(fd, asked.data(), asked.size()) >= 0) {
+            std::string typed;
+            char c = 0;
+            ssize_t n = 0;
+            while ((n = read(fd, &c, 1)) == 1 && c != '\n' && typed.size() <= maxBytes)
+                typed.push_back(c);
+            if (!typed.empty() && typed.back() == '\r') typed.pop_back();
+            if (n >= 0 && typed.size() <= maxBytes) line = std::move(typed);
+        }
+        // The line end that the terminal did not show.
+        if (hidden.active() && write(fd, "\n", 1) < 0) line.reset();
+    }
+    close(fd);
+    return line;
 }
 
 } // namespace platform

@@ -2,6 +2,10 @@
 // its standard streams and that a reader who goes away ends nothing but its writes.
 #pragma once
 
+#include <cstddef>
+#include <optional>
+#include <string>
+
 struct termios;
 
 namespace platform {
@@ -41,5 +45,10 @@ private:
     int FFd;
     bool FActive = false;
 };
+
+// Asks on the controlling terminal, with its echo off, and reads one line (without its
+// end, at most maxBytes). Nothing when the program has no terminal, or the line is
+// longer.
+std::optional<std::string> askTerminal(const char* prompt, std::size_t maxBytes);
 
 } // namespace platform

@@ -186,7 +186,12 @@ TSearchOutcome RunSearch(const TSearchRequest& request, const TConnectionOptions
 
     const TSearchQuery query = BuildSearchQuery(request, session);
     outcome.timeFilterRejected = query.TimeFilterRejected;
-    if (query.TimeFilterRejected) notify(TimeFilterNotice);
+    if (query.TimeFilterRejected) {
+        // The user may take a while to read it; the deadline is for the server.
+        session.PauseDeadline();
+        notify(TimeFilterNotice);
+        session.ResumeDeadline();
+    }
 
     TKeptLines kept;
     TListing listing;

@@ -5,7 +5,9 @@
 
 namespace {
 
-bool plainAscii(unsigned char c) { return c >= 0x20 && c < 0x7f; }
+bool plainAscii(unsigned char c) {
+    return c >= 0x20 && c < 0x7f;
+}
 
 // Where the run of plain ASCII that starts at from ends. Eight bytes are judged at once
 // while they are all plain: this runs over every byte of every listed value.

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "db/mysql.h"
+#include "db/mysqlclass.h"
 #include "platform/memory.h"
 #include "search/search_run.h"
 #include "ui/Unit2.h"
@@ -117,7 +118,7 @@ void TForm1::Button3Click() {
     TMemoLineSink sink(*ui->Memo1);
     // Without the library no session connects, and there is no library to say why.
     if (!mysql::ClientLibraryLoaded())
-        putOnRecord("client library " + mysql::ClientLibraryReport());
+        putOnRecord("client library " + mysql::ClientLibraryReport(sessionCallsEntryPoint));
     auto notify = [this, &sink, &busy](const std::string& text) {
         sink.Flush(); // the lines before the notice are in the pane while it is up
         busy.BeginNotice();

@@ -69,26 +69,47 @@ TNames optionNames() {
     return TNames(names.begin(), names.end());
 }
 
+TNames longOptionNames() {
+    TNames names;
+    for (const std::string& name : optionNames())
+        if (name.starts_with("--")) names.insert(name);
+    return names;
+}
+
+TNames optionFileKeys() {
+    TNames keys;
+    for (const TConnectionSetting& setting : connectionSettingsTable())
+        if (!setting.optionFileKey.empty()) keys.insert(std::string(setting.optionFileKey));
+    return keys;
+}
+
 } // namespace
 
 TEST(DocumentedOptions, TheManPageDescribesEachOptionAndKey) {
     const std::string page = sourceFile("doc/navlook-search.1.scd");
-    // Each option is a definition: a line that starts with it in bold.
-    EXPECT_EQ(matches(section(page, "# OPTIONS", "# EXIT"), R"(^\*(--[a-z-]+)\*)"), optionNames());
-    EXPECT_EQ(matches(section(page, "# FILES", "The password"), R"(\b_([a-z][a-z_]*)_\b)"),
+    // Each option is a definition: a line that starts with it in bold, its short form first.
+    EXPECT_EQ(
+        matchesInLines(section(page, "# OPTIONS", "# EXIT"), "*-", R"(\*(--?[a-zA-Z?][a-z-]*)\*)"),
+        optionNames());
+    const std::string files = section(page, "# FILES", "What comes from where");
+    EXPECT_EQ(matches(section(files, "_~/.config", "_/etc"), R"(\b_([a-z][a-z_]*)_\b)"),
               tableKeys());
+    TNames named = matches(section(files, "_/etc", "What comes"), R"(\*([a-z][a-z-]*)\*)");
+    named.erase("navlook-search");
+    EXPECT_EQ(named, optionFileKeys());
 }
 
 TEST(DocumentedOptions, TheCompletionOffersEachOption) {
     const std::string completion = sourceFile("packaging/navlook-search.bash-completion");
     const std::string offered =
         section(completion, "        COMPREPLY=($(compgen -W '--", "    fi");
-    EXPECT_EQ(matches(offered, R"((--[a-z-]+))"), optionNames());
+    EXPECT_EQ(matches(offered, R"((--[a-z-]+))"), longOptionNames());
 }
 
 TEST(DocumentedOptions, TheReadmeTablesNameEachOptionAndKey) {
     const std::string readme = sourceFile("README.md");
     // The option table's rows start with an option, the settings table's with a key.
-    EXPECT_EQ(matchesInLines(readme, "| `--", R"(`(--[a-z-]+))"), optionNames());
+    EXPECT_EQ(matchesInLines(readme, "| `-", R"(`(--?[a-zA-Z?][a-z-]*))"), optionNames());
     EXPECT_EQ(matches(readme, R"(^\| `([a-z_]+)=`)"), tableKeys());
+    EXPECT_EQ(matches(readme, R"(^\| (?:`[a-z_]+=`|—) \| `([a-z-]+)` \|)"), optionFileKeys());
 }

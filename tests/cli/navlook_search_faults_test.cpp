@@ -83,9 +83,9 @@ TEST_F(Faults, ClosedDescriptorsAndPipes) {
         {"stdout closed",
          setup(login({"--name", "PC-A"}), TStream::file, TStream::closed, TStream::file), 1, "",
          "navlook-search: standard output is closed\n"},
-        // The notice of a rejected time filter must not go into the server connection.
-        {"stderr closed, with a notice",
-         setup(login({"--time", "bad", "--name", "PC-A"}), TStream::file, TStream::file,
+        // The warning about a time's digits must not go into the server connection.
+        {"stderr closed, with a warning",
+         setup(login({"--time", "<200801010000", "--name", "PC-A"}), TStream::file, TStream::file,
                TStream::closed),
          0, ThreeRows, ""},
         {"stdin closed, password from stdin",
@@ -179,8 +179,8 @@ TEST_F(Faults, PasswordAndSettingsInputs) {
          "links; tls defaults to verify-identity\n"},
         {"settings: bad waits", Password, "",
          settingsText("[connection]\nconnect_timeout=soon\nread_timeout=-1\n"), 0, LabLines,
-         "navlook-search: setting connect_timeout='soon' is not valid; using 10\n"
-         "navlook-search: setting read_timeout='-1' is not valid; using 120\n"},
+         "navlook-search: setting connect_timeout='soon' is not valid; ignored\n"
+         "navlook-search: setting read_timeout='-1' is not valid; ignored\n"},
     };
     for (const TInputCase& c : cases) {
         testsupport::removeFolder(dir + "/navlook");

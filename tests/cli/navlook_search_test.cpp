@@ -8,10 +8,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,7 +86,8 @@ protected:
         for (char** e = environ; *e != nullptr; ++e) {
             const std::string entry = *e;
             if (entry.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) != 0 && entry.rfind("XDG_CONFIG_HOME=", 0) != 0 &&
-                entry.rfind("HOME=", 0) != 0)
+                entry.rfind("HOME=", 0) != 0 &&
+                !(WithoutSocketVariable && entry.rfind("MYSQL_UNIX_PORT=", 0) == 0))
                 envStrings.push_back(entry);
         }
         envStrings.push_back("XDG_CONFIG_HOME=" + Dir);
@@ -95,7 +98,13 @@ protected:
 
         TRun result;
         pid_t pid;
-        int spawned = posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), envp.data());
+        // In a session of its own the program has no terminal: -p never waits on the
+        // one the tests were started from.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+        int spawned = posix_spawn(&pid, program.c_str(), &files, &attributes, argv.data(), envp.data());
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&files);
         EXPECT_EQ(spawned, 0) << program;
         if (spawned != 0) return result;
@@ -110,6 +119,8 @@ protected:
 
     static inline std::string Dir;
     static inline std::string Output; // standard output's file when not the test's own
+    // Without MYSQL_UNIX_PORT, which would beat an option file's socket.
+    static inline bool WithoutSocketVariable = false;
 };
 
 const std::string Password = "navlook-test\n";
@@ -140,7 +151,7 @@ struct TCliCase {
 const std::vector<TCliCase>& cliCases() {
     static const std::vector<TCliCase> cases = {
         {"rows found", login({"--name", "LAB"}), Password, 0, "连接成功\n查询结果：1 条\n" + LabLine, ""},
-        {"empty result", login({"--name", "no such machine", "--rows", "abc"}), Password, 0,
+        {"empty result", login({"--name", "no such machine", "--rows", "5"}), Password, 0,
          "连接成功\n查询结果：0 条\n", ""},
         {"row limit, option=value form", login({"--name=PC-A", "--rows=2"}), Password, 0,
          "连接成功\n查询结果：3 条\n" + ThreeRows.substr(0, ThreeRows.rfind("日期")), ""},
@@ -153,21 +164,19 @@ const std::vector<TCliCase>& cliCases() {
          "连接成功\n查询结果：1 条\n日期：2007-03-17 10:30:00 - 机器名：LAB-7 - IP地址：192.168.2.7 - "
          "MAC地址：AA-BB-CC-DD-EE-07 - 网址：https://example.net/search?q=100%25\n",
          ""},
-        {"rejected time filter: the notice on standard error", login({"--time", "2007", "--name", "PC-A"}),
-         Password, 0, "连接成功\n查询结果：3 条\n" + ThreeRows, "输入有误，请看说明\n"},
         {"login refused", login({"--name", "LAB"}), "wrong\n", 1, "连接失败\n查询结果：-1 条\n", ""},
-        {"no password given: the empty default", {"--name", "LAB"}, "", 1, "连接失败\n查询结果：-1 条\n", ""},
+        {"no password given: the empty default, and the ways to give one", {"--name", "LAB"}, "", 1,
+         "连接失败\n查询结果：-1 条\n",
+         "navlook-search: no password for orv: no keyring item (or no keyring reachable) and none in "
+         "an option file; trying an empty one. Give one with -p, --password-stdin, a keyring item "
+         "(secret-tool store --label=NAVLOOK service navlook user orv) or password= in ~/.my.cnf\n"},
         {"statement refused: count -1",
-         {"--user", "navlook_one_column", "--password-stdin", "--rows", "abc"}, "one-column\n", 1,
+         {"--user", "navlook_one_column", "--password-stdin"}, "one-column\n", 1,
          "连接成功\n查询结果：-1 条\n", ""},
         {"client library file missing", login({"--library", "/nonexistent/libmariadb.so.3"}), Password, 1,
          "连接失败\n查询结果：-1 条\n", ""},
-        {"row limit of letters", login({"--name", "PC-A", "--rows", "abc"}), Password, 2,
-         "连接成功\n查询结果：3 条\n", "'abc' is not a valid integer value.\n"},
-        {"row limit with a trailing blank", login({"--name", "PC-A", "--rows", "2 "}), Password, 2,
-         "连接成功\n查询结果：3 条\n", "'2 ' is not a valid integer value.\n"},
-        {"unknown option", {"--password", "x"}, "", 2, "",
-         "navlook-search: unknown option --password\nTry 'navlook-search --help'.\n"},
+        {"unknown option", {"--bogus=x"}, "", 2, "",
+         "navlook-search: unknown option --bogus\nTry 'navlook-search --help'.\n"},
         {"option without its value", {"--name"}, "", 2, "",
          "navlook-search: option --name needs a value\nTry 'navlook-search --help'.\n"},
         {"version", {"--version"}, "", 0, "navlook-search " NAVLOOK_VERSION "\n", ""},
@@ -184,6 +193,16 @@ TEST_F(NavlookSearch, OutputErrorsAndExitStatus) {
         EXPECT_EQ(r.out, c.out) << c.label;
         EXPECT_EQ(r.err, c.err) << c.label;
     }
+}
+
+TEST_F(NavlookSearch, NoticesInterleaveWithTheRecordsInTheSearchsOrder) {
+    EXPECT_EQ(run(login({"--format", "tsv", "--name", "LAB", "--rows", "0", "--time", ">2009"}), Password,
+                  true)
+                  .out,
+              "navlook-search: warning: --time '>2009': the server reads 4 digits as no time at all: it "
+              "may match every row or none; write 14 digits (YYYYMMDDhhmmss) or 8 (YYYYMMDD)\n"
+              "连接成功\n查询结果：1 条\ntime\tname\turl\n"
+              "navlook-search: listed 0 of 1 rows (the row limit); --rows all lists every one\n");
 }
 
 // In a legacy character set a filter counts what the server itself holds, or -1: never
@@ -209,14 +228,6 @@ TEST_F(NavlookSearch, ALegacyCharsetCountsWhatTheServerHoldsOrNothing) {
             << c.name << ": " << r.out;
     }
     adminSql("DELETE FROM ie.ielog WHERE time = '2007-03-21 00:00:00';");
-}
-
-TEST_F(NavlookSearch, NoticeAndErrorInterleaveWithTheLinesInTheSearchsOrder) {
-    EXPECT_EQ(run(login({"--time", "<", "--name", "PC-A", "--rows", "abc"}), Password, true).out,
-              "连接成功\n输入有误，请看说明\n查询结果：3 条\n'abc' is not a valid integer value.\n");
-    TRun failed = run(login({"--time", "> 1"}), "wrong\n", true);
-    EXPECT_EQ(failed.out, "连接失败\n输入有误，请看说明\n查询结果：-1 条\n");
-    EXPECT_EQ(failed.status, 1);
 }
 
 TEST_F(NavlookSearch, HelpNamesEveryOptionAndTheExitStatus) {
@@ -265,4 +276,182 @@ TEST_F(NavlookSearch, HostAndUserFromTheSettingsFile) {
     EXPECT_EQ(fromSettings.out, "连接成功\n查询结果：-1 条\n");
     EXPECT_EQ(fromSettings.status, 1);
     EXPECT_EQ(commandLineFirst.out, "连接成功\n查询结果：1 条\n" + LabLine);
+}
+
+namespace {
+
+// The server's count of SELECT statements and of connections, read through a SHOW that
+// counts as neither select.
+struct TServerCounts {
+    long long selects = 0;
+    long long connections = 0;
+    bool operator==(const TServerCounts&) const = default;
+};
+
+TServerCounts serverCounts() {
+    std::istringstream status(
+        adminSql("SHOW GLOBAL STATUS WHERE Variable_name IN ('Com_select', 'Connections');"));
+    TServerCounts counts;
+    std::string name;
+    long long value = 0;
+    while (status >> name >> value) (name == "Com_select" ? counts.selects : counts.connections) = value;
+    return counts;
+}
+
+const std::string Usage = "Try 'navlook-search --help'.\n";
+const std::string Refused =
+    "navlook-search: a password on the command line is refused, as every user can read it in the "
+    "process list; use -p alone to be asked for it, --password-stdin, the keyring or an option "
+    "file\n" +
+    Usage;
+
+// Bad usage: refused before anything reaches the server, with nothing on standard output.
+const std::vector<TCliCase>& badUsageCases() {
+    static const std::vector<TCliCase> cases = {
+        {"row limit of letters", login({"--rows", "abc"}), Password, 2, "",
+         "navlook-search: option --rows takes a whole number from 0, or all, not 'abc'\n" + Usage},
+        {"row limit with a trailing blank", login({"--rows", "2 "}), Password, 2, "",
+         "navlook-search: option --rows takes a whole number from 0, or all, not '2 '\n" + Usage},
+        {"negative row limit", login({"--rows=-1"}), Password, 2, "",
+         "navlook-search: option --rows takes a whole number from 0, or all, not '-1'\n" + Usage},
+        {"malformed time filter", login({"--time", ">2007-03-15"}), Password, 2, "",
+         "navlook-search: option --time takes >DIGITS, <DIGITS or =TEXT, not '>2007-03-15'\n" + Usage},
+        {"a value taken from the next option", login({"--name", "--advanced"}), Password, 2, "",
+         "navlook-search: option --name needs a value, and '--advanced' is an option (write "
+         "--name=--advanced for a value that starts with -)\n" +
+             Usage},
+        {"-pSECRET", {"-pSECRET", "--name", "LAB"}, "", 2, "", Refused},
+        {"-p SECRET", {"-p", "SECRET", "--name", "LAB"}, "", 2, "", Refused},
+        {"--password=SECRET", {"--password=SECRET"}, "", 2, "", Refused},
+        {"--password SECRET", {"--password", "SECRET"}, "", 2, "", Refused},
+        {"-P of letters", login({"-P", "x"}), Password, 2, "",
+         "navlook-search: option -P takes a port from 1 to 65535, not 'x'\n" + Usage},
+        {"-h without its value", {"-h"}, "", 2, "", "navlook-search: option -h needs a value\n" + Usage},
+        {"unknown short option", {"-x"}, "", 2, "", "navlook-search: unknown option -x\n" + Usage},
+        {"tls mode", login({"--tls", "on"}), Password, 2, "",
+         "navlook-search: option --tls takes one of disabled, preferred, required, verify-ca, "
+         "verify-identity, not 'on'\n" +
+             Usage},
+        {"missing option file", login({"--defaults-file=/nonexistent/my.cnf"}), Password, 2, "",
+         "navlook-search: cannot read the option file /nonexistent/my.cnf\n"},
+        {"-p without a terminal", {"-p", "--name", "LAB"}, "", 2, "",
+         "navlook-search: -p asks on a terminal, and there is none; use --password-stdin\n"},
+    };
+    return cases;
+}
+
+// The options that change what a search gives, as a script reads it.
+const std::vector<TCliCase>& searchOptionCases() {
+    static const std::vector<TCliCase> cases = {
+        {"short options", {"-h", "localhost", "-uorv", "--password-stdin", "--name", "LAB"}, Password, 0,
+         "连接成功\n查询结果：1 条\n" + LabLine, ""},
+        {"--rows all", login({"--rows", "all", "--name", "PC-A"}), Password, 0,
+         "连接成功\n查询结果：3 条\n" + ThreeRows, ""},
+        {"--ip implies --advanced", login({"--ip", "192.168.2"}), Password, 0,
+         "连接成功\n查询结果：1 条\n日期：2007-03-17 10:30:00 - 机器名：LAB-7 - IP地址：192.168.2.7 - "
+         "MAC地址：AA-BB-CC-DD-EE-07 - 网址：https://example.net/search?q=100%25\n",
+         ""},
+        {"a listing cut short says so", login({"--format", "csv", "--name", "PC-A", "--rows", "1"}), Password,
+         0, "time,name,url\r\n2007-03-15 23:00:00,PC-A01,http://www.example.com/index.html\r\n",
+         "连接成功\n查询结果：3 条\n"
+         "navlook-search: listed 1 of 3 rows (the row limit); --rows all lists every one\n"},
+        {"-q and -N", login({"-qN", "--format", "tsv", "--name", "LAB"}), Password, 0,
+         "2007-03-17 10:30:00\tLAB-7\thttps://example.net/search?q=100%25\n", ""},
+        {"-q keeps errors", login({"-q", "--format", "tsv", "--name", "LAB"}), "wrong\n", 1, "", ""},
+        {"-V", {"-V"}, "", 0, "navlook-search " NAVLOOK_VERSION "\n", ""},
+    };
+    return cases;
+}
+
+} // namespace
+
+TEST_F(NavlookSearch, BadUsageReachesNoServerAndRepeatsNoPassword) {
+    for (const TCliCase& c : badUsageCases()) {
+        TRun r;
+        TServerCounts before, after;
+        // The reading of the counts connects once itself. The server may take a connection
+        // of its own now and then: a program that connects does so every time.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            before = serverCounts();
+            r = run(c.args, c.input);
+            after = serverCounts();
+            if (after.connections == before.connections + 1) break;
+        }
+        EXPECT_EQ(r.status, c.status) << c.label;
+        EXPECT_EQ(r.out, c.out) << c.label;
+        EXPECT_EQ(r.err, c.err) << c.label;
+        EXPECT_EQ(r.err.find("SECRET"), std::string::npos) << c.label;
+        EXPECT_EQ(after.selects, before.selects) << c.label;
+        EXPECT_EQ(after.connections, before.connections + 1) << c.label;
+    }
+}
+
+TEST_F(NavlookSearch, SearchOptionsAsAScriptReadsThem) {
+    for (const TCliCase& c : searchOptionCases()) {
+        const TRun r = run(c.args, c.input);
+        EXPECT_EQ(r.status, c.status) << c.label;
+        EXPECT_EQ(r.out, c.out) << c.label;
+        EXPECT_EQ(r.err, c.err) << c.label;
+    }
+}
+
+namespace {
+
+void writeFile(const std::string& path, const std::string& text, mode_t mode = 0600) {
+    std::ofstream(path, std::ios::binary) << text;
+    chmod(path.c_str(), mode);
+}
+
+} // namespace
+
+TEST_F(NavlookSearch, OptionFilesAsTheMysqlClientReadsThem) {
+    const std::string myCnf = Dir + "/.my.cnf", other = Dir + "/other.cnf";
+    const std::string settings = Dir + "/navlook/navlook.conf";
+    const std::string login = "[client]\nhost = localhost\nuser = orv\npassword = \"navlook-test\"\n"
+                              "socket = " +
+                              testServer().socket + "\n[mysqld]\nuser = nobody\n";
+    const std::string labRow = "连接成功\n查询结果：1 条\n" + LabLine;
+    const std::string refused = "连接失败\n查询结果：-1 条\n";
+    const std::string noPassword =
+        "navlook-search: no password for orv: no keyring item (or no keyring reachable) and none in "
+        "an option file; trying an empty one. Give one with -p, --password-stdin, a keyring item "
+        "(secret-tool store --label=NAVLOOK service navlook user orv) or password= in ~/.my.cnf\n";
+
+    // Host, user, password and socket from ~/.my.cnf, with no environment to beat them.
+    writeFile(myCnf, login);
+    WithoutSocketVariable = true;
+    TRun r = run({"--name", "LAB"});
+    EXPECT_EQ(std::make_tuple(r.status, r.out, r.err), std::make_tuple(0, labRow, std::string()));
+
+    // A file that anyone may write is no one's word.
+    writeFile(myCnf, login, 0666);
+    r = run({"--name", "LAB", "--connect-timeout", "2"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, refused);
+    EXPECT_EQ(r.err, "navlook-search: option file " + myCnf + " is world-writable; ignored\n" + noPassword);
+    WithoutSocketVariable = false;
+    writeFile(myCnf, login);
+
+    // --no-defaults reads none; --defaults-file that one alone, its [navlook-search] too.
+    r = run({"--no-defaults", "--name", "LAB"});
+    EXPECT_EQ(std::make_tuple(r.status, r.out, r.err), std::make_tuple(1, refused, noPassword));
+    EXPECT_EQ(r.out, refused);
+    writeFile(other, "[navlook-search]\nuser=navlook_one_column\npassword=one-column\n");
+    r = run({"--defaults-file=" + other});
+    // That user may log in but not read the rows: the refused statement shows who it was.
+    EXPECT_EQ(std::make_tuple(r.status, r.out, r.err),
+              std::make_tuple(1, std::string("连接成功\n查询结果：-1 条\n"), std::string()));
+
+    // Precedence: the command line, the environment, navlook.conf, the option files.
+    writeFile(myCnf, "[client]\nuser=navlook_one_column\nsocket=/nonexistent.sock\nport=1\n");
+    std::system(("mkdir -p '" + Dir + "/navlook'").c_str());
+    writeFile(settings, "[connection]\nuser=orv\n");
+    r = run({"--password-stdin", "--name", "LAB"}, Password);
+    EXPECT_EQ(std::make_tuple(r.status, r.out, r.err), std::make_tuple(0, labRow, std::string()));
+    r = run({"-u", "navlook_one_column", "--password-stdin"}, "one-column\n");
+    EXPECT_EQ(std::make_tuple(r.status, r.out), std::make_tuple(1, std::string("连接成功\n查询结果：-1 条\n")));
+
+    std::remove(settings.c_str());
+    std::remove(myCnf.c_str());
+    std::remove(other.c_str());
 }

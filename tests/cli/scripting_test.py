@@ -116,6 +116,9 @@ def read_json(out):
     return [json.loads(line) for line in out[:-1].split(b"\n")]
 
 
+TRY_HELP = "Try 'navlook-search --help'.\n"
+
+
 class RecordFormats(unittest.TestCase):
     """The columns hold bytes for the time of the test, so that bytes that are not UTF-8
     reach the client as a server may send them."""
@@ -131,11 +134,11 @@ class RecordFormats(unittest.TestCase):
         root_sql(f"use ie; delete from ielog where time = '{MARK_TIME}';" +
                  "".join(f"alter table ielog modify {c} varchar({n});" for c, n in COLUMNS))
 
-    def search(self, fmt, *more, advanced=False):
+    def search(self, fmt, *more, advanced=False, err_after=""):
         args = LOGIN + ["--format", fmt, "--time", "=1999-09-09"] + (["--advanced"] if advanced else [])
         status, out, err = run(args + list(more))
         self.assertEqual(status, 0, err)
-        self.assertEqual(err, f"{CONNECTED}查询结果：{len(HOSTILE)} 条\n")
+        self.assertEqual(err, f"{CONNECTED}查询结果：{len(HOSTILE)} 条\n{err_after}")
         return out
 
     def test_every_field_round_trips(self):
@@ -176,7 +179,8 @@ class RecordFormats(unittest.TestCase):
                 self.assertEqual(len(records(out)), 1)
 
     def test_row_limit_applies_to_the_records(self):
-        header, rows = read_tsv(self.search("tsv", "--rows", "2"))
+        partial = f"navlook-search: listed 2 of {len(HOSTILE)} rows (the row limit); --rows all lists every one\n"
+        header, rows = read_tsv(self.search("tsv", "--rows", "2", err_after=partial))
         self.assertEqual(rows, [row[:3] for row in expected_rows(False)[:2]])
 
     def test_empty_result_and_failures(self):
@@ -186,9 +190,11 @@ class RecordFormats(unittest.TestCase):
             ("tsv", ["--name", "no such machine"], PASSWORD, 0, b"time\tname\turl\n", CONNECTED + "查询结果：0 条\n"),
             ("json", ["--name", "no such machine"], PASSWORD, 0, b"", CONNECTED + "查询结果：0 条\n"),
             ("json", [], b"wrong\n", 1, b"", "连接失败\n查询结果：-1 条\n"),
-            ("csv", ["--time", "2007"], b"wrong\n", 1, b"", "连接失败\n输入有误，请看说明\n查询结果：-1 条\n"),
-            ("tsv", ["--name", "LAB", "--rows", "abc"], PASSWORD, 2, b"time\tname\turl\n",
-             CONNECTED + "查询结果：1 条\n'abc' is not a valid integer value.\n"),
+            # Bad usage: nothing on standard output, nothing sent.
+            ("csv", ["--time", "2007"], b"wrong\n", 2, b"",
+             "navlook-search: option --time takes >DIGITS, <DIGITS or =TEXT, not '2007'\n" + TRY_HELP),
+            ("tsv", ["--name", "LAB", "--rows", "abc"], PASSWORD, 2, b"",
+             "navlook-search: option --rows takes a whole number from 0, or all, not 'abc'\n" + TRY_HELP),
         ]
         for fmt, more, password, status, out, err in cases:
             with self.subTest(fmt=fmt, options=more):
@@ -293,7 +299,7 @@ class Verbose(unittest.TestCase):
 
     def test_reasons(self):
         default_library = r"navlook-search: client library libmariadb\.so\.3 \(/\S*libmariadb\.so\.3\): " \
-                          r"(ready|incomplete, without [a-z_ ]+)\n"
+                          r"(ready|incomplete, without [a-z_ ]+)(; it lacks [a-z_ ]+, which NAVLOOK never calls)?\n"
         cases = [
             ("refused login", LOGIN, b"wrong\n", 1, default_library +
              "navlook-search: connect: 1045 Access denied for user 'orv'@'localhost' \\(using password: YES\\)\n"
@@ -329,11 +335,54 @@ class Verbose(unittest.TestCase):
         self.assertEqual((status, err), (1, ""))
 
 
+class TerminalPrompt(unittest.TestCase):
+    """-p asks on the terminal with its echo off: the password typed never shows."""
+
+    def test_the_password_typed_is_not_echoed(self):
+        import pty
+        import select
+        home = tempfile.mkdtemp(prefix="navlook-tty-")
+        try:
+            pid, fd = pty.fork()
+            if pid == 0:
+                env = {k: v for k, v in os.environ.items() if k != "DBUS_SESSION_BUS_ADDRESS"}
+                env.update(HOME=home, XDG_CONFIG_HOME=home)
+                os.execve(PROGRAM, [PROGRAM, "--no-defaults", "-h", "localhost", "-u", "orv", "-p",
+                                    "--name", "LAB"], env)
+            seen = b""
+
+            def read_until(wanted):
+                nonlocal seen
+                while wanted not in seen:
+                    ready, _, _ = select.select([fd], [], [], 30)
+                    self.assertTrue(ready, seen)
+                    try:
+                        chunk = os.read(fd, 4096)
+                    except OSError:
+                        break
+                    if not chunk:
+                        break
+                    seen += chunk
+
+            read_until(b"Enter password: ")
+            os.write(fd, b"navlook-test\n")
+            read_until("查询结果".encode())
+            read_until(b"\n" + "日期".encode())
+            _, status = os.waitpid(pid, 0)
+            os.close(fd)
+            self.assertEqual(os.waitstatus_to_exitcode(status), 0, seen)
+            self.assertNotIn(b"navlook-test", seen)
+            # The terminal ends its lines in CR LF.
+            self.assertTrue(seen.startswith(b"Enter password: \r\n" + CONNECTED.encode().replace(b"\n", b"\r\n")), seen)
+        finally:
+            shutil.rmtree(home)
+
+
 class Docs(unittest.TestCase):
     def test_the_readme_lists_every_option_of_the_help(self):
         status, out, _ = run(["--help"], stdin=b"")
         self.assertEqual(status, 0)
-        options = set(re.findall(r"^  (--[a-z-]+)", out.decode(), re.MULTILINE))
+        options = set(re.findall(r"^  (?:-., |    )(--[a-z-]+)", out.decode(), re.MULTILINE))
         self.assertIn("--format", options)  # the help was read
         with open(os.path.join(SOURCE_DIR, "README.md"), encoding="utf-8") as f:
             readme = f.read()

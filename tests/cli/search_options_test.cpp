@@ -2,6 +2,8 @@
 // and the count line that decides the exit status.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +20,10 @@ std::string flagTexts(const TSearchOptions& options) {
     return texts;
 }
 
+const std::string Refused =
+    "a password on the command line is refused, as every user can read it in the process list; "
+    "use -p alone to be asked for it, --password-stdin, the keyring or an option file";
+
 struct TParseCase {
     std::vector<std::string> args;
     std::string error; // empty: parses
@@ -28,7 +34,8 @@ const std::vector<TParseCase>& parseCases() {
     static const std::vector<TParseCase> cases = {
         {{}, "", [](const TSearchOptions& o) {
              EXPECT_EQ(o.request.RowLimitText, "1000");
-             EXPECT_FALSE(o.passwordFromStdin || o.request.Advanced);
+             EXPECT_EQ(o.passwordSource, TPasswordSource::settings);
+             EXPECT_FALSE(o.request.Advanced || o.quiet || o.skipColumnNames || o.noDefaults);
              EXPECT_TRUE(o.connectionFlags.empty());
              EXPECT_EQ(o.request.TimeFilter + o.request.NameFilter + o.request.UrlFilter +
                            o.request.IpFilter + o.request.MacFilter + o.libraryFile,
@@ -36,38 +43,83 @@ const std::vector<TParseCase>& parseCases() {
          }},
         {{"--host", "db.local", "--user", "reader", "--password-stdin"}, "", [](const TSearchOptions& o) {
              EXPECT_EQ(flagTexts(o), "--host=db.local --user=reader ");
-             EXPECT_TRUE(o.passwordFromStdin);
+             EXPECT_EQ(o.passwordSource, TPasswordSource::standardInput);
          }},
-        {{"--rows", " 12 ", "--time", ">2007", "--name", "PC A", "--url", "x", "--ip", "1.", "--mac",
-          "00-", "--advanced", "--library", "/x/lib.so"},
+        {{"-hdb.local", "-u", "reader", "-P3307", "-S", "/s", "-p", "-qN", "-V"}, "",
+         [](const TSearchOptions& o) {
+             EXPECT_EQ(flagTexts(o), "--host=db.local --user=reader --port=3307 --socket=/s ");
+             EXPECT_EQ(o.passwordSource, TPasswordSource::prompt);
+             EXPECT_TRUE(o.quiet && o.skipColumnNames && o.showVersion);
+         }},
+        {{"--password", "--no-defaults", "--defaults-file=/x.cnf", "-?"}, "", [](const TSearchOptions& o) {
+             EXPECT_EQ(o.passwordSource, TPasswordSource::prompt);
+             EXPECT_TRUE(o.noDefaults && o.showHelp);
+             EXPECT_EQ(o.defaultsFile, "/x.cnf");
+         }},
+        {{"--rows", " 12", "--time", ">20070315000000", "--name", "PC A", "--url", "x", "--ip", "1.",
+          "--mac", "00-", "--library", "/x/lib.so"},
          "", [](const TSearchOptions& o) {
-             EXPECT_EQ(o.request.RowLimitText, " 12 "); // passed on as typed
-             EXPECT_EQ(o.request.TimeFilter, ">2007");
+             EXPECT_EQ(o.request.RowLimitText, " 12"); // passed on as typed
+             EXPECT_EQ(o.request.TimeFilter, ">20070315000000");
+             EXPECT_TRUE(o.warnings.empty());
              EXPECT_EQ(o.request.NameFilter, "PC A");
              EXPECT_EQ(o.request.UrlFilter, "x");
              EXPECT_EQ(o.request.IpFilter, "1.");
              EXPECT_EQ(o.request.MacFilter, "00-");
-             EXPECT_TRUE(o.request.Advanced);
+             EXPECT_TRUE(o.request.Advanced); // --ip and --mac imply it
              EXPECT_EQ(o.libraryFile, "/x/lib.so");
          }},
-        {{"--name=a=b", "--rows=", "--host="}, "", [](const TSearchOptions& o) {
+        {{"--name=a=b", "--rows=all", "--host=", "--time="}, "", [](const TSearchOptions& o) {
              EXPECT_EQ(o.request.NameFilter, "a=b");
-             EXPECT_EQ(o.request.RowLimitText, "");
+             EXPECT_EQ(o.request.RowLimitText, "2147483647");
              EXPECT_EQ(flagTexts(o), "--host= ");
          }},
-        {{"--name", "--advanced"}, "", [](const TSearchOptions& o) {
-             // A value is any text, even one that looks like an option.
+        {{"--name=--advanced", "--url=-"}, "", [](const TSearchOptions& o) {
+             // After an equals sign a value is any text, even one that looks like an option.
              EXPECT_EQ(o.request.NameFilter, "--advanced");
+             EXPECT_EQ(o.request.UrlFilter, "-");
              EXPECT_FALSE(o.request.Advanced);
          }},
+        {{"--name", "--advanced"},
+         "option --name needs a value, and '--advanced' is an option (write --name=--advanced for "
+         "a value that starts with -)",
+         nullptr},
+        {{"-h", "-u", "x"},
+         "option -h needs a value, and '-u' is an option (write --host=-u for a value that starts "
+         "with -)",
+         nullptr},
+        {{"--time", ">2009"}, "", [](const TSearchOptions& o) {
+             ASSERT_EQ(o.warnings.size(), 1u);
+             EXPECT_EQ(o.warnings[0], "--time '>2009': the server reads 4 digits as no time at all: it "
+                                      "may match every row or none; write 14 digits (YYYYMMDDhhmmss) "
+                                      "or 8 (YYYYMMDD)");
+         }},
+        {{"--time", ">200703"}, "", [](const TSearchOptions& o) {
+             ASSERT_EQ(o.warnings.size(), 1u);
+             EXPECT_NE(o.warnings[0].find("6 digits as YYMMDD, 2020-07-03"), std::string::npos)
+                 << o.warnings[0];
+         }},
+        {{"--time", "<20080101"}, "", [](const TSearchOptions& o) { EXPECT_TRUE(o.warnings.empty()); }},
+        {{"--time", "=2007-03"}, "", [](const TSearchOptions& o) { EXPECT_TRUE(o.warnings.empty()); }},
         {{"--name", "a", "--name", "b"}, "", [](const TSearchOptions& o) { EXPECT_EQ(o.request.NameFilter, "b"); }},
         {{"--help"}, "", [](const TSearchOptions& o) { EXPECT_TRUE(o.showHelp); }},
         {{"--version"}, "", [](const TSearchOptions& o) { EXPECT_TRUE(o.showVersion); }},
-        {{"--password", "secret"}, "unknown option --password", nullptr},
-        {{"--bogus"}, "unknown option --bogus", nullptr},
-        {{"-h"}, "unexpected argument '-h'", nullptr},
+        {{"--password", "secret"}, Refused, nullptr},
+        {{"-p", "secret"}, Refused, nullptr},
+        {{"-psecret"}, Refused, nullptr},
+        {{"--password=secret"}, Refused, nullptr},
+        {{"--bogus=secret"}, "unknown option --bogus", nullptr},
+        {{"-x"}, "unknown option -x", nullptr},
+        {{"-h"}, "option -h needs a value", nullptr},
         {{"PC-A"}, "unexpected argument 'PC-A'", nullptr},
         {{"--rows"}, "option --rows needs a value", nullptr},
+        {{"--rows", "abc"}, "option --rows takes a whole number from 0, or all, not 'abc'", nullptr},
+        {{"--rows=2 "}, "option --rows takes a whole number from 0, or all, not '2 '", nullptr},
+        {{"--rows=-1"}, "option --rows takes a whole number from 0, or all, not '-1'", nullptr},
+        {{"--rows="}, "option --rows takes a whole number from 0, or all, not ''", nullptr},
+        {{"--time", ">2007-03-15"}, "option --time takes >DIGITS, <DIGITS or =TEXT, not '>2007-03-15'",
+         nullptr},
+        {{"--time", "2007"}, "option --time takes >DIGITS, <DIGITS or =TEXT, not '2007'", nullptr},
         {{"--advanced=yes"}, "option --advanced takes no value", nullptr},
         {{"--format", "csv", "--verbose", "--tls", "verify-identity", "--tls-ca", "/ca.pem"}, "",
          [](const TSearchOptions& o) {
@@ -78,14 +130,17 @@ const std::vector<TParseCase>& parseCases() {
         {{"--port", "0"}, "option --port takes a port from 1 to 65535, not '0'", nullptr},
         {{"--port=65536"}, "option --port takes a port from 1 to 65535, not '65536'", nullptr},
         {{"--port", " 3306"}, "option --port takes a port from 1 to 65535, not ' 3306'", nullptr},
-        {{"--read-timeout", "-1"}, "option --read-timeout takes a number of seconds, not '-1'", nullptr},
+        {{"--read-timeout=-1"}, "option --read-timeout takes a number of seconds from 0 to 86400, not '-1'",
+         nullptr},
         // Longer waits would overflow the library's count of milliseconds.
-        {{"--read-timeout", "4294968"}, "option --read-timeout takes a number of seconds, not '4294968'", nullptr},
-        {{"--connect-timeout=86401"}, "option --connect-timeout takes a number of seconds, not '86401'", nullptr},
+        {{"--read-timeout", "4294968"},
+         "option --read-timeout takes a number of seconds from 0 to 86400, not '4294968'", nullptr},
+        {{"--connect-timeout=86401"},
+         "option --connect-timeout takes a number of seconds from 0 to 86400, not '86401'", nullptr},
         {{"--connect-timeout", "86400"}, "", [](const TSearchOptions& o) {
              EXPECT_EQ(flagTexts(o), "--connect-timeout=86400 ");
          }},
-        {{"--search-timeout", "86401"}, "option --search-timeout takes a number of seconds, not '86401'", nullptr},
+        {{"--search-timeout", "86401"}, "option --search-timeout takes a number of seconds from 0 to 86400, not '86401'", nullptr},
         {{"--tls", "on"},
          "option --tls takes one of disabled, preferred, required, verify-ca, verify-identity, not 'on'",
          nullptr},
@@ -107,58 +162,105 @@ TEST(SearchOptions, ParsesEachForm) {
     }
 }
 
-TEST(SearchOptions, ConnectionDefaultsFillOnlyWhatTheCommandLineLeftOpen) {
+using TKeys = std::map<std::string, std::string, std::less<>>;
+
+// The environment variables that the client library reads, set for one test and put back.
+class ClientEnvironment : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"MYSQL_UNIX_PORT", "MYSQL_TCP_PORT"}) {
+            if (const char* value = std::getenv(name)) FSaved.emplace_back(name, value);
+            unsetenv(name);
+        }
+    }
+    void TearDown() override {
+        unsetenv("MYSQL_UNIX_PORT");
+        unsetenv("MYSQL_TCP_PORT");
+        for (const auto& [name, value] : FSaved) setenv(name.c_str(), value.c_str(), 1);
+    }
+    std::vector<std::pair<std::string, std::string>> FSaved;
+};
+
+TEST_F(ClientEnvironment, EachSourceOverTheOneBefore) {
     std::vector<std::string> problems;
     TSearchOptions open = parseSearchOptions({}).options;
     EXPECT_TRUE(needsKeyringPassword(open));
-    applyConnectionDefaults(open, {}, problems);
+    applyConnectionDefaults(open, {}, {}, problems);
     EXPECT_EQ(open.request.Host, "localhost");
     EXPECT_EQ(open.request.User, "orv");
     EXPECT_EQ(open.request.Password, "");
+    EXPECT_FALSE(open.optionFilePassword);
     EXPECT_EQ(open.connection.port, 3306);
+    EXPECT_EQ(open.connection.socket, "");
     EXPECT_EQ(open.connection.connectTimeout, 10u);
     EXPECT_EQ(open.connection.readTimeout, 120u);
     EXPECT_EQ(open.connection.searchTimeout, 600u);
     EXPECT_EQ(open.connection.tls, TTlsMode::preferred);
     EXPECT_EQ(open.connection.charset, "utf8mb4");
+    EXPECT_EQ(problems, std::vector<std::string>{});
+
+    const TKeys optionFile = {{"host", "files.example"}, {"user", "filer"}, {"password", "from-file"},
+                              {"port", "3310"}, {"socket", "/file.sock"}, {"ssl-ca", "/file-ca.pem"},
+                              {"ssl-cert", "/c.pem"}, {"ssl-key", "/k.pem"},
+                              {"default-character-set", "latin1"}}; // another program's key
+    TSearchOptions fromFile = parseSearchOptions({}).options;
+    applyConnectionDefaults(fromFile, {}, optionFile, problems);
+    EXPECT_EQ(fromFile.request.Host, "files.example");
+    EXPECT_EQ(fromFile.request.User, "filer");
+    EXPECT_EQ(fromFile.request.Password, ""); // the keyring's comes first: the caller's part
+    EXPECT_EQ(fromFile.optionFilePassword, "from-file");
+    EXPECT_EQ(fromFile.connection.port, 3310);
+    EXPECT_EQ(fromFile.connection.socket, "/file.sock");
+    EXPECT_EQ(fromFile.connection.tlsCa, "/file-ca.pem");
+    EXPECT_EQ(fromFile.connection.tls, TTlsMode::verifyCa); // a CA file alone verifies
+    EXPECT_EQ(fromFile.connection.tlsCert + fromFile.connection.tlsKey, "/c.pem/k.pem");
+    EXPECT_EQ(fromFile.connection.charset, "utf8mb4");
 
     platform::ConnectionSettings settings;
     settings.keys = {{"host", "192.0.2.1"}, {"user", "reader"}, {"connect_timeout", "3"},
-                     // does not hold: the default, and a word about it
+                     // does not hold: left as it was, and a word about it
                      {"read_timeout", "soon"}, {"search_timeout", "30"}, {"tls", "required"},
-                     {"charset", "gbk"}, {"server_public_key", "/etc/navlook/server-key.pem"}};
+                     {"charset", "gbk"}, {"server_public_key", "/etc/navlook/server-key.pem"},
+                     {"port", "3311"}};
     settings.password = "secret";
-
     TSearchOptions fromSettings = parseSearchOptions({}).options;
-    applyConnectionDefaults(fromSettings, settings, problems);
+    applyConnectionDefaults(fromSettings, settings, optionFile, problems);
     EXPECT_EQ(fromSettings.request.Host, "192.0.2.1");
     EXPECT_EQ(fromSettings.request.User, "reader");
     EXPECT_EQ(fromSettings.request.Password, "secret");
     EXPECT_EQ(fromSettings.connection.connectTimeout, 3u);
     EXPECT_EQ(fromSettings.connection.readTimeout, 120u);
     EXPECT_EQ(fromSettings.connection.searchTimeout, 30u);
-    EXPECT_EQ(fromSettings.connection.tls, TTlsMode::required);
+    EXPECT_EQ(fromSettings.connection.tls, TTlsMode::required); // a mode given: the CA alone no more
     EXPECT_EQ(fromSettings.connection.serverPublicKey, "/etc/navlook/server-key.pem");
     EXPECT_EQ(fromSettings.connection.charset, "gbk");
-    ASSERT_EQ(problems.size(), 1u);
-    EXPECT_NE(problems[0].find("read_timeout='soon'"), std::string::npos) << problems[0];
+    EXPECT_EQ(fromSettings.connection.port, 3311);
+    EXPECT_EQ(fromSettings.connection.socket, "/file.sock");
+    EXPECT_EQ(problems, std::vector<std::string>{"setting read_timeout='soon' is not valid; ignored"});
+
+    setenv("MYSQL_TCP_PORT", "3312", 1);
+    setenv("MYSQL_UNIX_PORT", "/env.sock", 1);
+    TSearchOptions fromEnvironment = parseSearchOptions({}).options;
+    applyConnectionDefaults(fromEnvironment, settings, optionFile, problems);
+    EXPECT_EQ(fromEnvironment.connection.port, 3312);
+    EXPECT_EQ(fromEnvironment.connection.socket, "/env.sock");
 
     // A file that was passed over may have asked for more: it never weakens encryption.
     platform::ConnectionSettings unread;
     unread.fileProblem = "not a regular file";
     TSearchOptions fromUnread = parseSearchOptions({}).options;
-    problems.clear();
-    applyConnectionDefaults(fromUnread, unread, problems);
+    applyConnectionDefaults(fromUnread, unread, {}, problems);
     EXPECT_EQ(fromUnread.connection.tls, TTlsMode::verifyIdentity);
 
-    TSearchOptions given = parseSearchOptions({"--host", "", "--user", "u", "--password-stdin", "--port",
+    TSearchOptions given = parseSearchOptions({"--host", "", "-u", "u", "--password-stdin", "--port",
                                                "3307", "--socket", "/s", "--connect-timeout", "0",
                                                "--search-timeout", "0", "--tls", "disabled", "--charset", "latin1",
                                                "--server-public-key", "/key.pem"})
                                .options;
     given.request.Password = "typed";
     EXPECT_FALSE(needsKeyringPassword(given));
-    applyConnectionDefaults(given, settings, problems);
+    problems.clear();
+    applyConnectionDefaults(given, settings, optionFile, problems);
     EXPECT_EQ(given.request.Host, "");
     EXPECT_EQ(given.request.User, "u");
     EXPECT_EQ(given.request.Password, "typed");
@@ -169,6 +271,17 @@ TEST(SearchOptions, ConnectionDefaultsFillOnlyWhatTheCommandLineLeftOpen) {
     EXPECT_EQ(given.connection.tls, TTlsMode::disabled);
     EXPECT_EQ(given.connection.serverPublicKey, "/key.pem");
     EXPECT_EQ(given.connection.charset, "latin1");
+
+    setenv("MYSQL_TCP_PORT", "port", 1);
+    problems.clear();
+    TSearchOptions badEnvironment = parseSearchOptions({"--tls-ca", "/ca.pem"}).options;
+    applyConnectionDefaults(badEnvironment, {}, {{"port", "0"}, {"ssl-verify-server-cert", ""}}, problems);
+    EXPECT_EQ(badEnvironment.connection.port, 3306);
+    EXPECT_EQ(badEnvironment.connection.tls, TTlsMode::verifyIdentity); // the switch named a mode
+    EXPECT_EQ(problems, (std::vector<std::string>{
+                            "option file: port='0' is not valid (a port from 1 to 65535); ignored",
+                            "environment: MYSQL_TCP_PORT='port' is not valid (a port from 1 to 65535); "
+                            "ignored"}));
 }
 
 struct TPasswordCase {

@@ -46,12 +46,13 @@ std::string hexOf(const std::string& bytes) {
 
 std::string codePoints(const std::vector<std::string>& characters) {
     std::string text;
-    for (const std::string& c : characters) text += c + " ";
+    for (const std::string& c : characters)
+        text += c + " ";
     return text;
 }
 
 class LegacyCharsetScan : public ::testing::TestWithParam<TLegacyCharset> {
-protected:
+  protected:
     static void SetUpTestSuite() { mysql::LoadClientLibrary(testsupport::defaultClientLibrary()); }
     static void TearDownTestSuite() { mysql::FreeClientLibrary(); }
 
@@ -60,7 +61,8 @@ protected:
     void scan(TMySQLClass& session, const std::vector<std::string>& characters, std::size_t begin,
               std::size_t end) {
         std::string text;
-        for (std::size_t i = begin; i < end; ++i) text += characters[i];
+        for (std::size_t i = begin; i < end; ++i)
+            text += characters[i];
         const std::string escaped = session.EscapeString(text);
         const int count = session.Query("select hex(convert('" + escaped + "' using utf8mb4))");
         bool asSent = false;
@@ -107,10 +109,12 @@ TEST_P(LegacyCharsetScan, NoCharacterArrivesAsAnother) {
 
     std::printf("[ measured ] %s: %zu characters encodable, %zu of them refused\n",
                 std::string(set.name).c_str(), characters.size(), refused.size());
-    EXPECT_TRUE(misread.empty()) << misread.size() << " read as other characters: " << codePoints(misread);
+    EXPECT_TRUE(misread.empty()) << misread.size()
+                                 << " read as other characters: " << codePoints(misread);
 }
 
-INSTANTIATE_TEST_SUITE_P(Offered, LegacyCharsetScan, ::testing::ValuesIn(legacyCharsets().begin(), legacyCharsets().end()),
+INSTANTIATE_TEST_SUITE_P(Offered, LegacyCharsetScan,
+                         ::testing::ValuesIn(legacyCharsets().begin(), legacyCharsets().end()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

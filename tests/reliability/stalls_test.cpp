@@ -206,9 +206,9 @@ TEST_F(StallSearch, KilledDuringAWaitKeepsTheLinesWrittenBeforeIt) {
     }
 }
 
-// --verbose names the deadline as the reason, after what the library said; the deadline
-// comes from the settings file too.
-TEST_F(StallSearch, VerboseNamesTheDeadline) {
+// --verbose names the deadline as the reason, after what the library said (the deadline
+// comes from the settings file too), and a select answered without a result set.
+TEST_F(StallSearch, VerboseNamesTheReason) {
     ASSERT_EQ(std::system(("mkdir -p '" + folder + "/navlook'").c_str()), 0);
     std::FILE* file = std::fopen((folder + "/navlook/navlook.conf").c_str(), "w");
     ASSERT_NE(file, nullptr);
@@ -217,6 +217,7 @@ TEST_F(StallSearch, VerboseNamesTheDeadline) {
     const std::vector<std::pair<TStall, std::string>> cases = {
         {TStall::drippedGreeting, Failed},
         {TStall::drippedRows, Rejected},
+        {TStall::okToSelect, Rejected},
     };
     for (const auto& [stall, out] : cases) {
         TStallServer server(stall, folder + "/stall.sock");
@@ -228,10 +229,13 @@ TEST_F(StallSearch, VerboseNamesTheDeadline) {
         const testsupport::TRunResult r = testsupport::runProgram("navlook-search", setup, folder);
         EXPECT_FALSE(r.killed);
         EXPECT_EQ(r.out, out);
-        EXPECT_NE(r.err.find("\nnavlook-search: deadline: 0 the search took longer than its "
-                             "search_timeout of 2 s; its connection was cut\n"),
-                  std::string::npos)
-            << r.err;
+        const std::string reason =
+            stall == TStall::okToSelect
+                ? "\nnavlook-search: query: 0 the server answered the select without a result set "
+                  "(12345 rows affected)\n"
+                : "\nnavlook-search: deadline: 0 the search took longer than its search_timeout of "
+                  "2 s; its connection was cut\n";
+        EXPECT_NE(r.err.find(reason), std::string::npos) << r.err;
     }
     std::remove((folder + "/navlook/navlook.conf").c_str());
 }

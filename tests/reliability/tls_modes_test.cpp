@@ -49,8 +49,10 @@ const char* setupName(ServerSetup setup) {
 }
 
 // The server's options with TLS: the files that FLUSH SSL reads again.
-const std::string TlsServerOptions =
-    "--ssl-cert=" + file("server.pem") + " --ssl-key=" + file("server.key");
+// The CA lets it check the certificates that clients show.
+const std::string TlsServerOptions = "--ssl-cert=" + file("server.pem") +
+                                     " --ssl-key=" + file("server.key") +
+                                     " --ssl-ca=" + file("our-ca.pem");
 
 enum Outcome { fails, clear, encrypted };
 
@@ -70,6 +72,7 @@ protected:
         certificates->makeCertificate("ours", "our-ca", "IP:127.0.0.1,DNS:localhost");
         certificates->makeCertificate("from-another-ca", "another-ca", "IP:127.0.0.1,DNS:localhost");
         certificates->makeCertificate("another-name", "our-ca", "DNS:db.elsewhere.test");
+        certificates->makeCertificate("client", "our-ca", "DNS:navlook-client.test");
         serve("ours");
         server = std::make_unique<PrivateServer>("tls", TlsServerOptions);
         serving = ServerSetup::ourCa;
@@ -204,6 +207,56 @@ TEST_F(TlsModes, LibraryWithoutMysqlOptions) {
     }
     // The local socket needs no TLS, so it needs no options either.
     expect(connect("localhost", options(TTlsMode::verifyIdentity)), clear);
+}
+
+// An account that requires a client certificate: refused without one, reached with ours,
+// from the session's options and from navlook-search's.
+TEST_F(TlsModes, ClientCertificateForAnAccountThatRequiresOne) {
+    reconfigure(ServerSetup::ourCa);
+    server->sql("DROP USER IF EXISTS 'navlook_x509'@'%';"
+                "CREATE USER 'navlook_x509'@'%' IDENTIFIED BY 'x509-pass' REQUIRE X509;"
+                "GRANT SELECT ON ie.ielog TO 'navlook_x509'@'%';");
+    auto connects = [](const TConnectionOptions& options) {
+        std::vector<std::string> told;
+        TMySQLClass session("127.0.0.1", "navlook_x509", "x509-pass", "ie", options,
+                            [&told](std::string_view, unsigned int number, std::string_view text) {
+                                told.push_back(std::to_string(number) + " " + std::string(text));
+                            });
+        const bool connected = session.Connected() && session.Query("select * from ielog") >= 0;
+        EXPECT_EQ(told.empty(), connected) << (told.empty() ? "" : told.front());
+        return connected;
+    };
+    TConnectionOptions withCertificate = options(TTlsMode::verifyCa);
+    EXPECT_FALSE(connects(withCertificate));
+    withCertificate.tlsCert = file("client.pem");
+    withCertificate.tlsKey = file("client.key");
+    EXPECT_TRUE(connects(withCertificate));
+    // A CA alone asks for verify-ca; the certificate rides along in preferred too.
+    TConnectionOptions preferred = withCertificate;
+    preferred.tls = TTlsMode::preferred;
+    EXPECT_TRUE(connects(preferred));
+
+    const std::string command = "echo x509-pass | env -u DBUS_SESSION_BUS_ADDRESS HOME=/nonexistent "
+                                "XDG_CONFIG_HOME=/nonexistent '" +
+                                std::string(std::getenv("NAVLOOK_BIN_DIR")) +
+                                "/navlook-search' --no-defaults -h 127.0.0.1 -P " +
+                                std::to_string(server->port()) +
+                                " -u navlook_x509 --password-stdin --rows 0 --tls-ca " +
+                                file("our-ca.pem") + " ";
+    auto search = [](const std::string& line) {
+        std::string output;
+        FILE* pipe = popen((line + " 2>/dev/null").c_str(), "r");
+        char buffer[512];
+        std::size_t n;
+        while (pipe != nullptr && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            output.append(buffer, n);
+        if (pipe != nullptr) pclose(pipe);
+        return output;
+    };
+    EXPECT_EQ(search(command), "连接失败\n查询结果：-1 条\n");
+    EXPECT_EQ(search(command + "--tls-cert " + file("client.pem") + " --tls-key " + file("client.key")),
+              "连接成功\n查询结果：8 条\n");
+    server->sql("DROP USER 'navlook_x509'@'%';");
 }
 
 // navlook-search takes the mode and the CA from the settings file, and its options win.

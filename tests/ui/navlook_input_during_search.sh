@@ -4,6 +4,7 @@
 # the test server's answer for a few seconds. While the search waits, the user presses
 # 清除结果 and 搜索 again: afterwards the pane holds exactly one search's lines, the
 # server saw one connection, and the cursor was busy during the wait and ordinary after.
+# Then a search's notice still takes the Enter that dismisses it.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -53,9 +54,9 @@ click_in "$main" 300 432                    # 搜索 again, during the wait
 xdotool key --clearmodifiers Return         # and Enter on the focused button
 [ "$busy" != "$ordinary" ] || fail "the cursor did not change during the search ($busy)"
 
-wait_for_pane "$main" 300 250 "$(printf '%s\n' "连接成功" "查询结果：2 条" \
-    "日期：2007-03-16 09:00:00 - 机器名：PC-B01 - 网址：http://www.example.com/mail" \
-    "日期：2007-03-17 12:00:00 - 机器名：PC-A01 - 网址：http://www.example.com/about")"
+mail="日期：2007-03-16 09:00:00 - 机器名：PC-B01 - 网址：http://www.example.com/mail"
+about="日期：2007-03-17 12:00:00 - 机器名：PC-A01 - 网址：http://www.example.com/about"
+wait_for_pane "$main" 300 250 "$(printf '%s\n' "连接成功" "查询结果：2 条" "$mail" "$about")"
 # A replayed 搜索 would connect once more as soon as the first search ended.
 sleep "$hold_seconds"
 [ "$(cat "$work/connections")" = 1 ] ||
@@ -64,6 +65,25 @@ xdotool mousemove --window "$main" 300 432
 sleep 0.3
 after=$(/usr/bin/python3 "$here/cursor_image.py")
 [ "$after" = "$ordinary" ] || fail "the cursor stayed busy after the search ($after)"
+
+# The notice that a search brings up takes input as usual: Enter dismisses it, and the
+# search goes on to its end.
+fill_in "$main" 80 85 2007-03-15            # Edit5: a malformed time filter
+click_in "$main" 300 432                    # 搜索
+notice=$(wait_for_window "$pid" '^Navlook$') || fail "the notice did not come up"
+xdotool key --clearmodifiers Return
+for _ in $(seq 1 40); do
+    xwininfo -id "$notice" 2>/dev/null | grep -q IsViewable || break
+    sleep 0.25
+done
+xwininfo -id "$notice" 2>/dev/null | grep -q IsViewable && fail "Enter did not dismiss the notice"
+# Without the time condition, as the notice says.
+wait_for_pane "$main" 300 250 "$(printf '%s\n' "连接成功" "查询结果：2 条" "$mail" "$about" \
+    "连接成功" "查询结果：3 条" \
+    "日期：2007-03-15 23:00:00 - 机器名：PC-A01 - 网址：http://www.example.com/index.html" \
+    "$mail" "$about")"
+[ "$(cat "$work/connections")" = 2 ] ||
+    fail "the server saw $(cat "$work/connections") connections, not 2"
 close_and_wait "$pid" "$main"
 pid=""
 echo "PASS"

@@ -27,7 +27,7 @@ class SearchDeadlineTest : public QObject {
 
     std::string folder;
 
-private slots:
+  private slots:
     void initTestCase() { folder = testsupport::makeTempFolder("navlook-window-deadline"); }
     void cleanupTestCase() { testsupport::removeFolder(folder); }
 

@@ -1,6 +1,7 @@
 // Searches from the main window into its result pane against the shared test server.
 #include <cstdio>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,6 +10,7 @@
 #include <QTest>
 
 #include "app/application.h"
+#include "config/connection_settings.h"
 #include "db/mysql.h"
 #include "tests/support/test_server.h"
 #include "tests/ui/window_test_support.h"
@@ -231,6 +233,42 @@ private slots:
         const QString said = record.text();
         QVERIFY2(said.startsWith("navlook: connect: 1045 Access denied for user 'orv'"),
                  qPrintable(said));
+    }
+
+    // The settings file's port= and socket= reach the window's searches; none set, the
+    // designed port stays. The box texts stay as designed.
+    void portAndSocketFromTheSettingsFile() {
+        const auto& server = testsupport::testServer();
+        const QByteArray socketVariable = qgetenv("MYSQL_UNIX_PORT");
+        qunsetenv("MYSQL_UNIX_PORT"); // the library's own default would beat nothing else
+        auto search = [&server](const TConnectionChoice& choice, const char* host) {
+            TForm1 window(choice);
+            windowtest::TForm1Controls controls(window);
+            controls.Edit1->setText(QString::fromUtf8(host));
+            controls.Edit2->setText(QString::fromStdString(server.user));
+            controls.Edit3->setText(QString::fromStdString(server.password));
+            controls.Edit5->clear();
+            controls.Edit6->setText(QStringLiteral("LAB"));
+            controls.Edit7->clear();
+            QTest::mouseClick(controls.Button3, Qt::LeftButton);
+            return paneLines(controls.Memo1).mid(0, 2);
+        };
+        auto fromFile = [](const std::string& keys) {
+            platform::ConnectionSettings settings;
+            std::istringstream lines(keys);
+            for (std::string line; std::getline(lines, line);)
+                settings.keys[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
+            std::vector<std::string> problems;
+            return connectionChoiceFromSettings(settings, problems);
+        };
+        const QStringList found{"连接成功", "查询结果：1 条"};
+        const QStringList refused{"连接失败", "查询结果：-1 条"};
+        QCOMPARE(fromFile("").options.port, 3306);
+        QCOMPARE(search(fromFile("port=1"), server.host.c_str()), refused);
+        QCOMPARE(search(fromFile("port=" + std::to_string(server.port)), server.host.c_str()), found);
+        QCOMPARE(search(fromFile("socket=/nonexistent/mysqld.sock"), "localhost"), refused);
+        QCOMPARE(search(fromFile("socket=" + server.socket), "localhost"), found);
+        qputenv("MYSQL_UNIX_PORT", socketVariable);
     }
 
     void searchWithoutTheClientLibrarySaysWhy() {
