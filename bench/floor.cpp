@@ -19,8 +19,9 @@ int main(int argc, char** argv) {
             usage = true;
     }
     if (usage) {
-        std::fprintf(stderr, "usage: navlook-bench-floor HOST USER PASSWORD STATEMENT [--use-result] "
-                             "[--count]\n");
+        std::fprintf(stderr,
+                     "usage: navlook-bench-floor HOST USER PASSWORD STATEMENT [--use-result] "
+                     "[--count]\n");
         return 2;
     }
     // Today's libraries lack a few of the old entry points; the floor needs none of them.
@@ -34,8 +35,8 @@ int main(int argc, char** argv) {
         }
     }
     MYSQL* handle = mysql::mysql_init(nullptr);
-    if (handle == nullptr ||
-        mysql::mysql_real_connect(handle, argv[1], argv[2], argv[3], "ie", 3306, nullptr, 0) == nullptr) {
+    if (handle == nullptr || mysql::mysql_real_connect(handle, argv[1], argv[2], argv[3], "ie",
+                                                       3306, nullptr, 0) == nullptr) {
         std::fprintf(stderr, "navlook-bench-floor: cannot connect\n");
         return 1;
     }
@@ -44,13 +45,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "navlook-bench-floor: statement failed\n");
         return 1;
     }
-    MYSQL_RES* result = useResult ? mysql::mysql_use_result(handle) : mysql::mysql_store_result(handle);
+    MYSQL_RES* result =
+        useResult ? mysql::mysql_use_result(handle) : mysql::mysql_store_result(handle);
     if (result == nullptr) {
         std::fprintf(stderr, "navlook-bench-floor: no result\n");
         return 1;
     }
     unsigned long long rows = 0;
-    while (mysql::mysql_fetch_row(result) != nullptr) ++rows;
+    while (mysql::mysql_fetch_row(result) != nullptr)
+        ++rows;
     const bool broken = mysql::mysql_errno(handle) != 0;
     mysql::mysql_free_result(result);
     mysql::mysql_close(handle);

@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
         }
         form.Button1Click();
         QApplication::processEvents();
-        std::printf("%.6f %lld %ld\n", elapsed.count(), static_cast<long long>(lines), residentKib());
+        std::printf("%.6f %lld %ld\n", elapsed.count(), static_cast<long long>(lines),
+                    residentKib());
         Form1 = nullptr;
     }
     mysql::FreeClientLibrary();

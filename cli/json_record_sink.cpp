@@ -32,8 +32,8 @@ std::ptrdiff_t utf8Character(std::string_view text) {
         return -1;
     }
     for (std::size_t i = 1; i < length; ++i) {
-        const bool fits = i < text.size() && (i == 1 ? byte(i) >= low && byte(i) <= high
-                                                      : (byte(i) & 0xc0) == 0x80);
+        const bool fits = i < text.size() &&
+                          (i == 1 ? byte(i) >= low && byte(i) <= high : (byte(i) & 0xc0) == 0x80);
         if (!fits) return -static_cast<std::ptrdiff_t>(i);
     }
     return static_cast<std::ptrdiff_t>(length);
@@ -43,7 +43,8 @@ std::ptrdiff_t utf8Character(std::string_view text) {
 // ill-formed part replaced by U+FFFD.
 std::string_view validUtf8(std::string_view value, std::string& buffer) {
     std::size_t i = 0;
-    while (i < value.size() && static_cast<unsigned char>(value[i]) < 0x80) ++i;
+    while (i < value.size() && static_cast<unsigned char>(value[i]) < 0x80)
+        ++i;
     bool valid = true;
     for (std::size_t j = i; j < value.size() && valid;) {
         const std::ptrdiff_t length = utf8Character(value.substr(j));

@@ -12,11 +12,21 @@ void TTsvRecordSink::AppendField(std::string& record, const TFieldValue& value) 
          rest.remove_prefix(at + 1)) {
         record.append(rest.substr(0, at));
         switch (rest[at]) {
-        case '\t': record += "\\t"; break;
-        case '\n': record += "\\n"; break;
-        case '\r': record += "\\r"; break;
-        case '\\': record += "\\\\"; break;
-        default: record += "\\0"; break;
+        case '\t':
+            record += "\\t";
+            break;
+        case '\n':
+            record += "\\n";
+            break;
+        case '\r':
+            record += "\\r";
+            break;
+        case '\\':
+            record += "\\\\";
+            break;
+        default:
+            record += "\\0";
+            break;
         }
     }
     record.append(rest);

@@ -22,7 +22,8 @@ std::size_t plainAsciiEnd(std::string_view text, std::size_t from) {
         if (((below | above) & highs) != 0) break;
         from += 8;
     }
-    while (from < text.size() && plainAscii(static_cast<unsigned char>(text[from]))) ++from;
+    while (from < text.size() && plainAscii(static_cast<unsigned char>(text[from])))
+        ++from;
     return from;
 }
 

@@ -29,8 +29,9 @@ const std::vector<std::string> Formats = {"lines", "tsv", "csv", "json"};
 
 testsupport::TRunSetup searchIn(const std::string& format, const std::string& socket) {
     testsupport::TRunSetup setup;
-    setup.args = {"--host", "localhost", "--user", "orv", "--password-stdin", "--read-timeout",
-                  "1", "--rows", "2147483647", "--format", format};
+    setup.args = {"--host",           "localhost",      "--user", "orv",
+                  "--password-stdin", "--read-timeout", "1",      "--rows",
+                  "2147483647",       "--format",       format};
     setup.input = "navlook-test\n";
     setup.env = {"MYSQL_UNIX_PORT=" + socket};
     setup.deadlineSeconds = 60;

@@ -31,7 +31,8 @@ TEST(StreamMemory, AMillionRowsInABoundedAddressSpace) {
     const std::string count = "查询结果：" + std::to_string(Rows) + " 条\n";
     for (const std::string format : {"lines", "tsv", "csv", "json"}) {
         testsupport::TRunSetup setup;
-        setup.args = {"--host", "localhost", "--user", "orv", "--password-stdin", "--format", format};
+        setup.args = {"--host",           "localhost", "--user", "orv",
+                      "--password-stdin", "--format",  format};
         setup.input = "navlook-test\n";
         setup.env = {"MYSQL_UNIX_PORT=" + server.socket()};
         setup.addressSpaceLimit = AddressSpaceBytes;

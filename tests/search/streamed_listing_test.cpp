@@ -63,10 +63,10 @@ std::vector<std::string> storedListing(const TSearchRequest& request, std::int32
 
 TEST_F(StreamedListing, GivesTheStoredResultsLinesAtEachSizeAndRowLimit) {
     const TSearchRequest requests[] = {
-        request("no such machine"),       // no row
-        request("LAB-05"),                // a fiftieth
-        request("PC-", true),             // a sixth, advanced
-        request(""),                      // every row
+        request("no such machine"), // no row
+        request("LAB-05"),          // a fiftieth
+        request("PC-", true),       // a sixth, advanced
+        request(""),                // every row
     };
     for (const TSearchRequest& base : requests) {
         const std::vector<std::string> whole = storedListing(base, INT32_MAX);
