@@ -96,7 +96,7 @@ void TMySQLClass::Connect() {
     Reset();
     if (FHandle == nullptr) return;
     FDeadline = std::make_unique<platform::SocketDeadline>(FOptions.searchTimeout);
-    if (!applyConnectionOptions(FHandle, FHost, FOptions, FDiagnostics)) return;
+    if (!applyConnectionOptions(FHandle, FHost, FOptions, FSealedFiles, FDiagnostics)) return;
     const std::optional<std::string> encoding = clientEncodingForCharset(FOptions.charset);
     if (!encoding) {
         if (FDiagnostics)

@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <cstdio>
+#include <fstream>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "db/connection_setup.h"
 #include "db/mysql.h"
@@ -275,6 +279,79 @@ TEST_F(LoginMethods, RefusedMethodIsToldInTheSessionsOwnWords) {
     for (const char* named : {"caching_sha2_password and sha256_password", "tls=preferred",
                               "tls=verify-ca or verify-identity", "server_public_key"})
         EXPECT_NE(diagnostics[0].find(named), std::string::npos) << named;
+}
+
+// The files that the library reads during the connect are the session's copies: once the
+// session has checked them, whoever may write where they are can change them (here as
+// the server's greeting is about to go out) without the library reading anything else:
+// no server key asked for, no CA of the attacker's trusted.
+enum class TChange { removed, danglingLink, attackersCopy };
+
+struct TFileChange {
+    const char* what;
+    TAuthBehaviour behaviour;
+    bool pinKey; // else the CA file changes
+    TChange change;
+    std::vector<TTlsMode> modes;
+};
+
+const TFileChange FileChanges[] = {
+    {"caching_sha2_password, the pinned key removed", TAuthBehaviour::fullAuthentication, true,
+     TChange::removed, {TTlsMode::disabled}},
+    {"caching_sha2_password, the pinned key a dangling link", TAuthBehaviour::fullAuthentication,
+     true, TChange::danglingLink, {TTlsMode::disabled}},
+    {"sha256_password, the pinned key removed", TAuthBehaviour::sha256Switch, true,
+     TChange::removed, {TTlsMode::disabled}},
+    {"sha256_password, the pinned key a dangling link", TAuthBehaviour::sha256Switch, true,
+     TChange::danglingLink, {TTlsMode::disabled}},
+    {"the CA file replaced by the attacker's CA", TAuthBehaviour::fullAuthentication, false,
+     TChange::attackersCopy, {TTlsMode::verifyCa, TTlsMode::verifyIdentity}},
+    {"the CA file removed", TAuthBehaviour::fullAuthentication, false, TChange::removed,
+     {TTlsMode::verifyCa, TTlsMode::verifyIdentity}},
+};
+
+void copyFile(const std::string& from, const std::string& to) {
+    std::ofstream(to, std::ios::binary | std::ios::trunc) << std::ifstream(from, std::ios::binary).rdbuf();
+}
+
+TEST_F(LoginMethods, FilesChangedDuringTheConnectAreNotReadAgain) {
+    for (const TFileChange& c : FileChanges) {
+        SCOPED_TRACE(c.what);
+        // Another key than the server's (which the server would send when asked), or our
+        // CA, which did not sign the attacker's certificate.
+        const std::string original = file(c.pinKey ? "another-rsa.pub" : "our-ca.pem");
+        const std::string named = file("changing-file");
+        const std::string attackers = file("attacker-ca.pem");
+        TAuthServerSetup setup;
+        setup.behaviour = c.behaviour;
+        setup.certificate = file("untrusted.pem");
+        setup.certificateKey = file("untrusted.key");
+        setup.rsaPrivateKey = file("server-rsa.key");
+        setup.rsaPublicKey = file("server-rsa.pub");
+        setup.password = Password;
+        setup.onConnect = [&] {
+            const std::string next = named + ".next";
+            std::remove(named.c_str());
+            if (c.change == TChange::danglingLink) {
+                ASSERT_EQ(symlink(file("nothing-there").c_str(), named.c_str()), 0);
+            } else if (c.change == TChange::attackersCopy) {
+                copyFile(attackers, next);
+                std::rename(next.c_str(), named.c_str());
+            }
+        };
+        TAuthServer server(setup);
+        for (TTlsMode mode : c.modes) {
+            SCOPED_TRACE(tlsModeName(mode));
+            std::remove(named.c_str());
+            copyFile(original, named);
+            TConnectionOptions options;
+            options.port = server.port();
+            options.tls = mode;
+            (c.pinKey ? options.serverPublicKey : options.tlsCa) = named;
+            check(server, "127.0.0.1", options, c.pinKey ? refused : refusedBeforeLogin);
+        }
+        std::remove(named.c_str());
+    }
 }
 
 } // namespace
