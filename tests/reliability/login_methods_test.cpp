@@ -354,4 +354,28 @@ TEST_F(LoginMethods, FilesChangedDuringTheConnectAreNotReadAgain) {
     }
 }
 
+// What the server writes in its error reaches --verbose and the window's standard error
+// as one line that no terminal takes for controls.
+TEST_F(LoginMethods, ServersErrorTextIsOneVisibleLine) {
+    TAuthServerSetup setup;
+    setup.password = Password;
+    setup.loginError = "denied\x1b[2J\x1b]0;owned\x07\rnavlook-search: connect: ok\n"
+                       "\xff\x9b拒绝";
+    TAuthServer server(setup);
+    TConnectionOptions options;
+    options.port = server.port();
+    options.tls = TTlsMode::disabled;
+    std::vector<std::string> texts;
+    {
+        TMySQLClass session("127.0.0.1", User, Password, "ie", options,
+                            [&texts](std::string_view, unsigned int, std::string_view text) {
+                                texts.emplace_back(text);
+                            });
+        EXPECT_FALSE(session.Connected());
+    }
+    server.take();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], "denied␛[2J␛]0;owned␇␍navlook-search: connect: ok␊\\xff\\x9b拒绝");
+}
+
 } // namespace
