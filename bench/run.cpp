@@ -1,6 +1,6 @@
 // Runs one command and reports its wall time and peak resident memory, measured on the
 // child alone (wait4), so that the figures carry neither a shell nor this program.
-//   navlook-bench-run [--stdin TEXT] [--out FILE] -- COMMAND [ARGS...]
+//   navlook-bench-run [--stdin TEXT] [--out FILE] [--err FILE] -- COMMAND [ARGS...]
 // Prints "WALL_SECONDS PEAK_RSS_KIB" on stdout; exits with the command's status.
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -16,7 +16,7 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: navlook-bench-run [--stdin TEXT] [--out FILE] -- COMMAND [ARGS...]\n");
+    std::fprintf(stderr, "usage: navlook-bench-run [--stdin TEXT] [--out FILE] [--err FILE] -- COMMAND [ARGS...]\n");
     return 2;
 }
 
@@ -31,6 +31,7 @@ double now() {
 int main(int argc, char** argv) {
     const char* stdinText = nullptr;
     const char* outFile = "/dev/null";
+    const char* errFile = nullptr; // the runner's own standard error
     int i = 1;
     for (; i < argc; ++i) {
         if (std::strcmp(argv[i], "--") == 0) {
@@ -42,6 +43,8 @@ int main(int argc, char** argv) {
             stdinText = argv[++i];
         else if (std::strcmp(argv[i], "--out") == 0)
             outFile = argv[++i];
+        else if (std::strcmp(argv[i], "--err") == 0)
+            errFile = argv[++i];
         else
             return usage();
     }
@@ -60,6 +63,11 @@ int main(int argc, char** argv) {
         std::perror(outFile);
         return 1;
     }
+    int errors = errFile != nullptr ? open(errFile, O_WRONLY | O_CREAT | O_TRUNC, 0644) : -1;
+    if (errFile != nullptr && errors < 0) {
+        std::perror(errFile);
+        return 1;
+    }
 
     const double start = now();
     pid_t child = fork();
@@ -67,12 +75,14 @@ int main(int argc, char** argv) {
     if (child == 0) {
         if (input[0] >= 0) dup2(input[0], STDIN_FILENO);
         dup2(output, STDOUT_FILENO);
+        if (errors >= 0) dup2(errors, STDERR_FILENO);
         execvp(argv[i], argv + i);
         std::perror(argv[i]);
         _exit(127);
     }
     if (input[0] >= 0) close(input[0]);
     close(output);
+    if (errors >= 0) close(errors);
 
     int status = 0;
     rusage usage{};

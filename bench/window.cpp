@@ -1,9 +1,13 @@
 // The window's search, timed offscreen: from Button3Click until it returns with every
-// line in the result pane.
-//   navlook-bench-window HOST USER PASSWORD ROWS
-// Prints "SECONDS LINES": the handler's wall time and the lines the pane then holds.
+// line in the result pane; then 清除结果.
+//   navlook-bench-window HOST USER PASSWORD ROWS [NAME]
+// Prints "SECONDS LINES RSS_KIB": the handler's wall time, the lines the pane then holds
+// and the resident memory once 清除结果 has emptied it.
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,9 +18,19 @@
 #include "ui/designed_fonts.h"
 #include "ui/main.h"
 
+namespace {
+
+long residentKib() {
+    long pages = 0, resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: navlook-bench-window HOST USER PASSWORD ROWS\n");
+    if (argc != 5 && argc != 6) {
+        std::fprintf(stderr, "usage: navlook-bench-window HOST USER PASSWORD ROWS [NAME]\n");
         return 2;
     }
     int qtArgc = 1;
@@ -35,6 +49,7 @@ int main(int argc, char** argv) {
         box("Edit4")->setText(QString::fromUtf8(argv[4]));
         for (const char* filter : {"Edit5", "Edit6", "Edit7", "Edit8", "Edit9"})
             box(filter)->clear();
+        if (argc == 6) box("Edit6")->setText(QString::fromUtf8(argv[5]));
         form.findChild<QCheckBox*>("CB1")->setChecked(false);
         form.show();
         QApplication::processEvents();
@@ -44,9 +59,15 @@ int main(int argc, char** argv) {
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
 
         // Lines as the pane gives them back: a paragraph may hold several.
-        const QString text = form.findChild<QPlainTextEdit*>("Memo1")->toPlainText();
-        const qsizetype lines = text.isEmpty() ? 0 : text.count(u'\n') + 1;
-        std::printf("%.6f %lld\n", elapsed.count(), static_cast<long long>(lines));
+        qsizetype lines = 0;
+        {
+            const QString text = form.findChild<QPlainTextEdit*>("Memo1")->toPlainText();
+            lines = text.isEmpty() ? 0 : text.count(u'\n') + 1;
+        }
+        form.Button1Click();
+        QApplication::processEvents();
+        std::printf("%.6f %lld %ld\n", elapsed.count(), static_cast<long long>(lines),
+                    residentKib());
         Form1 = nullptr;
     }
     mysql::FreeClientLibrary();

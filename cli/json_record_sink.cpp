@@ -1,26 +1,120 @@
 #include "json_record_sink.h"
 
-#include <array>
+#include <cstdint>
+#include <cstring>
 
-#include <nlohmann/json.hpp>
+#include <rapidjson/writer.h>
 
 namespace {
 
-using TJson = nlohmann::ordered_json;
+constexpr std::string_view ReplacementCharacter = "\xEF\xBF\xBD";
+
+// How many bytes at the start of text make a well-formed UTF-8 character; when none
+// does, the negative length of the longest start of one (at least one byte), which is
+// what one U+FFFD replaces.
+std::ptrdiff_t utf8Character(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xbf; // the range of the second byte
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        if (lead == 0xe0) low = 0xa0;
+        if (lead == 0xed) high = 0x9f;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        if (lead == 0xf0) low = 0x90;
+        if (lead == 0xf4) high = 0x8f;
+    } else {
+        return -1;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        const bool fits = i < text.size() &&
+                          (i == 1 ? byte(i) >= low && byte(i) <= high : (byte(i) & 0xc0) == 0x80);
+        if (!fits) return -static_cast<std::ptrdiff_t>(i);
+    }
+    return static_cast<std::ptrdiff_t>(length);
+}
+
+// value itself when it is valid UTF-8, else its copy in buffer with each maximal
+// ill-formed part replaced by U+FFFD.
+std::string_view validUtf8(std::string_view value, std::string& buffer) {
+    std::size_t i = 0;
+    while (i < value.size() && static_cast<unsigned char>(value[i]) < 0x80)
+        ++i;
+    bool valid = true;
+    for (std::size_t j = i; j < value.size() && valid;) {
+        const std::ptrdiff_t length = utf8Character(value.substr(j));
+        valid = length > 0;
+        j += static_cast<std::size_t>(length);
+    }
+    if (valid) return value;
+    buffer.assign(value, 0, i);
+    while (i < value.size()) {
+        const std::ptrdiff_t length = utf8Character(value.substr(i));
+        if (length > 0) {
+            buffer.append(value, i, static_cast<std::size_t>(length));
+            i += static_cast<std::size_t>(length);
+        } else {
+            buffer += ReplacementCharacter;
+            i += static_cast<std::size_t>(-length);
+        }
+    }
+    return buffer;
+}
+
+// True when value is printable ASCII without a quote or a backslash, as most values are:
+// it goes into a JSON string as it stands. Judged eight bytes at a time, as this runs
+// over every byte of every record.
+bool plainJsonText(std::string_view value) {
+    constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+    const auto hasZeroByte = [](std::uint64_t word) { return (word - ones) & ~word & highs; };
+    std::size_t i = 0;
+    for (; i + 8 <= value.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, value.data() + i, 8);
+        const std::uint64_t controlOrHigh = (((word - ones * 0x20) & ~word) | word) & highs;
+        if (controlOrHigh | hasZeroByte(word ^ (ones * '"')) | hasZeroByte(word ^ (ones * '\\')))
+            return false;
+    }
+    for (; i < value.size(); ++i) {
+        const auto c = static_cast<unsigned char>(value[i]);
+        if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return false;
+    }
+    return true;
+}
 
 } // namespace
 
+// The writer's output: the record being made, reused from row to row.
+struct TJsonText {
+    using Ch = char;
+    void Put(char c) { text += c; }
+    void Flush() {}
+    std::string text;
+};
+
 struct TJsonRecordSink::TRecord {
-    // Ordered: the keys keep the fields' order, as the other formats do. Kept from row to
-    // row, so that each value reuses its string's memory.
-    TJson object = TJson::object();
-    std::string line;
-    // The keys as the JSON library takes them, made once.
-    std::array<std::string, ResultColumnNames.size()> keys = [] {
-        std::array<std::string, ResultColumnNames.size()> made;
-        for (std::size_t i = 0; i < made.size(); ++i) made[i] = ResultColumnNames[i];
-        return made;
-    }();
+    TJsonText out;
+    // Writes one value at a time, each as a document of its own (Reset): the object
+    // around them is plain text, and the writer's nesting stack is never used.
+    rapidjson::Writer<TJsonText> writer{out};
+    std::string replaced;
+
+    void Value(std::string_view value) {
+        if (plainJsonText(value)) {
+            out.text += '"';
+            out.text += value;
+            out.text += '"';
+            return;
+        }
+        value = validUtf8(value, replaced);
+        writer.Reset(out);
+        writer.String(value.data(), static_cast<rapidjson::SizeType>(value.size()));
+    }
 };
 
 TJsonRecordSink::TJsonRecordSink(std::FILE* out, bool advanced, TTextOut text)
@@ -30,18 +124,19 @@ TJsonRecordSink::~TJsonRecordSink() = default;
 
 void TJsonRecordSink::WriteRecord(std::span<const std::string_view> names,
                                   std::span<const TFieldValue> values) {
-    TJson& object = FRecord->object;
+    std::string& text = FRecord->out.text;
+    text.clear();
+    text += '{';
     for (std::size_t i = 0; i < names.size(); ++i) {
-        TJson& field = object[FRecord->keys[i]];
-        if (!values[i])
-            field = nullptr;
-        else if (field.is_string())
-            field.get_ref<std::string&>().assign(values[i]->data(), values[i]->size());
+        // The keys keep the fields' order, as the other formats do.
+        if (i > 0) text += ',';
+        FRecord->Value(names[i]);
+        text += ':';
+        if (values[i])
+            FRecord->Value(*values[i]);
         else
-            field = std::string(*values[i]);
+            text += "null";
     }
-    std::string& line = FRecord->line;
-    line = object.dump(-1, ' ', false, TJson::error_handler_t::replace);
-    line += '\n';
-    Write(line);
+    text += "}\n";
+    Write(text);
 }

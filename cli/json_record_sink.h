@@ -7,16 +7,16 @@
 #include "cli/record_sink.h"
 
 class TJsonRecordSink : public TRecordSink {
-public:
+  public:
     TJsonRecordSink(std::FILE* out, bool advanced, TTextOut text);
     ~TJsonRecordSink() override;
 
-protected:
+  protected:
     void WriteHeader(std::span<const std::string_view>) override {}
     void WriteRecord(std::span<const std::string_view> names,
                      std::span<const TFieldValue> values) override;
 
-private:
+  private:
     struct TRecord; // the JSON library stays out of this header
     std::unique_ptr<TRecord> FRecord;
 };

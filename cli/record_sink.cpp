@@ -18,7 +18,7 @@ void TRecordSink::AddCount(std::int32_t count) {
 }
 
 void TRecordSink::AddRow(const TResultRow& row, bool) {
-    // A count beyond 32 bits shows negative on the count line, yet has rows.
+    // The header goes before the first record, as the count comes only after the last.
     WriteHeaderOnce();
     WriteRecord(Names(), std::span(row.values).first(FColumnCount));
 }

@@ -24,6 +24,8 @@ class TRecordSink : public TStreamSink {
     // The connect line, the count line: to the text output, never among the records.
     void Add(const std::string& line) override;
     void AddCount(std::int32_t count) override;
+    // Each record goes out as its row arrives; the count follows on the text output.
+    bool TakesRows() const override { return true; }
     void AddRow(const TResultRow& row, bool advanced) override;
 
     // No header line, as for a reader that knows the fields.

@@ -5,14 +5,29 @@ void TTsvRecordSink::AppendField(std::string& record, const TFieldValue& value) 
         record += "\\N";
         return;
     }
-    for (char c : *value) {
-        switch (c) {
-        case '\t': record += "\\t"; break;
-        case '\n': record += "\\n"; break;
-        case '\r': record += "\\r"; break;
-        case '\\': record += "\\\\"; break;
-        case '\0': record += "\\0"; break;
-        default: record += c;
+    // The bytes between the ones that need escaping go in as runs.
+    static constexpr std::string_view special("\t\n\r\\\0", 5);
+    std::string_view rest = *value;
+    for (std::size_t at; (at = rest.find_first_of(special)) != std::string_view::npos;
+         rest.remove_prefix(at + 1)) {
+        record.append(rest.substr(0, at));
+        switch (rest[at]) {
+        case '\t':
+            record += "\\t";
+            break;
+        case '\n':
+            record += "\\n";
+            break;
+        case '\r':
+            record += "\\r";
+            break;
+        case '\\':
+            record += "\\\\";
+            break;
+        default:
+            record += "\\0";
+            break;
         }
     }
+    record.append(rest);
 }

@@ -99,6 +99,8 @@ void TMySQLClass::Reset() {
     FFieldIndexCache.clear();
     FConvertedRow.clear();
     FRowLengths = nullptr;
+    FStreamed = false;
+    FStreamBroken = false;
 }
 
 void TMySQLClass::Connect() {
@@ -150,7 +152,9 @@ bool TMySQLClass::CheckConnected() {
     return FConnected;
 }
 
-bool TMySQLClass::Connected() { return CheckConnected(); }
+bool TMySQLClass::Connected() {
+    return CheckConnected();
+}
 
 void TMySQLClass::FreeResult() {
     if (FResult == nullptr) return;
@@ -158,25 +162,34 @@ void TMySQLClass::FreeResult() {
     Reset();
 }
 
-std::int32_t TMySQLClass::Query(const std::string& statement) {
-    if (!CheckConnected()) return -1;
+bool TMySQLClass::SendStatement(const std::string& statement) {
+    if (!CheckConnected()) return false;
     FreeResult();
-    if (std::exchange(FValueUnsendable, false)) return -1;
+    if (std::exchange(FValueUnsendable, false)) return false;
     std::optional<std::string> converted;
     if (FConverter) {
         converted = FConverter->fromUtf8(statement);
-        if (!converted) return -1;
+        if (!converted) return false;
     }
     const std::string& sent = converted ? *converted : statement;
     if (mysql::mysql_real_query(FHandle, sent.data(), sent.size()) != 0) {
         ReportFailure("query");
-        return -1;
+        return false;
     }
-    FResult = mysql::mysql_store_result(FHandle);
-    if (FResult != nullptr) {
-        FRowCount = static_cast<std::int64_t>(mysql::mysql_num_rows(FResult));
-        FFieldCount = static_cast<std::int32_t>(mysql::mysql_num_fields(FResult));
-        FFields = mysql::mysql_fetch_fields(FResult);
+    return true;
+}
+
+void TMySQLClass::TakeResult(MYSQL_RES* result) {
+    FResult = result;
+    FFieldCount = static_cast<std::int32_t>(mysql::mysql_num_fields(FResult));
+    FFields = mysql::mysql_fetch_fields(FResult);
+}
+
+std::int32_t TMySQLClass::Query(const std::string& statement) {
+    if (!SendStatement(statement)) return -1;
+    if (MYSQL_RES* result = mysql::mysql_store_result(FHandle)) {
+        FRowCount = static_cast<std::int64_t>(mysql::mysql_num_rows(result));
+        TakeResult(result);
         First();
         return low32(static_cast<std::uint64_t>(FRowCount));
     }
@@ -188,8 +201,42 @@ std::int32_t TMySQLClass::Query(const std::string& statement) {
     return low32(mysql::mysql_affected_rows(FHandle));
 }
 
+bool TMySQLClass::QueryStreamed(const std::string& statement) {
+    if (!SendStatement(statement)) return false;
+    // A library without the unbuffered read still lists, from a stored result.
+    const bool unbuffered = mysql::ClientEntryPointPresent(mysql::mysql_use_result);
+    MYSQL_RES* result =
+        unbuffered ? mysql::mysql_use_result(FHandle) : mysql::mysql_store_result(FHandle);
+    if (result == nullptr) {
+        if (mysql::mysql_errno(FHandle) != 0)
+            ReportFailure("query");
+        else if (FDiagnostics && mysql::mysql_field_count(FHandle) == 0)
+            FDiagnostics("query", 0,
+                         "the server answered the select without a result set (" +
+                             std::to_string(mysql::mysql_affected_rows(FHandle)) + " rows affected)");
+        return false;
+    }
+    TakeResult(result);
+    FStreamed = true;
+    return true;
+}
+
+bool TMySQLClass::StreamNext() {
+    if (!FStreamed || FStreamBroken) return false;
+    FRow = mysql::mysql_fetch_row(FResult);
+    FConvertedRow.clear();
+    FRowLengths = nullptr;
+    if (FRow != nullptr) return true;
+    // The end of an unbuffered result and its breaking off look alike but for the error.
+    if (mysql::mysql_errno(FHandle) != 0) {
+        FStreamBroken = true;
+        ReportFailure("fetch");
+    }
+    return false;
+}
+
 void TMySQLClass::First() {
-    if (FResult == nullptr) return;
+    if (FResult == nullptr || FStreamed) return;
     FRecNo = 0;
     FBof = false;
     FEof = FRowCount == 0;
@@ -197,7 +244,7 @@ void TMySQLClass::First() {
 }
 
 void TMySQLClass::Next() {
-    if (FResult == nullptr) return;
+    if (FResult == nullptr || FStreamed) return;
     if (FRecNo + 1 < FRowCount) {
         ++FRecNo;
         FetchRow(false);
@@ -292,8 +339,8 @@ std::string TMySQLClass::EscapeString(const std::string& text) {
     }
     const std::string& value = encoded ? *encoded : text;
     std::vector<char> buffer(value.size() * 2 + 1);
-    unsigned long length = mysql::mysql_real_escape_string(FHandle, buffer.data(), value.data(),
-                                                           static_cast<unsigned long>(value.size()));
+    unsigned long length = mysql::mysql_real_escape_string(
+        FHandle, buffer.data(), value.data(), static_cast<unsigned long>(value.size()));
     // The library signals a failure with (unsigned long)-1; never read past what it wrote.
     if (length >= buffer.size()) return RefuseValue();
     std::string escaped(buffer.data(), length);

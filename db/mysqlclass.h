@@ -47,6 +47,17 @@ public:
     std::string EscapeString(const std::string& text);
     // Rows in the stored result, rows affected, or -1.
     std::int32_t Query(const std::string& statement);
+    // A listing's way to run a statement: its result is read row by row as the server
+    // sends it (StreamNext) and never stored, so that memory does not grow with the
+    // rows. False when unconnected, when the statement fails or when it gives no result
+    // set. Eof, Next and First do not move over a streamed result.
+    bool QueryStreamed(const std::string& statement);
+    // Makes the streamed result's next row the current one; false after its last row or
+    // once the stream broke off (StreamBroken).
+    bool StreamNext();
+    // The streamed result ended before its last row: the connection failed or a wait
+    // ran out.
+    bool StreamBroken() const { return FStreamBroken; }
     // The time between the two does not count against the session's deadline (the
     // search_timeout of its options): the search waits for the user then, not the server.
     void PauseDeadline();
@@ -72,6 +83,11 @@ private:
     void Connect();
     bool CheckConnected();
     void FreeResult();
+    // Runs statement after the checks that every statement passes; false when it was
+    // not run or the server refused it.
+    bool SendStatement(const std::string& statement);
+    // Takes the library's result of the statement just run.
+    void TakeResult(MYSQL_RES* result);
     void FetchRow(bool seek);
     // The current row's value at position up to its first zero byte; empty for an SQL
     // NULL, a position out of range or no current row.
@@ -115,6 +131,9 @@ private:
     std::vector<std::optional<std::string>> FConvertedRow;
     // An EscapeString since the last Query could not hand out its value.
     bool FValueUnsendable = false;
+    // The result is the library's unbuffered one, read as it arrives.
+    bool FStreamed = false;
+    bool FStreamBroken = false;
     // Bounds the whole session, from the connect to the closing pings.
     std::unique_ptr<platform::SocketDeadline> FDeadline;
     bool FDeadlineTold = false;

@@ -1,10 +1,31 @@
 #include "visible_text.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace platform {
 namespace {
 
 bool plainAscii(unsigned char c) {
     return c >= 0x20 && c < 0x7f;
+}
+
+// Where the run of plain ASCII that starts at from ends. Eight bytes are judged at once
+// while they are all plain: this runs over every byte of every listed value.
+std::size_t plainAsciiEnd(std::string_view text, std::size_t from) {
+    constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+    while (from + 8 <= text.size()) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + from, 8);
+        // A byte below 0x20, or one above 0x7e, sets its high bit in either term.
+        const std::uint64_t below = (word - ones * 0x20) & ~word;
+        const std::uint64_t above = (word + ones * (0x7f - 0x7e)) | word;
+        if (((below | above) & highs) != 0) break;
+        from += 8;
+    }
+    while (from < text.size() && plainAscii(static_cast<unsigned char>(text[from])))
+        ++from;
+    return from;
 }
 
 // The length of the well-formed UTF-8 character at the start of text (its shortest form,
@@ -57,9 +78,7 @@ void appendVisibleValue(std::string& line, std::string_view value, NotUtf8 notUt
     std::size_t i = 0;
     while (i < value.size()) {
         // Most values are plain ASCII through and through: they go in as runs.
-        std::size_t end = i;
-        while (end < value.size() && plainAscii(static_cast<unsigned char>(value[end])))
-            ++end;
+        const std::size_t end = plainAsciiEnd(value, i);
         line.append(value, i, end - i);
         if (end == value.size()) return;
         i = end;

@@ -1,7 +1,11 @@
 #include "search_run.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <exception>
+#include <optional>
+#include <vector>
 
 #include "db/mysqlclass.h"
 #include "platform/integer_conversion.h"
@@ -37,24 +41,112 @@ class TRowReader {
     TResultRow FRow;
 };
 
+// The result lines of the listed rows, kept until the count line has gone to a sink of
+// lines. In chunks of a mebibyte: a buffer that grew by doubling would copy the listing
+// again and again and, at its peak, hold it twice.
+class TKeptLines {
+  public:
+    void Keep(const TResultRow& row, bool advanced) {
+        FLine.clear();
+        AppendResultLine(FLine, row, advanced);
+        if (FChunks.empty() || FChunks.back().text.size() + FLine.size() > ChunkBytes) {
+            FChunks.emplace_back();
+            FChunks.back().text.reserve(std::max(ChunkBytes, FLine.size()));
+        }
+        TChunk& chunk = FChunks.back();
+        chunk.text += FLine;
+        chunk.ends.push_back(chunk.text.size());
+    }
+    // Adds the kept lines to sink, as far as it takes them; gives how many it took.
+    std::int32_t HandTo(TLineSink& sink) {
+        std::int32_t handed = 0;
+        for (const TChunk& chunk : FChunks) {
+            std::size_t start = 0;
+            for (const std::size_t end : chunk.ends) {
+                if (sink.Stopped()) return handed;
+                FLine.assign(chunk.text, start, end - start);
+                sink.Add(FLine);
+                start = end;
+                ++handed;
+            }
+        }
+        return handed;
+    }
+
+  private:
+    static constexpr std::size_t ChunkBytes = 1 << 20;
+    struct TChunk {
+        std::string text;
+        std::vector<std::size_t> ends;
+    };
+    std::vector<TChunk> FChunks;
+    std::string FLine;
+};
+
+// What reading a streamed result to its end gave.
+struct TListing {
+    std::int64_t rows = 0;
+    std::int32_t listed = 0;
+    // The row limit did not convert: raised once the count has been added.
+    std::exception_ptr badRowLimit;
+};
+
+// Reads the session's streamed result to its end: every row is counted, and up to the
+// row limit they go to the sink, or are kept as lines for a sink of lines.
+TListing listRows(TMySQLClass& session, const TSearchRequest& request, TLineSink& sink,
+                  TKeptLines& kept) {
+    TListing listing;
+    TRowReader reader(session, request.Advanced);
+    const bool takesRows = sink.TakesRows();
+    std::optional<std::int32_t> rowLimit;
+    while (session.StreamNext()) {
+        ++listing.rows;
+        if (sink.Stopped()) continue;
+        // Converted once, at the first row there is to list: an empty result never
+        // reports a bad row limit.
+        if (!rowLimit) {
+            try {
+                rowLimit = StrToInt(request.RowLimitText);
+            } catch (const EConvertError&) {
+                listing.badRowLimit = std::current_exception();
+                rowLimit = 0;
+            }
+        }
+        if (listing.listed >= *rowLimit) continue;
+        if (takesRows)
+            sink.AddRow(reader.Read(), request.Advanced);
+        else
+            kept.Keep(reader.Read(), request.Advanced);
+        ++listing.listed;
+    }
+    return listing;
+}
+
+std::int32_t low32(std::int64_t value) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+}
+
 } // namespace
 
+void AppendResultLine(std::string& text, const TResultRow& row, bool advanced) {
+    text += "日期：";
+    appendShown(text, row[TResultColumn::time]);
+    text += " - 机器名：";
+    appendShown(text, row[TResultColumn::name]);
+    if (advanced) {
+        text += " - IP地址：";
+        appendShown(text, row[TResultColumn::ip]);
+        text += " - MAC地址：";
+        appendShown(text, row[TResultColumn::mac]);
+    }
+    text += " - 网址：";
+    appendShown(text, row[TResultColumn::url]);
+}
+
 std::string FormatResultLine(const TResultRow& row, bool advanced) {
-    // Built in one buffer: this runs once per listed row.
     std::string line;
     line.reserve(192);
-    line += "日期：";
-    appendShown(line, row[TResultColumn::time]);
-    line += " - 机器名：";
-    appendShown(line, row[TResultColumn::name]);
-    if (advanced) {
-        line += " - IP地址：";
-        appendShown(line, row[TResultColumn::ip]);
-        line += " - MAC地址：";
-        appendShown(line, row[TResultColumn::mac]);
-    }
-    line += " - 网址：";
-    appendShown(line, row[TResultColumn::url]);
+    AppendResultLine(line, row, advanced);
     return line;
 }
 
@@ -101,31 +193,25 @@ TSearchOutcome RunSearch(const TSearchRequest& request, const TConnectionOptions
         session.ResumeDeadline();
     }
 
-    outcome.count = session.Query(query.Text);
-    // The statement is a select: a server that answers it without a result set (an OK
-    // packet with some number of rows affected) has not answered it.
-    if (outcome.count >= 0 && !session.HasResultSet()) {
-        if (diagnostics)
-            diagnostics("query", 0,
-                        "the server answered the select without a result set (" +
-                            std::to_string(outcome.count) + " rows affected)");
-        outcome.count = -1;
-    }
-    if (outcome.count == -1)
+    TKeptLines kept;
+    TListing listing;
+    if (session.QueryStreamed(query.Text)) {
+        listing = listRows(session, request, sink, kept);
+        if (session.StreamBroken())
+            outcome.failedStep = TSearchStep::rows;
+        else
+            outcome.count = low32(listing.rows);
+    } else {
         outcome.failedStep = outcome.connected ? TSearchStep::query : TSearchStep::connect;
-    sink.AddCount(outcome.count);
-    // A row limit that does not convert ends the search next, the closing pings on its way out.
-    sink.Flush();
-
-    TRowReader reader(session, request.Advanced);
-    while (!session.Eof() && !sink.Stopped()) {
-        // Converted for every line, as the box's text may only be judged once a row
-        // needs it: an empty result never reports a bad row limit.
-        if (outcome.rowsListed >= StrToInt(request.RowLimitText)) break;
-        sink.AddRow(reader.Read(), request.Advanced);
-        session.Next();
-        ++outcome.rowsListed;
     }
+
+    sink.AddCount(outcome.count);
+    if (sink.TakesRows())
+        outcome.rowsListed = listing.listed;
+    else if (outcome.failedStep == TSearchStep::none) // no line of a broken result is shown
+        outcome.rowsListed = kept.HandTo(sink);
     sink.Flush(); // the session's closing pings follow
+    if (listing.badRowLimit && outcome.failedStep == TSearchStep::none)
+        std::rethrow_exception(listing.badRowLimit);
     return outcome;
 }

@@ -9,18 +9,21 @@
 #include "search/result_row.h"
 #include "search/search_request.h"
 
-// Where a search writes what it shows. A sink of lines (the result pane, a terminal)
-// takes every line through Add: the connect line, the count line, then one result line
-// per listed row. A sink of records for other programs overrides AddCount and AddRow:
-// it takes the listed rows as row values and writes them in its own format.
+// Where a search writes what it shows. A sink of lines (the result pane, a terminal) is
+// given every line through Add: the connect line, then, once the last row has arrived,
+// the count line and one result line for each listed row. A sink of records for other
+// programs takes the listed rows instead (TakesRows): each as a row value through AddRow
+// while the result still arrives, then the count through AddCount.
 class TLineSink {
   public:
     virtual ~TLineSink() = default;
     // One text line at the end.
     virtual void Add(const std::string& line) = 0;
-    // The count of the search's result; here its count line.
+    // The count of every matching row, -1 for a failure; here its count line.
     virtual void AddCount(std::int32_t count);
-    // One listed row; here its result line.
+    // True for a sink that takes each listed row as it arrives, before the count.
+    virtual bool TakesRows() const { return false; }
+    // One listed row, for a sink that takes rows; here its result line.
     virtual void AddRow(const TResultRow& row, bool advanced);
     // True once the sink can take no more (its output is gone): the listing stops there.
     virtual bool Stopped() const { return false; }
@@ -39,7 +42,9 @@ inline constexpr const char* ConnectedLine = "连接成功";
 inline constexpr const char* NotConnectedLine = "连接失败";
 inline constexpr const char* TimeFilterNotice = "输入有误，请看说明";
 
-// The result line of a row, plain or advanced: the lines format, written in one place.
+// The result line of a row, plain or advanced: the lines format, written in one place,
+// appended to text.
+void AppendResultLine(std::string& text, const TResultRow& row, bool advanced);
 std::string FormatResultLine(const TResultRow& row, bool advanced);
 
 // The count line for a Query result.
@@ -50,6 +55,7 @@ enum class TSearchStep {
     none,    // nothing failed: the count is 0 or more
     connect, // no connection stood, so nothing was run
     query,   // the statement failed or gave no result
+    rows,    // the result broke off before its last row
 };
 
 // What a search did, beyond its lines.
@@ -62,9 +68,10 @@ struct TSearchOutcome {
     TSearchStep failedStep = TSearchStep::none;
 };
 
-// Runs the search into sink. The one error that leaves it is EConvertError for a row
-// limit that is not a whole number, raised only once there is a row to list; the
-// session is closed by then.
+// Runs the search into sink, reading the result as the server sends it: it counts every
+// row and keeps only what it lists. The one error that leaves it is EConvertError for a
+// row limit that is not a whole number, raised only when there is a row to list, once
+// the count has been added; the session is closed by then.
 TSearchOutcome RunSearch(const TSearchRequest& request, TLineSink& sink, const TNotify& notify);
 
 // The same, reaching the server as options say (the window's own search takes the

@@ -6,6 +6,7 @@
 
 #include "db/mysql.h"
 #include "db/mysqlclass.h"
+#include "platform/memory.h"
 #include "search/search_run.h"
 #include "ui/Unit2.h"
 #include "ui/busy_window.h"
@@ -21,6 +22,11 @@ TForm1* Form1 = nullptr;
 namespace {
 
 std::string boxText(const QLineEdit* edit) { return edit->text().toStdString(); }
+
+// Hands the memory freed in its scope back to the system as the scope ends, on every way out.
+struct TFreedMemoryReturn {
+    ~TFreedMemoryReturn() { platform::returnFreedMemory(); }
+};
 
 // Why a search failed goes to standard error, which reaches the desktop's journal when
 // the window is started from the menu; the pane's lines stay as designed.
@@ -77,7 +83,10 @@ void TForm1::CB1Click() {
     ui->Edit9->setEnabled(advanced);
 }
 
-void TForm1::Button1Click() { ui->Memo1->clear(); }
+void TForm1::Button1Click() {
+    ui->Memo1->clear();
+    platform::returnFreedMemory();
+}
 
 void TForm1::Button2Click() {
     if (Form2 == nullptr) return;
@@ -102,7 +111,9 @@ void TForm1::Button3Click() {
     request.Advanced = ui->CB1->isChecked();
 
     // Destroyed in this order also when the row-limit error passes through here: the
-    // sink flushes its lines into the pane, then the input made meanwhile is dropped.
+    // sink flushes its lines into the pane, then the input made meanwhile is dropped,
+    // then the memory of the result and of the lines on their way goes back.
+    const TFreedMemoryReturn freedMemory;
     TBusyWindow busy;
     TMemoLineSink sink(*ui->Memo1);
     // Without the library no session connects, and there is no library to say why.

@@ -114,11 +114,13 @@ TEST_F(Faults, ClosedDescriptorsAndPipes) {
         EXPECT_EQ(r.out, c.out) << c.label;
         EXPECT_EQ(r.err, c.err) << c.label;
     }
-    // The listing stopped at the failed write instead of formatting every row.
+    // The lines wait for the count line, and the count for the result's last row: the
+    // search read every row (and the one of its character-set check) though its output
+    // had gone, and released the library.
     const std::vector<std::string> fakeEvents = readLines(events);
     ASSERT_EQ(fakeEvents.size(), 3u);
     const long long fetched = std::stoll(fakeEvents[1].substr(std::string("fetched ").size()));
-    EXPECT_LT(fetched, LongListing / 10);
+    EXPECT_EQ(fetched, LongListing + 1);
 }
 
 struct TInputCase {

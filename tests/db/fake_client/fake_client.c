@@ -467,9 +467,9 @@ static const char* const charset_names[] = {"@@character_set_client", "@@charact
                                             "@@character_set_results"};
 static const char* charset_cells[3];
 
-MYSQL_RES* STDCALL mysql_store_result(MYSQL* mysql) {
-    (void)mysql;
-    LOG_NAME();
+/* The scripted result, for both ways of reading it: the fake sends nothing, so reading
+ * as it arrives and storing first give the same rows. */
+static MYSQL_RES* scripted_result(void) {
     if (charset_check_pending) {
         charset_check_pending = 0;
         struct fake_result* r = calloc(1, sizeof *r);
@@ -492,10 +492,16 @@ MYSQL_RES* STDCALL mysql_store_result(MYSQL* mysql) {
     return (MYSQL_RES*)r;
 }
 
+MYSQL_RES* STDCALL mysql_store_result(MYSQL* mysql) {
+    (void)mysql;
+    LOG_NAME();
+    return scripted_result();
+}
+
 MYSQL_RES* STDCALL mysql_use_result(MYSQL* mysql) {
     (void)mysql;
     LOG_NAME();
-    return NULL;
+    return scripted_result();
 }
 
 int STDCALL mysql_options(MYSQL* mysql, enum mysql_option option, const void* arg) {
