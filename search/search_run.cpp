@@ -9,8 +9,8 @@
 
 #include "db/mysqlclass.h"
 #include "platform/integer_conversion.h"
-#include "search/search_query.h"
 #include "platform/visible_text.h"
+#include "search/search_query.h"
 
 namespace {
 

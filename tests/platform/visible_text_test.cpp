@@ -30,9 +30,11 @@ INSTANTIATE_TEST_SUITE_P(
         TVisibleCase{"plain text and Chinese", "http://例子.example.com/页面?q=1%25",
                      "http://例子.example.com/页面?q=1%25"},
         TVisibleCase{"LF", "a\nb", "a␊b"},
-        TVisibleCase{"controls after long plain runs", "0123456789abcdef\nghijklmnopq\x7frstuvwxyz01234\x1f",
+        TVisibleCase{"controls after long plain runs",
+                     "0123456789abcdef\nghijklmnopq\x7frstuvwxyz01234\x1f",
                      "0123456789abcdef␊ghijklmnopq␡rstuvwxyz01234␟"},
-        TVisibleCase{"the edges of plain ASCII in a long run", " ~ ~ ~ ~ ~ ~ ~ ~\x7f ~ ~ ~ ~ ~ ~ ~ \x1f",
+        TVisibleCase{"the edges of plain ASCII in a long run",
+                     " ~ ~ ~ ~ ~ ~ ~ ~\x7f ~ ~ ~ ~ ~ ~ ~ \x1f",
                      " ~ ~ ~ ~ ~ ~ ~ ~␡ ~ ~ ~ ~ ~ ~ ~ ␟"},
         TVisibleCase{"CR hides a line's start", "fake\rreal", "fake␍real"},
         TVisibleCase{"CRLF", "a\r\n日期：", "a␍␊日期："},
@@ -68,10 +70,14 @@ TEST(VisibleDiagnostic, ShowsControlsAsSignsAndBytesThatAreNotUtf8AsHex) {
         {"a forged second line and a CR", "denied\nnavlook-search: connect: ok\r",
          "denied␊navlook-search: connect: ok␍"},
         {"ESC sequences", "\x1b[2J\x1b]0;owned\x07", "␛[2J␛]0;owned␇"},
-        {"lone bytes, C1 among them", "\x9b" "2J\xff\xc3(", "\\x9b2J\\xff\\xc3("},
+        {"lone bytes, C1 among them",
+         "\x9b"
+         "2J\xff\xc3(",
+         "\\x9b2J\\xff\\xc3("},
         {"C1 as UTF-8", "a\u0085b", "a␦b"},
     };
-    for (const auto& c : cases) EXPECT_EQ(platform::visibleDiagnostic(c.text), c.shown) << c.label;
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::visibleDiagnostic(c.text), c.shown) << c.label;
 }
 
 } // namespace
