@@ -210,7 +210,8 @@ void applySettingsFile(const platform::ConnectionSettings& settings, TConnection
     }
     // A key or a group that nothing reads is named, so that a misspelt one (TLS=,
     // [Connection]) is not taken for a setting that holds.
-    for (const auto& [key, value] : settings.keys) {
+    for (const auto& entry : settings.keys) {
+        const std::string& key = entry.first;
         const auto& table = connectionSettingsTable();
         if (std::none_of(table.begin(), table.end(),
                          [&key](const TConnectionSetting& setting) { return setting.key == key; }))
