@@ -42,7 +42,7 @@ const std::string DefaultSearchTimeoutText = std::to_string(DefaultSearchTimeout
 // A value as a message may show it: a byte outside printable ASCII (one that is not UTF-8
 // among them) as \xNN, so that the terminal shows what the file holds.
 std::string shownValue(std::string_view value) {
-    static constexpr char hex[] = "0123456789abcdef";
+    static constexpr char HexDigits[] = "0123456789abcdef";
     std::string shown;
     for (char c : value) {
         const auto byte = static_cast<unsigned char>(c);
@@ -50,8 +50,8 @@ std::string shownValue(std::string_view value) {
             shown += c;
         } else {
             shown += "\\x";
-            shown += hex[byte >> 4];
-            shown += hex[byte & 0xf];
+            shown += HexDigits[byte >> 4];
+            shown += HexDigits[byte & 0xf];
         }
     }
     return shown;
