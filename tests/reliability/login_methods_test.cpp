@@ -285,28 +285,28 @@ TEST_F(LoginMethods, RefusedMethodIsToldInTheSessionsOwnWords) {
 // session has checked them, whoever may write where they are can change them (here as
 // the server's greeting is about to go out) without the library reading anything else:
 // no server key asked for, no CA of the attacker's trusted.
-enum class TChange { removed, danglingLink, attackersCopy };
+enum class Change { removed, danglingLink, attackersCopy };
 
-struct TFileChange {
+struct FileChange {
     const char* what;
-    TAuthBehaviour behaviour;
+    AuthBehaviour behaviour;
     bool pinKey; // else the CA file changes
-    TChange change;
+    Change change;
     std::vector<TTlsMode> modes;
 };
 
-const TFileChange FileChanges[] = {
-    {"caching_sha2_password, the pinned key removed", TAuthBehaviour::fullAuthentication, true,
-     TChange::removed, {TTlsMode::disabled}},
-    {"caching_sha2_password, the pinned key a dangling link", TAuthBehaviour::fullAuthentication,
-     true, TChange::danglingLink, {TTlsMode::disabled}},
-    {"sha256_password, the pinned key removed", TAuthBehaviour::sha256Switch, true,
-     TChange::removed, {TTlsMode::disabled}},
-    {"sha256_password, the pinned key a dangling link", TAuthBehaviour::sha256Switch, true,
-     TChange::danglingLink, {TTlsMode::disabled}},
-    {"the CA file replaced by the attacker's CA", TAuthBehaviour::fullAuthentication, false,
-     TChange::attackersCopy, {TTlsMode::verifyCa, TTlsMode::verifyIdentity}},
-    {"the CA file removed", TAuthBehaviour::fullAuthentication, false, TChange::removed,
+const FileChange FileChanges[] = {
+    {"caching_sha2_password, the pinned key removed", AuthBehaviour::fullAuthentication, true,
+     Change::removed, {TTlsMode::disabled}},
+    {"caching_sha2_password, the pinned key a dangling link", AuthBehaviour::fullAuthentication,
+     true, Change::danglingLink, {TTlsMode::disabled}},
+    {"sha256_password, the pinned key removed", AuthBehaviour::sha256Switch, true,
+     Change::removed, {TTlsMode::disabled}},
+    {"sha256_password, the pinned key a dangling link", AuthBehaviour::sha256Switch, true,
+     Change::danglingLink, {TTlsMode::disabled}},
+    {"the CA file replaced by the attacker's CA", AuthBehaviour::fullAuthentication, false,
+     Change::attackersCopy, {TTlsMode::verifyCa, TTlsMode::verifyIdentity}},
+    {"the CA file removed", AuthBehaviour::fullAuthentication, false, Change::removed,
      {TTlsMode::verifyCa, TTlsMode::verifyIdentity}},
 };
 
@@ -315,14 +315,14 @@ void copyFile(const std::string& from, const std::string& to) {
 }
 
 TEST_F(LoginMethods, FilesChangedDuringTheConnectAreNotReadAgain) {
-    for (const TFileChange& c : FileChanges) {
+    for (const FileChange& c : FileChanges) {
         SCOPED_TRACE(c.what);
         // Another key than the server's (which the server would send when asked), or our
         // CA, which did not sign the attacker's certificate.
         const std::string original = file(c.pinKey ? "another-rsa.pub" : "our-ca.pem");
         const std::string named = file("changing-file");
         const std::string attackers = file("attacker-ca.pem");
-        TAuthServerSetup setup;
+        AuthServerSetup setup;
         setup.behaviour = c.behaviour;
         setup.certificate = file("untrusted.pem");
         setup.certificateKey = file("untrusted.key");
@@ -332,14 +332,14 @@ TEST_F(LoginMethods, FilesChangedDuringTheConnectAreNotReadAgain) {
         setup.onConnect = [&] {
             const std::string next = named + ".next";
             std::remove(named.c_str());
-            if (c.change == TChange::danglingLink) {
+            if (c.change == Change::danglingLink) {
                 ASSERT_EQ(symlink(file("nothing-there").c_str(), named.c_str()), 0);
-            } else if (c.change == TChange::attackersCopy) {
+            } else if (c.change == Change::attackersCopy) {
                 copyFile(attackers, next);
                 std::rename(next.c_str(), named.c_str());
             }
         };
-        TAuthServer server(setup);
+        AuthServer server(setup);
         for (TTlsMode mode : c.modes) {
             SCOPED_TRACE(tlsModeName(mode));
             std::remove(named.c_str());
@@ -357,11 +357,11 @@ TEST_F(LoginMethods, FilesChangedDuringTheConnectAreNotReadAgain) {
 // What the server writes in its error reaches --verbose and the window's standard error
 // as one line that no terminal takes for controls.
 TEST_F(LoginMethods, ServersErrorTextIsOneVisibleLine) {
-    TAuthServerSetup setup;
+    AuthServerSetup setup;
     setup.password = Password;
     setup.loginError = "denied\x1b[2J\x1b]0;owned\x07\rnavlook-search: connect: ok\n"
                        "\xff\x9b拒绝";
-    TAuthServer server(setup);
+    AuthServer server(setup);
     TConnectionOptions options;
     options.port = server.port();
     options.tls = TTlsMode::disabled;
