@@ -27,16 +27,18 @@ const std::string CertDir = std::string(NAVLOOK_PRIVATE_SERVERS) + "/tls-slow-ce
 // "Ended, did not hang", far above every wait here.
 constexpr double LooseBoundSeconds = 60;
 
-std::string file(const std::string& name) { return CertDir + "/" + name; }
+std::string file(const std::string& name) {
+    return CertDir + "/" + name;
+}
 
-struct TCase {
+struct SlowReadCase {
     const char* what;
     double lockSeconds;
     unsigned int searchTimeout;
     const char* countLine;
 };
 
-const TCase Cases[] = {
+const SlowReadCase Cases[] = {
     {"no deadline", 1.5, 0, "查询结果：8 条"},
     {"the default deadline", 1.5, 600, "查询结果：8 条"},
     {"a deadline before the lock ends", 6, 1, "查询结果：-1 条"},
@@ -48,11 +50,11 @@ class CollectingSink : public TLineSink {
     std::vector<std::string> lines;
 };
 
-class TlsSlowReads : public ::testing::TestWithParam<TCase> {
+class TlsSlowReads : public ::testing::TestWithParam<SlowReadCase> {
   protected:
     static void SetUpTestSuite() {
         mkdir(NAVLOOK_PRIVATE_SERVERS, 0755);
-        certificates = std::make_unique<TCertificates>(CertDir);
+        certificates = std::make_unique<Certificates>(CertDir);
         certificates->makeCa("ca");
         certificates->makeCertificate("server", "ca", "IP:127.0.0.1,DNS:localhost");
         server = std::make_unique<PrivateServer>(
@@ -81,17 +83,29 @@ class TlsSlowReads : public ::testing::TestWithParam<TCase> {
         return holder;
     }
 
-    static inline std::unique_ptr<TCertificates> certificates;
+    static inline std::unique_ptr<Certificates> certificates;
     static inline std::unique_ptr<PrivateServer> server;
 };
 
 TEST_P(TlsSlowReads, NavlookSearchCountsWhatTheServerHolds) {
-    const TCase& c = GetParam();
+    const SlowReadCase& c = GetParam();
     const std::string home = testsupport::makeTempFolder("navlook-tls-slow");
     testsupport::TRunSetup setup;
-    setup.args = {"--no-defaults", "-h", "127.0.0.1", "-P", std::to_string(server->port()),
-                  "-u", "orv", "--password-stdin", "--rows", "0", "--tls", "required",
-                  "--search-timeout", std::to_string(c.searchTimeout), "--verbose"};
+    setup.args = {"--no-defaults",
+                  "-h",
+                  "127.0.0.1",
+                  "-P",
+                  std::to_string(server->port()),
+                  "-u",
+                  "orv",
+                  "--password-stdin",
+                  "--rows",
+                  "0",
+                  "--tls",
+                  "required",
+                  "--search-timeout",
+                  std::to_string(c.searchTimeout),
+                  "--verbose"};
     setup.input = "navlook-test\n";
     std::thread holder = holdLock(c.lockSeconds);
     const testsupport::TRunResult run = testsupport::runProgram("navlook-search", setup, home);
@@ -107,7 +121,7 @@ TEST_P(TlsSlowReads, NavlookSearchCountsWhatTheServerHolds) {
 }
 
 TEST_P(TlsSlowReads, RunSearchCountsWhatTheServerHolds) {
-    const TCase& c = GetParam();
+    const SlowReadCase& c = GetParam();
     TSearchRequest request;
     request.Host = "127.0.0.1";
     request.User = "orv";
