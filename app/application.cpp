@@ -6,11 +6,11 @@
 #include <QLocale>
 #include <QMessageBox>
 
+#include "ui/accessibility.h"
 #include "ui/designed_fonts.h"
 #include "ui/handler_errors.h"
 #include "ui/main.h"
 #include "ui/message_box.h"
-#include "ui/accessibility.h"
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     SubstituteDesignedFonts();
@@ -27,7 +27,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {
         const bool handled = QApplication::notify(receiver, event);
-        handlers::RethrowKeptError(); // what a handler of this event raised
+        handlers::rethrowKeptError(); // what a handler of this event raised
         return handled;
     } catch (const std::exception& error) {
         ShowException(QString::fromUtf8(error.what()));

@@ -42,12 +42,12 @@ struct TCharsetSides {
 
 TCharsetSides readCharsetSides(MYSQL* handle) {
     TCharsetSides sides;
-    static constexpr std::string_view check =
+    static constexpr std::string_view CharsetQuery =
         "select @@character_set_client, @@character_set_connection, @@character_set_results";
-    if (mysql::mysql_real_query(handle, check.data(), check.size()) == 0) {
+    if (mysql::mysql_real_query(handle, CharsetQuery.data(), CharsetQuery.size()) == 0) {
         if (MYSQL_RES* result = mysql::mysql_store_result(handle)) {
-            MYSQL_ROW row = mysql::mysql_num_fields(result) == 3 ? mysql::mysql_fetch_row(result)
-                                                                 : nullptr;
+            MYSQL_ROW row =
+                mysql::mysql_num_fields(result) == 3 ? mysql::mysql_fetch_row(result) : nullptr;
             for (std::size_t i = 0; row != nullptr && i < sides.server.size(); ++i)
                 if (row[i] != nullptr) sides.server[i] = row[i];
             mysql::mysql_free_result(result);
@@ -91,8 +91,8 @@ bool establishCharsetAgreement(MYSQL* handle, const std::string& charset,
         sides = readCharsetSides(handle);
     }
     if (serverAgrees(sides, wanted) && canonicalCharset(sides.library) == wanted) return true;
-    tell(diagnostics, handle, "no agreement on the character set " + charset + ": " +
-                              describe(sides));
+    tell(diagnostics, handle,
+         "no agreement on the character set " + charset + ": " + describe(sides));
     return false;
 }
 
@@ -101,20 +101,40 @@ std::span<const TLegacyCharset> legacyCharsets() {
     // byte as it is; latin1 is the server's cp1252. Left out: ucs2, utf16, utf16le and
     // utf32, in which ASCII takes more than a byte; swe7, whose letters take the places
     // of brackets and backslash; keybcs2, which iconv lacks; binary, which is no text.
-    static constexpr TLegacyCharset sets[] = {
-        {"armscii8", "ARMSCII-8"}, {"ascii", "ASCII"},       {"big5", "BIG5"},
-        {"cp1250", "CP1250"},      {"cp1251", "CP1251"},     {"cp1256", "CP1256"},
-        {"cp1257", "CP1257"},      {"cp850", "CP850"},       {"cp852", "CP852"},
-        {"cp866", "CP866"},        {"cp932", "CP932"},       {"dec8", "DEC-MCS"},
-        {"eucjpms", "EUC-JP-MS"},  {"euckr", "EUC-KR"},      {"gb2312", "GB2312"},
-        {"gbk", "GBK"},            {"geostd8", "GEORGIAN-PS"}, {"greek", "ISO-8859-7"},
-        {"hebrew", "ISO-8859-8"},  {"hp8", "HP-ROMAN8"},     {"koi8r", "KOI8-R"},
-        {"koi8u", "KOI8-U"},       {"latin1", "CP1252"},     {"latin2", "ISO-8859-2"},
-        {"latin5", "ISO-8859-9"},  {"latin7", "ISO-8859-13"}, {"macce", "MAC-CENTRALEUROPE"},
-        {"macroman", "MACINTOSH"}, {"sjis", "CP932"},        {"tis620", "TIS-620"},
+    static constexpr TLegacyCharset Charsets[] = {
+        {"armscii8", "ARMSCII-8"},
+        {"ascii", "ASCII"},
+        {"big5", "BIG5"},
+        {"cp1250", "CP1250"},
+        {"cp1251", "CP1251"},
+        {"cp1256", "CP1256"},
+        {"cp1257", "CP1257"},
+        {"cp850", "CP850"},
+        {"cp852", "CP852"},
+        {"cp866", "CP866"},
+        {"cp932", "CP932"},
+        {"dec8", "DEC-MCS"},
+        {"eucjpms", "EUC-JP-MS"},
+        {"euckr", "EUC-KR"},
+        {"gb2312", "GB2312"},
+        {"gbk", "GBK"},
+        {"geostd8", "GEORGIAN-PS"},
+        {"greek", "ISO-8859-7"},
+        {"hebrew", "ISO-8859-8"},
+        {"hp8", "HP-ROMAN8"},
+        {"koi8r", "KOI8-R"},
+        {"koi8u", "KOI8-U"},
+        {"latin1", "CP1252"},
+        {"latin2", "ISO-8859-2"},
+        {"latin5", "ISO-8859-9"},
+        {"latin7", "ISO-8859-13"},
+        {"macce", "MAC-CENTRALEUROPE"},
+        {"macroman", "MACINTOSH"},
+        {"sjis", "CP932"},
+        {"tis620", "TIS-620"},
         {"ujis", "EUC-JP"},
     };
-    return sets;
+    return Charsets;
 }
 
 std::optional<std::string> clientEncodingForCharset(std::string_view charset) {
@@ -128,12 +148,12 @@ std::optional<std::string> clientEncodingForCharset(std::string_view charset) {
 namespace {
 
 std::string hexOf(std::string_view bytes) {
-    static constexpr char digits[] = "0123456789ABCDEF";
+    static constexpr char HexDigits[] = "0123456789ABCDEF";
     std::string hex;
     hex.reserve(bytes.size() * 2);
     for (unsigned char c : bytes) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
+        hex += HexDigits[c >> 4];
+        hex += HexDigits[c & 15];
     }
     return hex;
 }
@@ -152,8 +172,8 @@ bool serverReadsAs(MYSQL* handle, const std::string& charset, std::string_view e
     bool answered = false;
     if (mysql::mysql_real_query(handle, question.data(), question.size()) == 0) {
         if (MYSQL_RES* result = mysql::mysql_store_result(handle)) {
-            MYSQL_ROW row = mysql::mysql_num_fields(result) == 1 ? mysql::mysql_fetch_row(result)
-                                                                 : nullptr;
+            MYSQL_ROW row =
+                mysql::mysql_num_fields(result) == 1 ? mysql::mysql_fetch_row(result) : nullptr;
             if (row != nullptr && row[0] != nullptr) {
                 answer = row[0];
                 answered = true;

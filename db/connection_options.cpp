@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, TTlsMode>, 5> tlsModes = {{
+constexpr std::array<std::pair<std::string_view, TTlsMode>, 5> TlsModes = {{
     {"disabled", TTlsMode::disabled},
     {"preferred", TTlsMode::preferred},
     {"required", TTlsMode::required},
@@ -39,13 +39,13 @@ std::optional<std::int32_t> parsePort(std::string_view text) {
 }
 
 std::optional<TTlsMode> parseTlsMode(std::string_view text) {
-    for (const auto& [name, mode] : tlsModes)
+    for (const auto& [name, mode] : TlsModes)
         if (text == name) return mode;
     return std::nullopt;
 }
 
 const char* tlsModeName(TTlsMode mode) {
-    for (const auto& [name, each] : tlsModes)
+    for (const auto& [name, each] : TlsModes)
         if (each == mode) return name.data();
     return "";
 }
@@ -53,13 +53,15 @@ const char* tlsModeName(TTlsMode mode) {
 bool isCharsetName(std::string_view text) {
     if (text.empty() || text.size() > 32) return false;
     for (char c : text) {
-        const bool word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        const bool word =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
         if (!word) return false;
     }
     return true;
 }
 
-std::string sessionDiagnosticText(std::string_view step, unsigned int number, std::string_view text) {
+std::string sessionDiagnosticText(std::string_view step, unsigned int number,
+                                  std::string_view text) {
     std::string message(step);
     message.append(": ").append(std::to_string(number));
     if (!text.empty()) message.append(" ").append(text);

@@ -10,7 +10,7 @@ namespace {
 
 #define NAVLOOK_ENTRY_POINT_BINDING(name) platform::SymbolBinding{#name, name},
 
-constinit const std::array<platform::SymbolBinding, ClientEntryPointCount> entryPointBindings = {
+constinit const std::array<platform::SymbolBinding, ClientEntryPointCount> EntryPointBindings = {
     {NAVLOOK_CLIENT_ENTRY_POINTS(NAVLOOK_ENTRY_POINT_BINDING)}};
 
 #undef NAVLOOK_ENTRY_POINT_BINDING
@@ -38,7 +38,7 @@ TClientLibraryStatus LoadClientLibrary(const char* fileName) {
         ClientLibraryStatus = clsMissing;
         return ClientLibraryStatus;
     }
-    const int missing = platform::bindByName(ClientLibraryHandle, entryPointBindings);
+    const int missing = platform::bindByName(ClientLibraryHandle, EntryPointBindings);
     ClientLibraryStatus = missing == 0 ? clsReady : clsIncomplete;
     return ClientLibraryStatus;
 }
@@ -51,12 +51,12 @@ void FreeClientLibrary() {
     ClientLibraryHandle = nullptr;
     ClientLibraryStatus = clsNotLoaded;
     // Pointers into a released library must not survive it.
-    platform::unbind(entryPointBindings);
+    platform::unbind(EntryPointBindings);
 }
 
 bool ClientEntryPointPresent(std::string_view name) {
     if (!ClientLibraryLoaded()) return false;
-    for (const platform::SymbolBinding& binding : entryPointBindings)
+    for (const platform::SymbolBinding& binding : EntryPointBindings)
         if (name == binding.name()) return binding.isBound();
     return false;
 }
@@ -64,7 +64,7 @@ bool ClientEntryPointPresent(std::string_view name) {
 std::vector<std::string_view> MissingEntryPoints() {
     std::vector<std::string_view> missing;
     if (ClientLibraryStatus != clsIncomplete) return missing;
-    for (const platform::SymbolBinding& binding : entryPointBindings)
+    for (const platform::SymbolBinding& binding : EntryPointBindings)
         if (!binding.isBound()) missing.push_back(binding.name());
     return missing;
 }

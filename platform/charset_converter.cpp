@@ -10,23 +10,23 @@ namespace {
 
 const iconv_t NoDescriptor = reinterpret_cast<iconv_t>(-1);
 
-enum class TStop { done, invalid };
+enum class ConversionStop { done, invalid };
 
 // Converts as far as the input allows. On a byte sequence that does not convert, the
 // output holds everything before it and `input` points at it.
-TStop convert(iconv_t descriptor, std::string_view& input, std::string& output) {
+ConversionStop convert(iconv_t descriptor, std::string_view& input, std::string& output) {
     iconv(descriptor, nullptr, nullptr, nullptr, nullptr); // a fresh shift state
     char* in = const_cast<char*>(input.data());
     std::size_t inLeft = input.size();
     char buffer[4096];
-    TStop stop = TStop::done;
+    ConversionStop stop = ConversionStop::done;
     while (inLeft > 0) {
         char* out = buffer;
         std::size_t outLeft = sizeof buffer;
         const std::size_t result = iconv(descriptor, &in, &inLeft, &out, &outLeft);
         output.append(buffer, static_cast<std::size_t>(out - buffer));
         if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
-            stop = TStop::invalid; // EILSEQ, or EINVAL for a sequence cut at the end
+            stop = ConversionStop::invalid; // EILSEQ, or EINVAL for a sequence cut at the end
             break;
         }
     }
@@ -41,7 +41,7 @@ TStop convert(iconv_t descriptor, std::string_view& input, std::string& output) 
 std::optional<std::string> convertWhole(iconv_t descriptor, std::string_view input) {
     std::string output;
     output.reserve(input.size() * 2);
-    if (convert(descriptor, input, output) != TStop::done) return std::nullopt;
+    if (convert(descriptor, input, output) != ConversionStop::done) return std::nullopt;
     return output;
 }
 
@@ -57,7 +57,7 @@ struct CharsetConverter::Descriptors {
 };
 
 CharsetConverter::CharsetConverter(std::unique_ptr<Descriptors> descriptors)
-    : descriptors_(std::move(descriptors)) {}
+    : FDescriptors(std::move(descriptors)) {}
 CharsetConverter::CharsetConverter(CharsetConverter&&) noexcept = default;
 CharsetConverter& CharsetConverter::operator=(CharsetConverter&&) noexcept = default;
 CharsetConverter::~CharsetConverter() = default;
@@ -70,24 +70,25 @@ std::optional<CharsetConverter> CharsetConverter::open(const std::string& encodi
         return std::nullopt;
     CharsetConverter converter(std::move(descriptors));
     std::string ascii;
-    for (int c = 1; c < 0x80; ++c) ascii += static_cast<char>(c);
+    for (int c = 1; c < 0x80; ++c)
+        ascii += static_cast<char>(c);
     // Shift_JIS as the C library reads it, for one, turns the backslash into a yen sign.
     if (converter.fromUtf8(ascii) != ascii || converter.toUtf8(ascii) != ascii) return std::nullopt;
     return converter;
 }
 
 std::optional<std::string> CharsetConverter::fromUtf8(std::string_view utf8) {
-    return convertWhole(descriptors_->fromUtf8, utf8);
+    return convertWhole(FDescriptors->fromUtf8, utf8);
 }
 
 std::optional<std::string> CharsetConverter::toUtf8(std::string_view encoded) {
-    return convertWhole(descriptors_->toUtf8, encoded);
+    return convertWhole(FDescriptors->toUtf8, encoded);
 }
 
 std::string CharsetConverter::toUtf8Shown(std::string_view encoded) {
     std::string output;
     output.reserve(encoded.size() * 2);
-    while (convert(descriptors_->toUtf8, encoded, output) != TStop::done) {
+    while (convert(FDescriptors->toUtf8, encoded, output) != ConversionStop::done) {
         output += "\xEF\xBF\xBD";
         encoded.remove_prefix(1);
     }

@@ -10,7 +10,7 @@
 namespace platform {
 
 class CharsetConverter {
-public:
+  public:
     // A converter for the iconv encoding name ("GBK", "BIG5", ...), or nothing when the
     // C library does not know the name or the encoding does not keep every ASCII byte as
     // it is both ways: statements are assembled from ASCII parts and converted pieces,
@@ -29,11 +29,11 @@ public:
     // As toUtf8, but a byte that does not decode shows as U+FFFD, for text to be shown.
     std::string toUtf8Shown(std::string_view encoded);
 
-private:
+  private:
     struct Descriptors;
     explicit CharsetConverter(std::unique_ptr<Descriptors> descriptors);
 
-    std::unique_ptr<Descriptors> descriptors_;
+    std::unique_ptr<Descriptors> FDescriptors;
 };
 
 } // namespace platform

@@ -72,15 +72,15 @@ class TPaneAccessible : public QAccessibleInterface, public QAccessibleTextInter
     }
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* start,
                              int* end) const override {
-        return clampedRange(FQtText->textBeforeOffset(offset, type, start, end), start, end);
+        return ClampedRange(FQtText->textBeforeOffset(offset, type, start, end), start, end);
     }
     QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* start,
                             int* end) const override {
-        return clampedRange(FQtText->textAfterOffset(offset, type, start, end), start, end);
+        return ClampedRange(FQtText->textAfterOffset(offset, type, start, end), start, end);
     }
     QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* start,
                          int* end) const override {
-        return clampedRange(FQtText->textAtOffset(offset, type, start, end), start, end);
+        return ClampedRange(FQtText->textAtOffset(offset, type, start, end), start, end);
     }
     int characterCount() const override { return FQtText->characterCount(); }
     QRect characterRect(int offset) const override { return FQtText->characterRect(offset); }
@@ -93,7 +93,7 @@ class TPaneAccessible : public QAccessibleInterface, public QAccessibleTextInter
   private:
     // A boundary's text (a line, a paragraph, or the whole text for no boundary) cut to
     // the limit, its end moved with it.
-    static QString clampedRange(const QString& text, int* start, int* end) {
+    static QString ClampedRange(const QString& text, int* start, int* end) {
         QString cut = clamped(text);
         if (cut.size() < text.size() && start != nullptr && end != nullptr)
             *end = *start + static_cast<int>(cut.size());

@@ -3,11 +3,13 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-QString ApplicationTitleFor(const QString& executablePath) {
+QString applicationTitleFor(const QString& executablePath) {
     QString name = QFileInfo(executablePath).fileName();
     name.truncate(name.indexOf(u'.') < 0 ? name.size() : name.indexOf(u'.'));
     if (name.isEmpty()) return name;
     return name.left(1).toUpper() + name.mid(1).toLower();
 }
 
-QString ApplicationTitle() { return ApplicationTitleFor(QCoreApplication::applicationFilePath()); }
+QString applicationTitle() {
+    return applicationTitleFor(QCoreApplication::applicationFilePath());
+}

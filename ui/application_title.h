@@ -6,7 +6,7 @@
 
 // The executable's file name without its folder, cut at its first dot, with the first
 // letter upper case and every later one lower case ("Navlook").
-QString ApplicationTitle();
+QString applicationTitle();
 
 // The same rule for a given file path.
-QString ApplicationTitleFor(const QString& executablePath);
+QString applicationTitleFor(const QString& executablePath);

@@ -7,9 +7,11 @@ namespace {
 std::exception_ptr keptError;
 } // namespace
 
-void KeepError(std::exception_ptr error) noexcept { keptError = std::move(error); }
+void keepError(std::exception_ptr error) noexcept {
+    keptError = std::move(error);
+}
 
-void RethrowKeptError() {
+void rethrowKeptError() {
     if (!keptError) return;
     std::exception_ptr error = std::exchange(keptError, nullptr);
     std::rethrow_exception(error);

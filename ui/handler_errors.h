@@ -11,19 +11,18 @@
 namespace handlers {
 
 // Keeps the error for the event dispatch; a later error replaces an earlier one.
-void KeepError(std::exception_ptr error) noexcept;
+void keepError(std::exception_ptr error) noexcept;
 
 // Rethrows the kept error, if any, and forgets it.
-void RethrowKeptError();
+void rethrowKeptError();
 
 // The slot to connect in place of handler: runs it and keeps what it throws.
-template <class Handler>
-auto Guarded(Handler handler) {
+template <class Handler> auto Guarded(Handler handler) {
     return [handler = std::move(handler)]() {
         try {
             handler();
         } catch (...) {
-            KeepError(std::current_exception());
+            keepError(std::current_exception());
         }
     };
 }

@@ -16,7 +16,7 @@ int titleBarWidth(const QString& title, const QFont& font) {
 }
 
 void showBox(QMessageBox::Icon icon, const QString& text, QWidget* parent) {
-    QMessageBox box(icon, ApplicationTitle(), text, QMessageBox::Ok, parent);
+    QMessageBox box(icon, applicationTitle(), text, QMessageBox::Ok, parent);
     // QMessageBox fixes its own size from its layout: a spacer across the whole grid is
     // what widens it.
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))

@@ -25,7 +25,7 @@ QRect availableAreaFor(const QWidget& window, QPoint designed) {
 // in place. Any other move or an activation ends the watch too, so that a window the
 // user has moved stays where they put it.
 class TFramedPlacement : public QObject {
-public:
+  public:
     TFramedPlacement(QWidget& window, QPoint designed) : QObject(&window), FDesigned(designed) {
         window.installEventFilter(this);
     }
@@ -35,15 +35,15 @@ public:
         if (event->type() == QEvent::Show) {
             FShown = true;
         } else if (event->type() == QEvent::Move && FShown) {
-            if (event->spontaneous()) place(window);
-            stopWatching(window);
+            if (event->spontaneous()) Place(window);
+            StopWatching(window);
         } else if (event->type() == QEvent::WindowActivate) {
-            stopWatching(window);
+            StopWatching(window);
         }
         return false;
     }
 
-    void place(QWidget& window) const {
+    void Place(QWidget& window) const {
         const QRect area = availableAreaFor(window, FDesigned);
         if (area.isEmpty()) return;
         QSize frame = window.frameGeometry().size();
@@ -51,12 +51,12 @@ public:
         // device-independent pixels are each rounded: allow for a pixel either way.
         const qreal scale = window.devicePixelRatioF();
         if (scale != std::floor(scale)) frame += QSize(2, 2);
-        const QPoint target = PlaceWithin(FDesigned, frame, area);
+        const QPoint target = placeWithin(FDesigned, frame, area);
         if (target != window.pos()) window.move(target);
     }
 
-private:
-    void stopWatching(QWidget& window) {
+  private:
+    void StopWatching(QWidget& window) {
         window.removeEventFilter(this);
         deleteLater();
     }
@@ -67,7 +67,7 @@ private:
 
 } // namespace
 
-QPoint PlaceWithin(QPoint designed, QSize frame, const QRect& area) {
+QPoint placeWithin(QPoint designed, QSize frame, const QRect& area) {
     return {placeAlong(designed.x(), frame.width(), area.left(), area.left() + area.width()),
             placeAlong(designed.y(), frame.height(), area.top(), area.top() + area.height())};
 }
@@ -75,5 +75,5 @@ QPoint PlaceWithin(QPoint designed, QSize frame, const QRect& area) {
 void PlaceAtDesignedPosition(QWidget& window, QPoint designed) {
     auto* placement = new TFramedPlacement(window, designed);
     window.move(designed);
-    placement->place(window); // with the frame as far as it is known yet
+    placement->Place(window); // with the frame as far as it is known yet
 }

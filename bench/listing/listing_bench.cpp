@@ -25,44 +25,48 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 volatile std::sig_atomic_t interrupted = 0;
-extern "C" void interrupt(int) { interrupted = 1; }
+extern "C" void interrupt(int) {
+    interrupted = 1;
+}
 
 double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-const char* const columns[] = {"time", "name", "url", "ip", "mac"};
+const char* const Columns[] = {"time", "name", "url", "ip", "mac"};
 
 std::string statementFor(long long rows) {
-    return "select time, name, url, ip, mac from ielog order by id limit " +
-           std::to_string(rows) + ";";
+    return "select time, name, url, ip, mac from ielog order by id limit " + std::to_string(rows) +
+           ";";
 }
 
-bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
+bool run(const std::string& command) {
+    return std::system(command.c_str()) == 0;
+}
 
 // A server of the benchmark's own, stopped whatever happens after it started.
 class PrivateServer {
-public:
+  public:
     bool start(long long rows) {
         char folder[] = "/tmp/navlook-bench-listing.XXXXXX";
         if (mkdtemp(folder) == nullptr) return false;
-        dir_ = std::string(folder) + "/db";
+        FDir = std::string(folder) + "/db";
         const std::string source = NAVLOOK_SOURCE_DIR;
-        if (!run("'" + source + "/tests/server/testdb' start '" + dir_ + "' '" + source +
+        if (!run("'" + source + "/tests/server/testdb' start '" + FDir + "' '" + source +
                  "/tests/server/fixture.sql' >/dev/null"))
             return false;
         return run("'" + source + "/scripts/generate-visits' '" + socket() + "' " +
                    std::to_string(rows));
     }
     ~PrivateServer() {
-        if (dir_.empty()) return;
-        run("'" NAVLOOK_SOURCE_DIR "/tests/server/testdb' stop '" + dir_ + "'");
-        rmdir(dir_.substr(0, dir_.rfind('/')).c_str());
+        if (FDir.empty()) return;
+        run("'" NAVLOOK_SOURCE_DIR "/tests/server/testdb' stop '" + FDir + "'");
+        rmdir(FDir.substr(0, FDir.rfind('/')).c_str());
     }
-    std::string socket() const { return dir_ + "/mysqld.sock"; }
+    std::string socket() const { return FDir + "/mysqld.sock"; }
 
-private:
-    std::string dir_;
+  private:
+    std::string FDir;
 };
 
 struct WalkTimes {
@@ -83,7 +87,8 @@ WalkTimes nextWalk(long long rows) {
     if (t.count != rows) return t;
     start = Clock::now();
     while (!session.Eof() && !interrupted) {
-        for (const char* column : columns) t.bytes += session.FieldByName(column).size();
+        for (const char* column : Columns)
+            t.bytes += session.FieldByName(column).size();
         ++t.rows;
         session.Next();
     }
@@ -150,8 +155,8 @@ bool parseSizes(const char* text, std::vector<long long>& sizes) {
 void printGrowth(const char* walk, const std::vector<long long>& sizes,
                  const std::vector<double>& milliseconds) {
     if (sizes.size() < 2) return;
-    std::printf("%s: %lld rows took %.2f times as long as %lld rows (%.0f times the rows)\n",
-                walk, sizes.back(), milliseconds.back() / milliseconds.front(), sizes.front(),
+    std::printf("%s: %lld rows took %.2f times as long as %lld rows (%.0f times the rows)\n", walk,
+                sizes.back(), milliseconds.back() / milliseconds.front(), sizes.front(),
                 static_cast<double>(sizes.back()) / static_cast<double>(sizes.front()));
 }
 
@@ -178,7 +183,8 @@ int main(int argc, char** argv) {
         }
     }
     long long largest = *std::max_element(sizes.begin(), sizes.end());
-    for (long long n : seekSizes) largest = std::max(largest, n);
+    for (long long n : seekSizes)
+        largest = std::max(largest, n);
 
     std::signal(SIGINT, interrupt);
     std::signal(SIGTERM, interrupt);

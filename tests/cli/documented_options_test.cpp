@@ -16,7 +16,7 @@
 
 namespace {
 
-using TNames = std::set<std::string>;
+using Names = std::set<std::string>;
 
 std::string sourceFile(const std::string& path) {
     const char* dir = std::getenv("NAVLOOK_SOURCE_DIR");
@@ -28,8 +28,8 @@ std::string sourceFile(const std::string& path) {
 }
 
 // Group 1 of each match of pattern in text.
-TNames matches(const std::string& text, const std::string& pattern) {
-    TNames names;
+Names matches(const std::string& text, const std::string& pattern) {
+    Names names;
     const std::regex re(pattern, std::regex::multiline);
     for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
          ++it)
@@ -38,8 +38,8 @@ TNames matches(const std::string& text, const std::string& pattern) {
 }
 
 // Group 1 of each match of pattern in the lines of text that start with prefix.
-TNames matchesInLines(const std::string& text, const std::string& prefix,
-                      const std::string& pattern) {
+Names matchesInLines(const std::string& text, const std::string& prefix,
+                     const std::string& pattern) {
     std::istringstream lines(text);
     std::string kept;
     for (std::string line; std::getline(lines, line);)
@@ -57,27 +57,27 @@ std::string section(const std::string& text, const std::string& from, const std:
     return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-TNames tableKeys() {
-    TNames keys;
+Names tableKeys() {
+    Names keys;
     for (const TConnectionSetting& setting : connectionSettingsTable())
         if (!setting.key.empty()) keys.insert(std::string(setting.key));
     return keys;
 }
 
-TNames optionNames() {
+Names optionNames() {
     const std::vector<std::string> names = searchOptionNames();
-    return TNames(names.begin(), names.end());
+    return Names(names.begin(), names.end());
 }
 
-TNames longOptionNames() {
-    TNames names;
+Names longOptionNames() {
+    Names names;
     for (const std::string& name : optionNames())
         if (name.starts_with("--")) names.insert(name);
     return names;
 }
 
-TNames optionFileKeys() {
-    TNames keys;
+Names optionFileKeys() {
+    Names keys;
     for (const TConnectionSetting& setting : connectionSettingsTable())
         if (!setting.optionFileKey.empty()) keys.insert(std::string(setting.optionFileKey));
     return keys;
@@ -94,7 +94,7 @@ TEST(DocumentedOptions, TheManPageDescribesEachOptionAndKey) {
     const std::string files = section(page, "# FILES", "What comes from where");
     EXPECT_EQ(matches(section(files, "_~/.config", "_/etc"), R"(\b_([a-z][a-z_]*)_\b)"),
               tableKeys());
-    TNames named = matches(section(files, "_/etc", "What comes"), R"(\*([a-z][a-z-]*)\*)");
+    Names named = matches(section(files, "_/etc", "What comes"), R"(\*([a-z][a-z-]*)\*)");
     named.erase("navlook-search");
     EXPECT_EQ(named, optionFileKeys());
 }

@@ -27,7 +27,7 @@ using testsupport::testServer;
 
 namespace {
 
-struct TRun {
+struct ProgramOutput {
     int status = -1;
     std::string out;
     std::string err;
@@ -41,7 +41,7 @@ std::string readFile(const std::string& path) {
 }
 
 class NavlookSearch : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         char dir[] = "/tmp/navlook-cli-XXXXXX";
         ASSERT_NE(mkdtemp(dir), nullptr);
@@ -57,8 +57,8 @@ protected:
 
     // Runs the program with stdin as input. With merged, standard error goes into the
     // same file as standard output, to show how the two interleave.
-    static TRun run(const std::vector<std::string>& args, const std::string& input = "",
-                    bool merged = false) {
+    static ProgramOutput run(const std::vector<std::string>& args, const std::string& input = "",
+                             bool merged = false) {
         const char* binDir = std::getenv("NAVLOOK_BIN_DIR");
         EXPECT_NE(binDir, nullptr);
         const std::string program = std::string(binDir ? binDir : ".") + "/navlook-search";
@@ -73,37 +73,41 @@ protected:
         if (merged)
             posix_spawn_file_actions_adddup2(&files, 1, 2);
         else
-            posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                             0600);
 
         std::vector<std::string> argStrings{program};
         argStrings.insert(argStrings.end(), args.begin(), args.end());
         std::vector<char*> argv;
-        for (std::string& a : argStrings) argv.push_back(a.data());
+        for (std::string& a : argStrings)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
 
         // No settings of the user's, no desktop keyring: the program's own defaults.
         std::vector<std::string> envStrings;
         for (char** e = environ; *e != nullptr; ++e) {
             const std::string entry = *e;
-            if (entry.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) != 0 && entry.rfind("XDG_CONFIG_HOME=", 0) != 0 &&
-                entry.rfind("HOME=", 0) != 0 &&
+            if (entry.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) != 0 &&
+                entry.rfind("XDG_CONFIG_HOME=", 0) != 0 && entry.rfind("HOME=", 0) != 0 &&
                 !(WithoutSocketVariable && entry.rfind("MYSQL_UNIX_PORT=", 0) == 0))
                 envStrings.push_back(entry);
         }
         envStrings.push_back("XDG_CONFIG_HOME=" + Dir);
         envStrings.push_back("HOME=" + Dir);
         std::vector<char*> envp;
-        for (std::string& e : envStrings) envp.push_back(e.data());
+        for (std::string& e : envStrings)
+            envp.push_back(e.data());
         envp.push_back(nullptr);
 
-        TRun result;
+        ProgramOutput result;
         pid_t pid;
         // In a session of its own the program has no terminal: -p never waits on the
         // one the tests were started from.
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-        int spawned = posix_spawn(&pid, program.c_str(), &files, &attributes, argv.data(), envp.data());
+        int spawned =
+            posix_spawn(&pid, program.c_str(), &files, &attributes, argv.data(), envp.data());
         posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&files);
         EXPECT_EQ(spawned, 0) << program;
@@ -139,7 +143,7 @@ const std::string ThreeRows =
     "日期：2007-03-16 08:15:30 - 机器名：PC-A02 - 网址：http://news.example.org/today\n"
     "日期：2007-03-17 12:00:00 - 机器名：PC-A01 - 网址：http://www.example.com/about\n";
 
-struct TCliCase {
+struct CliCase {
     const char* label;
     std::vector<std::string> args;
     std::string input;
@@ -148,36 +152,60 @@ struct TCliCase {
     std::string err;
 };
 
-const std::vector<TCliCase>& cliCases() {
-    static const std::vector<TCliCase> cases = {
-        {"rows found", login({"--name", "LAB"}), Password, 0, "连接成功\n查询结果：1 条\n" + LabLine, ""},
+const std::vector<CliCase>& cliCases() {
+    static const std::vector<CliCase> cases = {
+        {"rows found", login({"--name", "LAB"}), Password, 0,
+         "连接成功\n查询结果：1 条\n" + LabLine, ""},
         {"empty result", login({"--name", "no such machine", "--rows", "5"}), Password, 0,
          "连接成功\n查询结果：0 条\n", ""},
         {"row limit, option=value form", login({"--name=PC-A", "--rows=2"}), Password, 0,
          "连接成功\n查询结果：3 条\n" + ThreeRows.substr(0, ThreeRows.rfind("日期")), ""},
         {"password line ending in CRLF", login({"--name", "LAB"}), "navlook-test\r\nmore\n", 0,
          "连接成功\n查询结果：1 条\n" + LabLine, ""},
-        {"host and user from the defaults", {"--password-stdin", "--name", "LAB"}, Password, 0,
-         "连接成功\n查询结果：1 条\n" + LabLine, ""},
+        {"host and user from the defaults",
+         {"--password-stdin", "--name", "LAB"},
+         Password,
+         0,
+         "连接成功\n查询结果：1 条\n" + LabLine,
+         ""},
         {"advanced lines",
-         login({"--advanced", "--ip", "192.168.2", "--mac", "EE", "--time", ">20070317000000"}), Password, 0,
-         "连接成功\n查询结果：1 条\n日期：2007-03-17 10:30:00 - 机器名：LAB-7 - IP地址：192.168.2.7 - "
+         login({"--advanced", "--ip", "192.168.2", "--mac", "EE", "--time", ">20070317000000"}),
+         Password, 0,
+         "连接成功\n查询结果：1 条\n日期：2007-03-17 10:30:00 - 机器名：LAB-7 - "
+         "IP地址：192.168.2.7 - "
          "MAC地址：AA-BB-CC-DD-EE-07 - 网址：https://example.net/search?q=100%25\n",
          ""},
-        {"login refused", login({"--name", "LAB"}), "wrong\n", 1, "连接失败\n查询结果：-1 条\n", ""},
-        {"no password given: the empty default, and the ways to give one", {"--name", "LAB"}, "", 1,
+        {"login refused", login({"--name", "LAB"}), "wrong\n", 1, "连接失败\n查询结果：-1 条\n",
+         ""},
+        {"no password given: the empty default, and the ways to give one",
+         {"--name", "LAB"},
+         "",
+         1,
          "连接失败\n查询结果：-1 条\n",
-         "navlook-search: no password for orv: no keyring item (or no keyring reachable) and none in "
+         "navlook-search: no password for orv: no keyring item (or no keyring reachable) and none "
+         "in "
          "an option file; trying an empty one. Give one with -p, --password-stdin, a keyring item "
-         "(secret-tool store --label=NAVLOOK service navlook user orv) or password= in ~/.my.cnf\n"},
+         "(secret-tool store --label=NAVLOOK service navlook user orv) or password= in "
+         "~/.my.cnf\n"},
         {"statement refused: count -1",
-         {"--user", "navlook_one_column", "--password-stdin"}, "one-column\n", 1,
-         "连接成功\n查询结果：-1 条\n", ""},
-        {"client library file missing", login({"--library", "/nonexistent/libmariadb.so.3"}), Password, 1,
-         "连接失败\n查询结果：-1 条\n", ""},
-        {"unknown option", {"--bogus=x"}, "", 2, "",
+         {"--user", "navlook_one_column", "--password-stdin"},
+         "one-column\n",
+         1,
+         "连接成功\n查询结果：-1 条\n",
+         ""},
+        {"client library file missing", login({"--library", "/nonexistent/libmariadb.so.3"}),
+         Password, 1, "连接失败\n查询结果：-1 条\n", ""},
+        {"unknown option",
+         {"--bogus=x"},
+         "",
+         2,
+         "",
          "navlook-search: unknown option --bogus\nTry 'navlook-search --help'.\n"},
-        {"option without its value", {"--name"}, "", 2, "",
+        {"option without its value",
+         {"--name"},
+         "",
+         2,
+         "",
          "navlook-search: option --name needs a value\nTry 'navlook-search --help'.\n"},
         {"version", {"--version"}, "", 0, "navlook-search " NAVLOOK_VERSION "\n", ""},
     };
@@ -187,8 +215,8 @@ const std::vector<TCliCase>& cliCases() {
 } // namespace
 
 TEST_F(NavlookSearch, OutputErrorsAndExitStatus) {
-    for (const TCliCase& c : cliCases()) {
-        const TRun r = run(c.args, c.input);
+    for (const CliCase& c : cliCases()) {
+        const ProgramOutput r = run(c.args, c.input);
         EXPECT_EQ(r.status, c.status) << c.label;
         EXPECT_EQ(r.out, c.out) << c.label;
         EXPECT_EQ(r.err, c.err) << c.label;
@@ -196,13 +224,14 @@ TEST_F(NavlookSearch, OutputErrorsAndExitStatus) {
 }
 
 TEST_F(NavlookSearch, NoticesInterleaveWithTheRecordsInTheSearchsOrder) {
-    EXPECT_EQ(run(login({"--format", "tsv", "--name", "LAB", "--rows", "0", "--time", ">2009"}), Password,
-                  true)
-                  .out,
-              "navlook-search: warning: --time '>2009': the server reads 4 digits as no time at all: it "
-              "may match every row or none; write 14 digits (YYYYMMDDhhmmss) or 8 (YYYYMMDD)\n"
-              "连接成功\n查询结果：1 条\ntime\tname\turl\n"
-              "navlook-search: listed 0 of 1 rows (the row limit); --rows all lists every one\n");
+    EXPECT_EQ(
+        run(login({"--format", "tsv", "--name", "LAB", "--rows", "0", "--time", ">2009"}), Password,
+            true)
+            .out,
+        "navlook-search: warning: --time '>2009': the server reads 4 digits as no time at all: it "
+        "may match every row or none; write 14 digits (YYYYMMDDhhmmss) or 8 (YYYYMMDD)\n"
+        "连接成功\n查询结果：1 条\ntime\tname\turl\n"
+        "navlook-search: listed 0 of 1 rows (the row limit); --rows all lists every one\n");
 }
 
 // In a legacy character set a filter counts what the server itself holds, or -1: never
@@ -211,34 +240,58 @@ TEST_F(NavlookSearch, NoticesInterleaveWithTheRecordsInTheSearchsOrder) {
 TEST_F(NavlookSearch, ALegacyCharsetCountsWhatTheServerHoldsOrNothing) {
     adminSql("INSERT INTO ie.ielog (time, name, url) VALUES ('2007-03-21 00:00:00', 'PC-¥1', ''),"
              " ('2007-03-21 00:00:00', '端末-１', '');");
-    struct TCase {
+    struct Case {
         const char* name;
         std::vector<std::string> outs; // the count lines that hold
     };
-    const std::vector<TCase> cases = {
-        {"¥1", {"查询结果：" + std::to_string(adminCount("SELECT COUNT(*) FROM ie.ielog WHERE name LIKE '%¥1%'")) + " 条",
-                "查询结果：-1 条"}},
+    const std::vector<Case> cases = {
+        {"¥1",
+         {"查询结果：" +
+              std::to_string(adminCount("SELECT COUNT(*) FROM ie.ielog WHERE name LIKE '%¥1%'")) +
+              " 条",
+          "查询结果：-1 条"}},
         {"端末", {"查询结果：1 条"}},
     };
-    for (const TCase& c : cases) {
-        const TRun r = run(login({"--charset", "cp932", "--name", c.name}), Password);
+    for (const Case& c : cases) {
+        const ProgramOutput r = run(login({"--charset", "cp932", "--name", c.name}), Password);
         const std::string countLine = r.out.substr(0, r.out.find('\n', r.out.find('\n') + 1));
-        EXPECT_NE(std::find(c.outs.begin(), c.outs.end(), countLine.substr(countLine.find('\n') + 1)),
-                  c.outs.end())
+        EXPECT_NE(
+            std::find(c.outs.begin(), c.outs.end(), countLine.substr(countLine.find('\n') + 1)),
+            c.outs.end())
             << c.name << ": " << r.out;
     }
     adminSql("DELETE FROM ie.ielog WHERE time = '2007-03-21 00:00:00';");
 }
 
 TEST_F(NavlookSearch, HelpNamesEveryOptionAndTheExitStatus) {
-    const TRun r = run({"--help"});
+    const ProgramOutput r = run({"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    for (const char* option : {"--host", "--user", "--password-stdin", "--rows", "--time", "--name", "--url",
-                               "--ip", "--mac", "--advanced", "--port", "--socket", "--connect-timeout",
-                               "--read-timeout", "--tls", "--tls-ca", "--server-public-key", "--charset",
-                               "--format", "--verbose",
-                               "--library", "--help", "--version", "U+FFFD", "Exit status"})
+    for (const char* option : {"--host",
+                               "--user",
+                               "--password-stdin",
+                               "--rows",
+                               "--time",
+                               "--name",
+                               "--url",
+                               "--ip",
+                               "--mac",
+                               "--advanced",
+                               "--port",
+                               "--socket",
+                               "--connect-timeout",
+                               "--read-timeout",
+                               "--tls",
+                               "--tls-ca",
+                               "--server-public-key",
+                               "--charset",
+                               "--format",
+                               "--verbose",
+                               "--library",
+                               "--help",
+                               "--version",
+                               "U+FFFD",
+                               "Exit status"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
@@ -248,19 +301,21 @@ TEST_F(NavlookSearch, ListsEveryRowOfALongResult) {
     adminSql(removeRows +
              "insert into ie.ielog (time, name, url, ip, mac) select '1998-08-08 08:08:08', "
              "concat('CLI-', seq), repeat('u', 200), '10.1.1.1', '00-00' from ie.seq_1_to_30000;");
-    const TRun r = run(login({"--time", "<19990101000000", "--rows", "30000"}), Password);
+    const ProgramOutput r = run(login({"--time", "<19990101000000", "--rows", "30000"}), Password);
     adminSql(removeRows);
     EXPECT_EQ(r.status, 0);
     ASSERT_EQ(r.out.rfind("连接成功\n查询结果：30000 条\n", 0), 0u);
     std::size_t lines = 0;
-    for (char c : r.out) lines += c == '\n';
+    for (char c : r.out)
+        lines += c == '\n';
     EXPECT_EQ(lines, 30002u);
-    EXPECT_NE(r.out.find("机器名：CLI-30000 - 网址：" + std::string(200, 'u') + "\n"), std::string::npos);
+    EXPECT_NE(r.out.find("机器名：CLI-30000 - 网址：" + std::string(200, 'u') + "\n"),
+              std::string::npos);
 }
 
 TEST_F(NavlookSearch, LinesThatCannotBeWrittenAreNoResult) {
     Output = "/dev/full";
-    const TRun r = run(login({"--name", "LAB"}), Password);
+    const ProgramOutput r = run(login({"--name", "LAB"}), Password);
     Output.clear();
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "navlook-search: cannot write standard output\n");
@@ -268,9 +323,11 @@ TEST_F(NavlookSearch, LinesThatCannotBeWrittenAreNoResult) {
 
 TEST_F(NavlookSearch, HostAndUserFromTheSettingsFile) {
     std::system(("mkdir -p '" + Dir + "/navlook'").c_str());
-    std::ofstream(Dir + "/navlook/navlook.conf") << "[connection]\nhost=localhost\nuser=navlook_one_column\n";
-    const TRun fromSettings = run({"--password-stdin"}, "one-column\n");
-    const TRun commandLineFirst = run({"--user", "orv", "--password-stdin", "--name", "LAB"}, Password);
+    std::ofstream(Dir + "/navlook/navlook.conf")
+        << "[connection]\nhost=localhost\nuser=navlook_one_column\n";
+    const ProgramOutput fromSettings = run({"--password-stdin"}, "one-column\n");
+    const ProgramOutput commandLineFirst =
+        run({"--user", "orv", "--password-stdin", "--name", "LAB"}, Password);
     std::remove((Dir + "/navlook/navlook.conf").c_str());
     // That user may log in but not read the rows: the refused statement shows who it was.
     EXPECT_EQ(fromSettings.out, "连接成功\n查询结果：-1 条\n");
@@ -282,19 +339,20 @@ namespace {
 
 // The server's count of SELECT statements and of connections, read through a SHOW that
 // counts as neither select.
-struct TServerCounts {
+struct ServerCounts {
     long long selects = 0;
     long long connections = 0;
-    bool operator==(const TServerCounts&) const = default;
+    bool operator==(const ServerCounts&) const = default;
 };
 
-TServerCounts serverCounts() {
+ServerCounts serverCounts() {
     std::istringstream status(
         adminSql("SHOW GLOBAL STATUS WHERE Variable_name IN ('Com_select', 'Connections');"));
-    TServerCounts counts;
+    ServerCounts counts;
     std::string name;
     long long value = 0;
-    while (status >> name >> value) (name == "Com_select" ? counts.selects : counts.connections) = value;
+    while (status >> name >> value)
+        (name == "Com_select" ? counts.selects : counts.connections) = value;
     return counts;
 }
 
@@ -306,8 +364,8 @@ const std::string Refused =
     Usage;
 
 // Bad usage: refused before anything reaches the server, with nothing on standard output.
-const std::vector<TCliCase>& badUsageCases() {
-    static const std::vector<TCliCase> cases = {
+const std::vector<CliCase>& badUsageCases() {
+    static const std::vector<CliCase> cases = {
         {"row limit of letters", login({"--rows", "abc"}), Password, 2, "",
          "navlook-search: option --rows takes a whole number from 0, or all, not 'abc'\n" + Usage},
         {"row limit with a trailing blank", login({"--rows", "2 "}), Password, 2, "",
@@ -315,7 +373,8 @@ const std::vector<TCliCase>& badUsageCases() {
         {"negative row limit", login({"--rows=-1"}), Password, 2, "",
          "navlook-search: option --rows takes a whole number from 0, or all, not '-1'\n" + Usage},
         {"malformed time filter", login({"--time", ">2007-03-15"}), Password, 2, "",
-         "navlook-search: option --time takes >DIGITS, <DIGITS or =TEXT, not '>2007-03-15'\n" + Usage},
+         "navlook-search: option --time takes >DIGITS, <DIGITS or =TEXT, not '>2007-03-15'\n" +
+             Usage},
         {"a value taken from the next option", login({"--name", "--advanced"}), Password, 2, "",
          "navlook-search: option --name needs a value, and '--advanced' is an option (write "
          "--name=--advanced for a value that starts with -)\n" +
@@ -326,7 +385,12 @@ const std::vector<TCliCase>& badUsageCases() {
         {"--password SECRET", {"--password", "SECRET"}, "", 2, "", Refused},
         {"-P of letters", login({"-P", "x"}), Password, 2, "",
          "navlook-search: option -P takes a port from 1 to 65535, not 'x'\n" + Usage},
-        {"-h without its value", {"-h"}, "", 2, "", "navlook-search: option -h needs a value\n" + Usage},
+        {"-h without its value",
+         {"-h"},
+         "",
+         2,
+         "",
+         "navlook-search: option -h needs a value\n" + Usage},
         {"unknown short option", {"-x"}, "", 2, "", "navlook-search: unknown option -x\n" + Usage},
         {"tls mode", login({"--tls", "on"}), Password, 2, "",
          "navlook-search: option --tls takes one of disabled, preferred, required, verify-ca, "
@@ -334,30 +398,41 @@ const std::vector<TCliCase>& badUsageCases() {
              Usage},
         {"missing option file", login({"--defaults-file=/nonexistent/my.cnf"}), Password, 2, "",
          "navlook-search: cannot read the option file /nonexistent/my.cnf\n"},
-        {"-p without a terminal", {"-p", "--name", "LAB"}, "", 2, "",
+        {"-p without a terminal",
+         {"-p", "--name", "LAB"},
+         "",
+         2,
+         "",
          "navlook-search: -p asks on a terminal, and there is none; use --password-stdin\n"},
     };
     return cases;
 }
 
 // The options that change what a search gives, as a script reads it.
-const std::vector<TCliCase>& searchOptionCases() {
-    static const std::vector<TCliCase> cases = {
-        {"short options", {"-h", "localhost", "-uorv", "--password-stdin", "--name", "LAB"}, Password, 0,
-         "连接成功\n查询结果：1 条\n" + LabLine, ""},
+const std::vector<CliCase>& searchOptionCases() {
+    static const std::vector<CliCase> cases = {
+        {"short options",
+         {"-h", "localhost", "-uorv", "--password-stdin", "--name", "LAB"},
+         Password,
+         0,
+         "连接成功\n查询结果：1 条\n" + LabLine,
+         ""},
         {"--rows all", login({"--rows", "all", "--name", "PC-A"}), Password, 0,
          "连接成功\n查询结果：3 条\n" + ThreeRows, ""},
         {"--ip implies --advanced", login({"--ip", "192.168.2"}), Password, 0,
-         "连接成功\n查询结果：1 条\n日期：2007-03-17 10:30:00 - 机器名：LAB-7 - IP地址：192.168.2.7 - "
+         "连接成功\n查询结果：1 条\n日期：2007-03-17 10:30:00 - 机器名：LAB-7 - "
+         "IP地址：192.168.2.7 - "
          "MAC地址：AA-BB-CC-DD-EE-07 - 网址：https://example.net/search?q=100%25\n",
          ""},
-        {"a listing cut short says so", login({"--format", "csv", "--name", "PC-A", "--rows", "1"}), Password,
-         0, "time,name,url\r\n2007-03-15 23:00:00,PC-A01,http://www.example.com/index.html\r\n",
+        {"a listing cut short says so", login({"--format", "csv", "--name", "PC-A", "--rows", "1"}),
+         Password, 0,
+         "time,name,url\r\n2007-03-15 23:00:00,PC-A01,http://www.example.com/index.html\r\n",
          "连接成功\n查询结果：3 条\n"
          "navlook-search: listed 1 of 3 rows (the row limit); --rows all lists every one\n"},
         {"-q and -N", login({"-qN", "--format", "tsv", "--name", "LAB"}), Password, 0,
          "2007-03-17 10:30:00\tLAB-7\thttps://example.net/search?q=100%25\n", ""},
-        {"-q keeps errors", login({"-q", "--format", "tsv", "--name", "LAB"}), "wrong\n", 1, "", ""},
+        {"-q keeps errors", login({"-q", "--format", "tsv", "--name", "LAB"}), "wrong\n", 1, "",
+         ""},
         {"-V", {"-V"}, "", 0, "navlook-search " NAVLOOK_VERSION "\n", ""},
     };
     return cases;
@@ -366,9 +441,9 @@ const std::vector<TCliCase>& searchOptionCases() {
 } // namespace
 
 TEST_F(NavlookSearch, BadUsageReachesNoServerAndRepeatsNoPassword) {
-    for (const TCliCase& c : badUsageCases()) {
-        TRun r;
-        TServerCounts before, after;
+    for (const CliCase& c : badUsageCases()) {
+        ProgramOutput r;
+        ServerCounts before, after;
         // The reading of the counts connects once itself. The server may take a connection
         // of its own now and then: a program that connects does so every time.
         for (int attempt = 0; attempt < 3; ++attempt) {
@@ -387,8 +462,8 @@ TEST_F(NavlookSearch, BadUsageReachesNoServerAndRepeatsNoPassword) {
 }
 
 TEST_F(NavlookSearch, SearchOptionsAsAScriptReadsThem) {
-    for (const TCliCase& c : searchOptionCases()) {
-        const TRun r = run(c.args, c.input);
+    for (const CliCase& c : searchOptionCases()) {
+        const ProgramOutput r = run(c.args, c.input);
         EXPECT_EQ(r.status, c.status) << c.label;
         EXPECT_EQ(r.out, c.out) << c.label;
         EXPECT_EQ(r.err, c.err) << c.label;
@@ -407,20 +482,22 @@ void writeFile(const std::string& path, const std::string& text, mode_t mode = 0
 TEST_F(NavlookSearch, OptionFilesAsTheMysqlClientReadsThem) {
     const std::string myCnf = Dir + "/.my.cnf", other = Dir + "/other.cnf";
     const std::string settings = Dir + "/navlook/navlook.conf";
-    const std::string login = "[client]\nhost = localhost\nuser = orv\npassword = \"navlook-test\"\n"
-                              "socket = " +
-                              testServer().socket + "\n[mysqld]\nuser = nobody\n";
+    const std::string login =
+        "[client]\nhost = localhost\nuser = orv\npassword = \"navlook-test\"\n"
+        "socket = " +
+        testServer().socket + "\n[mysqld]\nuser = nobody\n";
     const std::string labRow = "连接成功\n查询结果：1 条\n" + LabLine;
     const std::string refused = "连接失败\n查询结果：-1 条\n";
     const std::string noPassword =
-        "navlook-search: no password for orv: no keyring item (or no keyring reachable) and none in "
+        "navlook-search: no password for orv: no keyring item (or no keyring reachable) and none "
+        "in "
         "an option file; trying an empty one. Give one with -p, --password-stdin, a keyring item "
         "(secret-tool store --label=NAVLOOK service navlook user orv) or password= in ~/.my.cnf\n";
 
     // Host, user, password and socket from ~/.my.cnf, with no environment to beat them.
     writeFile(myCnf, login);
     WithoutSocketVariable = true;
-    TRun r = run({"--name", "LAB"});
+    ProgramOutput r = run({"--name", "LAB"});
     EXPECT_EQ(std::make_tuple(r.status, r.out, r.err), std::make_tuple(0, labRow, std::string()));
 
     // A file that anyone may write is no one's word.
@@ -428,7 +505,8 @@ TEST_F(NavlookSearch, OptionFilesAsTheMysqlClientReadsThem) {
     r = run({"--name", "LAB", "--connect-timeout", "2"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, refused);
-    EXPECT_EQ(r.err, "navlook-search: option file " + myCnf + " is world-writable; ignored\n" + noPassword);
+    EXPECT_EQ(r.err, "navlook-search: option file " + myCnf + " is world-writable; ignored\n" +
+                         noPassword);
     WithoutSocketVariable = false;
     writeFile(myCnf, login);
 
@@ -449,7 +527,8 @@ TEST_F(NavlookSearch, OptionFilesAsTheMysqlClientReadsThem) {
     r = run({"--password-stdin", "--name", "LAB"}, Password);
     EXPECT_EQ(std::make_tuple(r.status, r.out, r.err), std::make_tuple(0, labRow, std::string()));
     r = run({"-u", "navlook_one_column", "--password-stdin"}, "one-column\n");
-    EXPECT_EQ(std::make_tuple(r.status, r.out), std::make_tuple(1, std::string("连接成功\n查询结果：-1 条\n")));
+    EXPECT_EQ(std::make_tuple(r.status, r.out),
+              std::make_tuple(1, std::string("连接成功\n查询结果：-1 条\n")));
 
     std::remove(settings.c_str());
     std::remove(myCnf.c_str());

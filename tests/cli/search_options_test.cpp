@@ -24,15 +24,17 @@ const std::string Refused =
     "a password on the command line is refused, as every user can read it in the process list; "
     "use -p alone to be asked for it, --password-stdin, the keyring or an option file";
 
-struct TParseCase {
+struct ParseCase {
     std::vector<std::string> args;
     std::string error; // empty: parses
     void (*check)(const TSearchOptions&);
 };
 
-const std::vector<TParseCase>& parseCases() {
-    static const std::vector<TParseCase> cases = {
-        {{}, "", [](const TSearchOptions& o) {
+const std::vector<ParseCase>& parseCases() {
+    static const std::vector<ParseCase> cases = {
+        {{},
+         "",
+         [](const TSearchOptions& o) {
              EXPECT_EQ(o.request.RowLimitText, "1000");
              EXPECT_EQ(o.passwordSource, TPasswordSource::settings);
              EXPECT_FALSE(o.request.Advanced || o.quiet || o.skipColumnNames || o.noDefaults);
@@ -41,24 +43,30 @@ const std::vector<TParseCase>& parseCases() {
                            o.request.IpFilter + o.request.MacFilter + o.libraryFile,
                        "");
          }},
-        {{"--host", "db.local", "--user", "reader", "--password-stdin"}, "", [](const TSearchOptions& o) {
+        {{"--host", "db.local", "--user", "reader", "--password-stdin"},
+         "",
+         [](const TSearchOptions& o) {
              EXPECT_EQ(flagTexts(o), "--host=db.local --user=reader ");
              EXPECT_EQ(o.passwordSource, TPasswordSource::standardInput);
          }},
-        {{"-hdb.local", "-u", "reader", "-P3307", "-S", "/s", "-p", "-qN", "-V"}, "",
+        {{"-hdb.local", "-u", "reader", "-P3307", "-S", "/s", "-p", "-qN", "-V"},
+         "",
          [](const TSearchOptions& o) {
              EXPECT_EQ(flagTexts(o), "--host=db.local --user=reader --port=3307 --socket=/s ");
              EXPECT_EQ(o.passwordSource, TPasswordSource::prompt);
              EXPECT_TRUE(o.quiet && o.skipColumnNames && o.showVersion);
          }},
-        {{"--password", "--no-defaults", "--defaults-file=/x.cnf", "-?"}, "", [](const TSearchOptions& o) {
+        {{"--password", "--no-defaults", "--defaults-file=/x.cnf", "-?"},
+         "",
+         [](const TSearchOptions& o) {
              EXPECT_EQ(o.passwordSource, TPasswordSource::prompt);
              EXPECT_TRUE(o.noDefaults && o.showHelp);
              EXPECT_EQ(o.defaultsFile, "/x.cnf");
          }},
-        {{"--rows", " 12", "--time", ">20070315000000", "--name", "PC A", "--url", "x", "--ip", "1.",
-          "--mac", "00-", "--library", "/x/lib.so"},
-         "", [](const TSearchOptions& o) {
+        {{"--rows", " 12", "--time", ">20070315000000", "--name", "PC A", "--url", "x", "--ip",
+          "1.", "--mac", "00-", "--library", "/x/lib.so"},
+         "",
+         [](const TSearchOptions& o) {
              EXPECT_EQ(o.request.RowLimitText, " 12"); // passed on as typed
              EXPECT_EQ(o.request.TimeFilter, ">20070315000000");
              EXPECT_TRUE(o.warnings.empty());
@@ -69,12 +77,16 @@ const std::vector<TParseCase>& parseCases() {
              EXPECT_TRUE(o.request.Advanced); // --ip and --mac imply it
              EXPECT_EQ(o.libraryFile, "/x/lib.so");
          }},
-        {{"--name=a=b", "--rows=all", "--host=", "--time="}, "", [](const TSearchOptions& o) {
+        {{"--name=a=b", "--rows=all", "--host=", "--time="},
+         "",
+         [](const TSearchOptions& o) {
              EXPECT_EQ(o.request.NameFilter, "a=b");
              EXPECT_EQ(o.request.RowLimitText, "2147483647");
              EXPECT_EQ(flagTexts(o), "--host= ");
          }},
-        {{"--name=--advanced", "--url=-"}, "", [](const TSearchOptions& o) {
+        {{"--name=--advanced", "--url=-"},
+         "",
+         [](const TSearchOptions& o) {
              // After an equals sign a value is any text, even one that looks like an option.
              EXPECT_EQ(o.request.NameFilter, "--advanced");
              EXPECT_EQ(o.request.UrlFilter, "-");
@@ -88,20 +100,31 @@ const std::vector<TParseCase>& parseCases() {
          "option -h needs a value, and '-u' is an option (write --host=-u for a value that starts "
          "with -)",
          nullptr},
-        {{"--time", ">2009"}, "", [](const TSearchOptions& o) {
+        {{"--time", ">2009"},
+         "",
+         [](const TSearchOptions& o) {
              ASSERT_EQ(o.warnings.size(), 1u);
-             EXPECT_EQ(o.warnings[0], "--time '>2009': the server reads 4 digits as no time at all: it "
-                                      "may match every row or none; write 14 digits (YYYYMMDDhhmmss) "
-                                      "or 8 (YYYYMMDD)");
+             EXPECT_EQ(o.warnings[0],
+                       "--time '>2009': the server reads 4 digits as no time at all: it "
+                       "may match every row or none; write 14 digits (YYYYMMDDhhmmss) "
+                       "or 8 (YYYYMMDD)");
          }},
-        {{"--time", ">200703"}, "", [](const TSearchOptions& o) {
+        {{"--time", ">200703"},
+         "",
+         [](const TSearchOptions& o) {
              ASSERT_EQ(o.warnings.size(), 1u);
              EXPECT_NE(o.warnings[0].find("6 digits as YYMMDD, 2020-07-03"), std::string::npos)
                  << o.warnings[0];
          }},
-        {{"--time", "<20080101"}, "", [](const TSearchOptions& o) { EXPECT_TRUE(o.warnings.empty()); }},
-        {{"--time", "=2007-03"}, "", [](const TSearchOptions& o) { EXPECT_TRUE(o.warnings.empty()); }},
-        {{"--name", "a", "--name", "b"}, "", [](const TSearchOptions& o) { EXPECT_EQ(o.request.NameFilter, "b"); }},
+        {{"--time", "<20080101"},
+         "",
+         [](const TSearchOptions& o) { EXPECT_TRUE(o.warnings.empty()); }},
+        {{"--time", "=2007-03"},
+         "",
+         [](const TSearchOptions& o) { EXPECT_TRUE(o.warnings.empty()); }},
+        {{"--name", "a", "--name", "b"},
+         "",
+         [](const TSearchOptions& o) { EXPECT_EQ(o.request.NameFilter, "b"); }},
         {{"--help"}, "", [](const TSearchOptions& o) { EXPECT_TRUE(o.showHelp); }},
         {{"--version"}, "", [](const TSearchOptions& o) { EXPECT_TRUE(o.showVersion); }},
         {{"--password", "secret"}, Refused, nullptr},
@@ -113,15 +136,19 @@ const std::vector<TParseCase>& parseCases() {
         {{"-h"}, "option -h needs a value", nullptr},
         {{"PC-A"}, "unexpected argument 'PC-A'", nullptr},
         {{"--rows"}, "option --rows needs a value", nullptr},
-        {{"--rows", "abc"}, "option --rows takes a whole number from 0, or all, not 'abc'", nullptr},
+        {{"--rows", "abc"},
+         "option --rows takes a whole number from 0, or all, not 'abc'",
+         nullptr},
         {{"--rows=2 "}, "option --rows takes a whole number from 0, or all, not '2 '", nullptr},
         {{"--rows=-1"}, "option --rows takes a whole number from 0, or all, not '-1'", nullptr},
         {{"--rows="}, "option --rows takes a whole number from 0, or all, not ''", nullptr},
-        {{"--time", ">2007-03-15"}, "option --time takes >DIGITS, <DIGITS or =TEXT, not '>2007-03-15'",
+        {{"--time", ">2007-03-15"},
+         "option --time takes >DIGITS, <DIGITS or =TEXT, not '>2007-03-15'",
          nullptr},
         {{"--time", "2007"}, "option --time takes >DIGITS, <DIGITS or =TEXT, not '2007'", nullptr},
         {{"--advanced=yes"}, "option --advanced takes no value", nullptr},
-        {{"--format", "csv", "--verbose", "--tls", "verify-identity", "--tls-ca", "/ca.pem"}, "",
+        {{"--format", "csv", "--verbose", "--tls", "verify-identity", "--tls-ca", "/ca.pem"},
+         "",
          [](const TSearchOptions& o) {
              EXPECT_EQ(o.format, TOutputFormat::csv);
              EXPECT_TRUE(o.verbose);
@@ -130,22 +157,32 @@ const std::vector<TParseCase>& parseCases() {
         {{"--port", "0"}, "option --port takes a port from 1 to 65535, not '0'", nullptr},
         {{"--port=65536"}, "option --port takes a port from 1 to 65535, not '65536'", nullptr},
         {{"--port", " 3306"}, "option --port takes a port from 1 to 65535, not ' 3306'", nullptr},
-        {{"--read-timeout=-1"}, "option --read-timeout takes a number of seconds from 0 to 86400, not '-1'",
+        {{"--read-timeout=-1"},
+         "option --read-timeout takes a number of seconds from 0 to 86400, not '-1'",
          nullptr},
         // Longer waits would overflow the library's count of milliseconds.
         {{"--read-timeout", "4294968"},
-         "option --read-timeout takes a number of seconds from 0 to 86400, not '4294968'", nullptr},
-        {{"--connect-timeout=86401"},
-         "option --connect-timeout takes a number of seconds from 0 to 86400, not '86401'", nullptr},
-        {{"--connect-timeout", "86400"}, "", [](const TSearchOptions& o) {
-             EXPECT_EQ(flagTexts(o), "--connect-timeout=86400 ");
-         }},
-        {{"--search-timeout", "86401"}, "option --search-timeout takes a number of seconds from 0 to 86400, not '86401'", nullptr},
-        {{"--tls", "on"},
-         "option --tls takes one of disabled, preferred, required, verify-ca, verify-identity, not 'on'",
+         "option --read-timeout takes a number of seconds from 0 to 86400, not '4294968'",
          nullptr},
-        {{"--format", "xml"}, "option --format takes one of lines, tsv, csv, json, not 'xml'", nullptr},
-        {{"--charset", "gbk;drop"}, "option --charset takes a character set name, not 'gbk;drop'", nullptr},
+        {{"--connect-timeout=86401"},
+         "option --connect-timeout takes a number of seconds from 0 to 86400, not '86401'",
+         nullptr},
+        {{"--connect-timeout", "86400"},
+         "",
+         [](const TSearchOptions& o) { EXPECT_EQ(flagTexts(o), "--connect-timeout=86400 "); }},
+        {{"--search-timeout", "86401"},
+         "option --search-timeout takes a number of seconds from 0 to 86400, not '86401'",
+         nullptr},
+        {{"--tls", "on"},
+         "option --tls takes one of disabled, preferred, required, verify-ca, verify-identity, not "
+         "'on'",
+         nullptr},
+        {{"--format", "xml"},
+         "option --format takes one of lines, tsv, csv, json, not 'xml'",
+         nullptr},
+        {{"--charset", "gbk;drop"},
+         "option --charset takes a character set name, not 'gbk;drop'",
+         nullptr},
     };
     return cases;
 }
@@ -153,20 +190,21 @@ const std::vector<TParseCase>& parseCases() {
 } // namespace
 
 TEST(SearchOptions, ParsesEachForm) {
-    for (const TParseCase& c : parseCases()) {
+    for (const ParseCase& c : parseCases()) {
         std::string shown;
-        for (const std::string& a : c.args) shown += "[" + a + "]";
+        for (const std::string& a : c.args)
+            shown += "[" + a + "]";
         TParsedOptions parsed = parseSearchOptions(c.args);
         EXPECT_EQ(parsed.error, c.error) << shown;
         if (c.check != nullptr && parsed.error.empty()) c.check(parsed.options);
     }
 }
 
-using TKeys = std::map<std::string, std::string, std::less<>>;
+using Keys = std::map<std::string, std::string, std::less<>>;
 
 // The environment variables that the client library reads, set for one test and put back.
 class ClientEnvironment : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         for (const char* name : {"MYSQL_UNIX_PORT", "MYSQL_TCP_PORT"}) {
             if (const char* value = std::getenv(name)) FSaved.emplace_back(name, value);
@@ -176,7 +214,8 @@ protected:
     void TearDown() override {
         unsetenv("MYSQL_UNIX_PORT");
         unsetenv("MYSQL_TCP_PORT");
-        for (const auto& [name, value] : FSaved) setenv(name.c_str(), value.c_str(), 1);
+        for (const auto& [name, value] : FSaved)
+            setenv(name.c_str(), value.c_str(), 1);
     }
     std::vector<std::pair<std::string, std::string>> FSaved;
 };
@@ -199,10 +238,15 @@ TEST_F(ClientEnvironment, EachSourceOverTheOneBefore) {
     EXPECT_EQ(open.connection.charset, "utf8mb4");
     EXPECT_EQ(problems, std::vector<std::string>{});
 
-    const TKeys optionFile = {{"host", "files.example"}, {"user", "filer"}, {"password", "from-file"},
-                              {"port", "3310"}, {"socket", "/file.sock"}, {"ssl-ca", "/file-ca.pem"},
-                              {"ssl-cert", "/c.pem"}, {"ssl-key", "/k.pem"},
-                              {"default-character-set", "latin1"}}; // another program's key
+    const Keys optionFile = {{"host", "files.example"},
+                             {"user", "filer"},
+                             {"password", "from-file"},
+                             {"port", "3310"},
+                             {"socket", "/file.sock"},
+                             {"ssl-ca", "/file-ca.pem"},
+                             {"ssl-cert", "/c.pem"},
+                             {"ssl-key", "/k.pem"},
+                             {"default-character-set", "latin1"}}; // another program's key
     TSearchOptions fromFile = parseSearchOptions({}).options;
     applyConnectionDefaults(fromFile, {}, optionFile, problems);
     EXPECT_EQ(fromFile.request.Host, "files.example");
@@ -217,10 +261,15 @@ TEST_F(ClientEnvironment, EachSourceOverTheOneBefore) {
     EXPECT_EQ(fromFile.connection.charset, "utf8mb4");
 
     platform::ConnectionSettings settings;
-    settings.keys = {{"host", "192.0.2.1"}, {"user", "reader"}, {"connect_timeout", "3"},
+    settings.keys = {{"host", "192.0.2.1"},
+                     {"user", "reader"},
+                     {"connect_timeout", "3"},
                      // does not hold: left as it was, and a word about it
-                     {"read_timeout", "soon"}, {"search_timeout", "30"}, {"tls", "required"},
-                     {"charset", "gbk"}, {"server_public_key", "/etc/navlook/server-key.pem"},
+                     {"read_timeout", "soon"},
+                     {"search_timeout", "30"},
+                     {"tls", "required"},
+                     {"charset", "gbk"},
+                     {"server_public_key", "/etc/navlook/server-key.pem"},
                      {"port", "3311"}};
     settings.password = "secret";
     TSearchOptions fromSettings = parseSearchOptions({}).options;
@@ -231,12 +280,14 @@ TEST_F(ClientEnvironment, EachSourceOverTheOneBefore) {
     EXPECT_EQ(fromSettings.connection.connectTimeout, 3u);
     EXPECT_EQ(fromSettings.connection.readTimeout, 120u);
     EXPECT_EQ(fromSettings.connection.searchTimeout, 30u);
-    EXPECT_EQ(fromSettings.connection.tls, TTlsMode::required); // a mode given: the CA alone no more
+    EXPECT_EQ(fromSettings.connection.tls,
+              TTlsMode::required); // a mode given: the CA alone no more
     EXPECT_EQ(fromSettings.connection.serverPublicKey, "/etc/navlook/server-key.pem");
     EXPECT_EQ(fromSettings.connection.charset, "gbk");
     EXPECT_EQ(fromSettings.connection.port, 3311);
     EXPECT_EQ(fromSettings.connection.socket, "/file.sock");
-    EXPECT_EQ(problems, std::vector<std::string>{"setting read_timeout='soon' is not valid; ignored"});
+    EXPECT_EQ(problems,
+              std::vector<std::string>{"setting read_timeout='soon' is not valid; ignored"});
 
     setenv("MYSQL_TCP_PORT", "3312", 1);
     setenv("MYSQL_UNIX_PORT", "/env.sock", 1);
@@ -252,11 +303,12 @@ TEST_F(ClientEnvironment, EachSourceOverTheOneBefore) {
     applyConnectionDefaults(fromUnread, unread, {}, problems);
     EXPECT_EQ(fromUnread.connection.tls, TTlsMode::verifyIdentity);
 
-    TSearchOptions given = parseSearchOptions({"--host", "", "-u", "u", "--password-stdin", "--port",
-                                               "3307", "--socket", "/s", "--connect-timeout", "0",
-                                               "--search-timeout", "0", "--tls", "disabled", "--charset", "latin1",
-                                               "--server-public-key", "/key.pem"})
-                               .options;
+    TSearchOptions given =
+        parseSearchOptions({"--host", "", "-u", "u", "--password-stdin", "--port", "3307",
+                            "--socket", "/s", "--connect-timeout", "0", "--search-timeout", "0",
+                            "--tls", "disabled", "--charset", "latin1", "--server-public-key",
+                            "/key.pem"})
+            .options;
     given.request.Password = "typed";
     EXPECT_FALSE(needsKeyringPassword(given));
     problems.clear();
@@ -275,16 +327,18 @@ TEST_F(ClientEnvironment, EachSourceOverTheOneBefore) {
     setenv("MYSQL_TCP_PORT", "port", 1);
     problems.clear();
     TSearchOptions badEnvironment = parseSearchOptions({"--tls-ca", "/ca.pem"}).options;
-    applyConnectionDefaults(badEnvironment, {}, {{"port", "0"}, {"ssl-verify-server-cert", ""}}, problems);
+    applyConnectionDefaults(badEnvironment, {}, {{"port", "0"}, {"ssl-verify-server-cert", ""}},
+                            problems);
     EXPECT_EQ(badEnvironment.connection.port, 3306);
     EXPECT_EQ(badEnvironment.connection.tls, TTlsMode::verifyIdentity); // the switch named a mode
-    EXPECT_EQ(problems, (std::vector<std::string>{
-                            "option file: port='0' is not valid (a port from 1 to 65535); ignored",
-                            "environment: MYSQL_TCP_PORT='port' is not valid (a port from 1 to 65535); "
-                            "ignored"}));
+    EXPECT_EQ(problems,
+              (std::vector<std::string>{
+                  "option file: port='0' is not valid (a port from 1 to 65535); ignored",
+                  "environment: MYSQL_TCP_PORT='port' is not valid (a port from 1 to 65535); "
+                  "ignored"}));
 }
 
-struct TPasswordCase {
+struct PasswordCase {
     std::string input;
     std::optional<std::string> password; // absent: a problem
     std::string problem;
@@ -294,7 +348,7 @@ TEST(SearchOptions, PasswordIsTheFirstLineWithoutItsEnd) {
     const std::string longest(MaxPasswordBytes, 'p');
     const std::string tooLong = "the password line on standard input is longer than 64 KiB";
     const std::string nul = "the password line on standard input holds a NUL byte";
-    const std::vector<TPasswordCase> cases = {
+    const std::vector<PasswordCase> cases = {
         {"secret\nsecond line\n", "secret", ""},
         {"secret\r\n", "secret", ""},
         {"secret", "secret", ""},
@@ -313,7 +367,7 @@ TEST(SearchOptions, PasswordIsTheFirstLineWithoutItsEnd) {
         {std::string(200000, '\0'), std::nullopt, nul}, // what /dev/zero gives
         {"", std::nullopt, "no password line on standard input"},
     };
-    for (const TPasswordCase& c : cases) {
+    for (const PasswordCase& c : cases) {
         std::istringstream in(c.input);
         const TPasswordLine line = readPasswordLine(in);
         const std::string shown = c.input.substr(0, 40);

@@ -16,33 +16,34 @@
 namespace {
 
 #define NAVLOOK_ENTRY_POINT_NAME(name) #name,
-const std::vector<std::string> allEntryPointNames = {
+const std::vector<std::string> AllEntryPointNames = {
     NAVLOOK_CLIENT_ENTRY_POINTS(NAVLOOK_ENTRY_POINT_NAME)};
 #undef NAVLOOK_ENTRY_POINT_NAME
 
-const char* const missingPath = "/nonexistent/navlook/libfakeclient.so";
+const char* const MissingPath = "/nonexistent/navlook/libfakeclient.so";
 
 class Binding : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char path[] = "/tmp/navlook-fake-events-XXXXXX";
         int fd = mkstemp(path);
         ASSERT_GE(fd, 0);
         close(fd);
-        eventsPath_ = path;
+        FEventsPath = path;
         setenv("FAKE_CLIENT_EVENTS", path, 1);
     }
     void TearDown() override {
         mysql::FreeClientLibrary();
         unsetenv("FAKE_CLIENT_EVENTS");
-        std::remove(eventsPath_.c_str());
+        std::remove(FEventsPath.c_str());
     }
 
     // What the fake libraries reported from their constructors and destructors.
     std::vector<std::string> events() const {
-        std::ifstream file(eventsPath_);
+        std::ifstream file(FEventsPath);
         std::vector<std::string> lines;
-        for (std::string line; std::getline(file, line);) lines.push_back(line);
+        for (std::string line; std::getline(file, line);)
+            lines.push_back(line);
         return lines;
     }
 
@@ -54,14 +55,14 @@ protected:
     }
 
     static void expectNothingPresent() {
-        for (const std::string& name : allEntryPointNames)
+        for (const std::string& name : AllEntryPointNames)
             EXPECT_FALSE(mysql::ClientEntryPointPresent(name)) << name;
         EXPECT_FALSE(mysql::ClientEntryPointPresent(mysql::mysql_init));
         EXPECT_FALSE(mysql::ClientEntryPointPresent(mysql::mysql_ping));
         EXPECT_FALSE(mysql::ClientEntryPointPresent(mysql::mysql_thread_safe));
     }
 
-    std::string eventsPath_;
+    std::string FEventsPath;
 };
 
 struct LoadCase {
@@ -81,8 +82,9 @@ TEST_P(LoadStatus, ReportsTheOutcomeAndWhichEntryPointsArePresent) {
     EXPECT_EQ(mysql::ClientLibraryStatus, c.status);
     const bool opened = c.status != mysql::clsMissing;
     EXPECT_EQ(mysql::ClientLibraryHandle != nullptr, opened);
-    for (const std::string& name : allEntryPointNames)
-        EXPECT_EQ(mysql::ClientEntryPointPresent(name), opened && name != (c.absent ? c.absent : ""))
+    for (const std::string& name : AllEntryPointNames)
+        EXPECT_EQ(mysql::ClientEntryPointPresent(name),
+                  opened && name != (c.absent ? c.absent : ""))
             << name;
     EXPECT_FALSE(mysql::ClientEntryPointPresent("mysql_no_such_entry_point"));
     // The same answers by variable.
@@ -95,20 +97,19 @@ TEST_P(LoadStatus, ReportsTheOutcomeAndWhichEntryPointsArePresent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Variants, LoadStatus,
-    ::testing::Values(LoadCase{"MissingFile", missingPath, mysql::clsMissing, nullptr},
-                      LoadCase{"MissingBareName", "libnavlook-no-such-client.so.3",
-                               mysql::clsMissing, nullptr},
-                      // The loader would open the program itself for an empty name.
-                      LoadCase{"EmptyName", "", mysql::clsMissing, nullptr},
-                      LoadCase{"Complete", fakeclient::completePath, mysql::clsReady, nullptr},
-                      LoadCase{"WithoutRemoveEscape", fakeclient::withoutRemoveEscapePath,
-                               mysql::clsIncomplete, "myodbc_remove_escape"},
-                      LoadCase{"WithoutPing", fakeclient::withoutPingPath, mysql::clsIncomplete,
-                               "mysql_ping"}),
+    ::testing::Values(
+        LoadCase{"MissingFile", MissingPath, mysql::clsMissing, nullptr},
+        LoadCase{"MissingBareName", "libnavlook-no-such-client.so.3", mysql::clsMissing, nullptr},
+        // The loader would open the program itself for an empty name.
+        LoadCase{"EmptyName", "", mysql::clsMissing, nullptr},
+        LoadCase{"Complete", fakeclient::CompletePath, mysql::clsReady, nullptr},
+        LoadCase{"WithoutRemoveEscape", fakeclient::WithoutRemoveEscapePath, mysql::clsIncomplete,
+                 "myodbc_remove_escape"},
+        LoadCase{"WithoutPing", fakeclient::WithoutPingPath, mysql::clsIncomplete, "mysql_ping"}),
     [](const ::testing::TestParamInfo<LoadCase>& info) { return info.param.label; });
 
 TEST_F(Binding, FreeReleasesEverythingAndTwiceIsHarmless) {
-    ASSERT_EQ(mysql::LoadClientLibrary(fakeclient::completePath), mysql::clsReady);
+    ASSERT_EQ(mysql::LoadClientLibrary(fakeclient::CompletePath), mysql::clsReady);
     for (int i = 0; i < 2; ++i) {
         mysql::FreeClientLibrary();
         EXPECT_EQ(mysql::ClientLibraryStatus, mysql::clsNotLoaded);
@@ -120,27 +121,27 @@ TEST_F(Binding, FreeReleasesEverythingAndTwiceIsHarmless) {
 }
 
 TEST_F(Binding, FreeAfterAFailedLoadReturnsToNotLoaded) {
-    ASSERT_EQ(mysql::LoadClientLibrary(missingPath), mysql::clsMissing);
+    ASSERT_EQ(mysql::LoadClientLibrary(MissingPath), mysql::clsMissing);
     mysql::FreeClientLibrary();
     EXPECT_EQ(mysql::ClientLibraryStatus, mysql::clsNotLoaded);
 }
 
 TEST_F(Binding, ReloadReleasesTheFirstLibraryBeforeOpeningTheSecond) {
-    ASSERT_EQ(mysql::LoadClientLibrary(fakeclient::completePath), mysql::clsReady);
+    ASSERT_EQ(mysql::LoadClientLibrary(fakeclient::CompletePath), mysql::clsReady);
     ASSERT_TRUE(mysql::ClientEntryPointPresent(mysql::mysql_ping));
-    EXPECT_EQ(mysql::LoadClientLibrary(fakeclient::withoutPingPath), mysql::clsIncomplete);
+    EXPECT_EQ(mysql::LoadClientLibrary(fakeclient::WithoutPingPath), mysql::clsIncomplete);
     // The second library lacks the name that the first one had.
     EXPECT_FALSE(mysql::ClientEntryPointPresent(mysql::mysql_ping));
     EXPECT_FALSE(mysql::ClientEntryPointPresent("mysql_ping"));
     EXPECT_TRUE(mysql::ClientEntryPointPresent(mysql::mysql_init));
     mysql::FreeClientLibrary();
-    EXPECT_EQ(events(), (std::vector<std::string>{"open complete", "close complete",
-                                                  "open no_ping", "close no_ping"}));
+    EXPECT_EQ(events(), (std::vector<std::string>{"open complete", "close complete", "open no_ping",
+                                                  "close no_ping"}));
 }
 
 TEST_F(Binding, FailedLoadAfterALibraryLeavesNoEntryPointPresent) {
-    ASSERT_EQ(mysql::LoadClientLibrary(fakeclient::completePath), mysql::clsReady);
-    EXPECT_EQ(mysql::LoadClientLibrary(missingPath), mysql::clsMissing);
+    ASSERT_EQ(mysql::LoadClientLibrary(fakeclient::CompletePath), mysql::clsReady);
+    EXPECT_EQ(mysql::LoadClientLibrary(MissingPath), mysql::clsMissing);
     EXPECT_EQ(mysql::ClientLibraryHandle, nullptr);
     expectNothingPresent();
     expectEveryVariableNull();

@@ -35,11 +35,11 @@ std::string utf8Of(char32_t c) {
 }
 
 std::string hexOf(const std::string& bytes) {
-    static constexpr char digits[] = "0123456789ABCDEF";
+    static constexpr char Digits[] = "0123456789ABCDEF";
     std::string hex;
     for (unsigned char c : bytes) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
+        hex += Digits[c >> 4];
+        hex += Digits[c & 15];
     }
     return hex;
 }
@@ -76,13 +76,13 @@ class LegacyCharsetScan : public ::testing::TestWithParam<TLegacyCharset> {
             scan(session, characters, begin, middle);
             scan(session, characters, middle, end);
         } else if (count == -1) {
-            refused.push_back(text);
+            FRefused.push_back(text);
         } else {
-            misread.push_back(text + "→" + session.FieldByIndex(0));
+            FMisread.push_back(text + "→" + session.FieldByIndex(0));
         }
     }
 
-    std::vector<std::string> refused, misread;
+    std::vector<std::string> FRefused, FMisread;
 };
 
 TEST_P(LegacyCharsetScan, NoCharacterArrivesAsAnother) {
@@ -103,14 +103,14 @@ TEST_P(LegacyCharsetScan, NoCharacterArrivesAsAnother) {
     options.charset = std::string(set.name);
     TMySQLClass session(testServer().host, testServer().user, testServer().password, "ie", options);
     ASSERT_TRUE(session.Connected());
-    constexpr std::size_t batch = 1024;
-    for (std::size_t begin = 0; begin < characters.size(); begin += batch)
-        scan(session, characters, begin, std::min(characters.size(), begin + batch));
+    constexpr std::size_t Batch = 1024;
+    for (std::size_t begin = 0; begin < characters.size(); begin += Batch)
+        scan(session, characters, begin, std::min(characters.size(), begin + Batch));
 
     std::printf("[ measured ] %s: %zu characters encodable, %zu of them refused\n",
-                std::string(set.name).c_str(), characters.size(), refused.size());
-    EXPECT_TRUE(misread.empty()) << misread.size()
-                                 << " read as other characters: " << codePoints(misread);
+                std::string(set.name).c_str(), characters.size(), FRefused.size());
+    EXPECT_TRUE(FMisread.empty()) << FMisread.size()
+                                  << " read as other characters: " << codePoints(FMisread);
 }
 
 INSTANTIATE_TEST_SUITE_P(Offered, LegacyCharsetScan,

@@ -19,15 +19,18 @@ using Calls = std::vector<std::string>;
 
 namespace {
 
-const std::string connectLine =
+const std::string ConnectLine =
     R"(mysql_real_connect host="db.test" user="orv" passwd="secret" db="ie" port=3306 socket=null flags=0)";
 
 // What every connected session asks after the login: the connection's character sets on
 // the server's side, then the library's.
-const Calls charsetCheck = {
-    "mysql_real_query select @@character_set_client, @@character_set_connection, @@character_set_results",
-    "mysql_store_result", "mysql_num_fields", "mysql_fetch_row 0", "mysql_free_result",
-    "mysql_character_set_name"};
+const Calls CharsetCheck = {"mysql_real_query select @@character_set_client, "
+                            "@@character_set_connection, @@character_set_results",
+                            "mysql_store_result",
+                            "mysql_num_fields",
+                            "mysql_fetch_row 0",
+                            "mysql_free_result",
+                            "mysql_character_set_name"};
 
 Calls concat(Calls first, const Calls& second) {
     first.insert(first.end(), second.begin(), second.end());
@@ -49,7 +52,7 @@ void expectUnconnectedAnswers(TMySQLClass& session) {
 // ---- sessions that never reach the library ----
 
 TEST(UnconnectedSession, MakesNoLibraryCallWhenAnEntryPointIsAbsent) {
-    FakeClient fake(fakeclient::withoutPingPath);
+    FakeClient fake(fakeclient::WithoutPingPath);
     ASSERT_EQ(mysql::ClientLibraryStatus, mysql::clsIncomplete);
     {
         TMySQLClass session("db.test", "orv", "secret", "ie", 3306);
@@ -78,10 +81,10 @@ TEST_P(WithoutOneEntryPoint, MakesNoLibraryCall) {
 INSTANTIATE_TEST_SUITE_P(
     SessionEntryPoints, WithoutOneEntryPoint,
     ::testing::Values("mysql_init", "mysql_real_connect", "mysql_ping", "mysql_close",
-                      "mysql_real_query", "mysql_store_result", "mysql_num_rows", "mysql_num_fields",
-                      "mysql_fetch_fields", "mysql_data_seek", "mysql_fetch_row", "mysql_free_result",
-                      "mysql_errno", "mysql_field_count", "mysql_affected_rows",
-                      "mysql_real_escape_string"),
+                      "mysql_real_query", "mysql_store_result", "mysql_num_rows",
+                      "mysql_num_fields", "mysql_fetch_fields", "mysql_data_seek",
+                      "mysql_fetch_row", "mysql_free_result", "mysql_errno", "mysql_field_count",
+                      "mysql_affected_rows", "mysql_real_escape_string"),
     [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 TEST(UnconnectedSession, WorksWithoutAnyLibrary) {
@@ -97,7 +100,7 @@ TEST(UnconnectedSession, WorksWithoutAnyLibrary) {
 }
 
 TEST(UnconnectedSession, RefusedLoginClosesItsHandleAndCallsNothingElse) {
-    FakeClient fake(fakeclient::completePath);
+    FakeClient fake(fakeclient::CompletePath);
     fake.set("connect", 0);
     {
         TMySQLClass session("db.test", "orv", "secret", "ie", 3306);
@@ -107,11 +110,12 @@ TEST(UnconnectedSession, RefusedLoginClosesItsHandleAndCallsNothingElse) {
     // possibly a socket. The fake frees it in mysql_close, so a leak or a second close
     // also shows under the sanitizers.
     // The options set before connecting are the connection options' own tests.
-    EXPECT_EQ(fake.callsWithout("mysql_options"), (Calls{"mysql_init null", connectLine, "mysql_close"}));
+    EXPECT_EQ(fake.callsWithout("mysql_options"),
+              (Calls{"mysql_init null", ConnectLine, "mysql_close"}));
 }
 
 TEST(IncompleteLibrary, WithoutRemoveEscapeStillConnects) {
-    FakeClient fake(fakeclient::withoutRemoveEscapePath);
+    FakeClient fake(fakeclient::WithoutRemoveEscapePath);
     ASSERT_EQ(mysql::ClientLibraryStatus, mysql::clsIncomplete);
     TMySQLClass session("db.test", "orv", "secret", "ie", 3306);
     EXPECT_TRUE(session.Connected());
@@ -131,7 +135,7 @@ class Waits : public ::testing::TestWithParam<WaitsCase> {};
 
 TEST_P(Waits, AreSetBeforeConnecting) {
     const WaitsCase& c = GetParam();
-    FakeClient fake(fakeclient::completePath);
+    FakeClient fake(fakeclient::CompletePath);
     TConnectionOptions options;
     options.connectTimeout = c.connectTimeout;
     options.readTimeout = c.readTimeout;
@@ -141,7 +145,8 @@ TEST_P(Waits, AreSetBeforeConnecting) {
     bool connected = false;
     for (const std::string& call : fake.calls()) {
         connected = connected || call.rfind("mysql_real_connect", 0) == 0;
-        for (int option : {MYSQL_OPT_CONNECT_TIMEOUT, MYSQL_OPT_READ_TIMEOUT, MYSQL_OPT_WRITE_TIMEOUT})
+        for (int option :
+             {MYSQL_OPT_CONNECT_TIMEOUT, MYSQL_OPT_READ_TIMEOUT, MYSQL_OPT_WRITE_TIMEOUT})
             if (call.rfind("mysql_options " + std::to_string(option) + " ", 0) == 0) {
                 EXPECT_FALSE(connected) << call << " after connecting";
                 waits.push_back(call);
@@ -152,10 +157,15 @@ TEST_P(Waits, AreSetBeforeConnecting) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, Waits,
-    ::testing::Values(WaitsCase{"Defaults", 10, 120, {"mysql_options 0 10", "mysql_options 11 120", "mysql_options 12 120"}},
-                      WaitsCase{"Chosen", 3, 7, {"mysql_options 0 3", "mysql_options 11 7", "mysql_options 12 7"}},
-                      WaitsCase{"ZeroIsTheLibrarysOwn", 0, 0, {}},
-                      WaitsCase{"OnlyConnecting", 5, 0, {"mysql_options 0 5"}}),
+    ::testing::Values(
+        WaitsCase{"Defaults",
+                  10,
+                  120,
+                  {"mysql_options 0 10", "mysql_options 11 120", "mysql_options 12 120"}},
+        WaitsCase{
+            "Chosen", 3, 7, {"mysql_options 0 3", "mysql_options 11 7", "mysql_options 12 7"}},
+        WaitsCase{"ZeroIsTheLibrarysOwn", 0, 0, {}},
+        WaitsCase{"OnlyConnecting", 5, 0, {"mysql_options 0 5"}}),
     [](const ::testing::TestParamInfo<WaitsCase>& info) { return info.param.label; });
 
 TEST(IncompleteLibrary, WithoutOptionsConnectsWithTheLibrarysOwnWaits) {
@@ -180,34 +190,37 @@ class ConnectArguments : public ::testing::TestWithParam<ConnectCase> {};
 
 TEST_P(ConnectArguments, ReachTheLibraryAsGivenWithEmptyTextsAsEmptyStrings) {
     const ConnectCase& c = GetParam();
-    FakeClient fake(fakeclient::completePath);
+    FakeClient fake(fakeclient::CompletePath);
     TMySQLClass session(c.host, c.user, c.password, c.database, c.port);
-    EXPECT_EQ(fake.callsWithout("mysql_options"), concat({"mysql_init null", c.expected}, charsetCheck));
+    EXPECT_EQ(fake.callsWithout("mysql_options"),
+              concat({"mysql_init null", c.expected}, CharsetCheck));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ConnectArguments,
     ::testing::Values(
-        ConnectCase{"Given", "db.test", "orv", "secret", "ie", 3306, connectLine.c_str()},
-        ConnectCase{"AllEmpty", "", "", "", "", 0,
-                    R"(mysql_real_connect host="" user="" passwd="" db="" port=0 socket=null flags=0)"},
-        ConnectCase{"EmptyPassword", "127.0.0.1", "orv", "", "ie", 3306,
-                    R"(mysql_real_connect host="127.0.0.1" user="orv" passwd="" db="ie" port=3306 socket=null flags=0)"}),
+        ConnectCase{"Given", "db.test", "orv", "secret", "ie", 3306, ConnectLine.c_str()},
+        ConnectCase{
+            "AllEmpty", "", "", "", "", 0,
+            R"(mysql_real_connect host="" user="" passwd="" db="" port=0 socket=null flags=0)"},
+        ConnectCase{
+            "EmptyPassword", "127.0.0.1", "orv", "", "ie", 3306,
+            R"(mysql_real_connect host="127.0.0.1" user="orv" passwd="" db="ie" port=3306 socket=null flags=0)"}),
     [](const ::testing::TestParamInfo<ConnectCase>& info) { return info.param.label; });
 
 // ---- a connected session ----
 
 class FakeSession : public ::testing::Test {
-protected:
-    FakeClient fake{fakeclient::completePath};
+  protected:
+    FakeClient FFake{fakeclient::CompletePath};
 };
 
 TEST_F(FakeSession, DestroyPingsOnceAndCloses) {
     {
         TMySQLClass session("db.test", "orv", "secret", "ie", 3306);
-        fake.clearCalls();
+        FFake.clearCalls();
     }
-    EXPECT_EQ(fake.calls(), (Calls{"mysql_ping 0", "mysql_close"}));
+    EXPECT_EQ(FFake.calls(), (Calls{"mysql_ping 0", "mysql_close"}));
 }
 
 struct PingCase {
@@ -222,20 +235,20 @@ class Pings : public FakeSession, public ::testing::WithParamInterface<PingCase>
 
 TEST_P(Pings, DecideWhetherTheStatementIsSent) {
     const PingCase& c = GetParam();
-    fake.set("store_result_null", 1);
-    fake.set("affected_rows", 4);
+    FFake.set("store_result_null", 1);
+    FFake.set("affected_rows", 4);
     TMySQLClass session("db.test", "orv", "secret", "ie", 3306);
-    fake.pings(c.answers);
-    fake.clearCalls();
+    FFake.pings(c.answers);
+    FFake.clearCalls();
     EXPECT_EQ(session.Query("update ielog set name = name;"), c.queryResult);
-    EXPECT_EQ(fake.calls(), c.queryCalls);
-    fake.clearCalls();
+    EXPECT_EQ(FFake.calls(), c.queryCalls);
+    FFake.clearCalls();
     EXPECT_EQ(session.Connected(), c.connectedAfterwards);
     // A session that has found its connection lost never pings again.
-    EXPECT_EQ(fake.calls("mysql_ping").size(), c.connectedAfterwards ? 1u : 0u);
+    EXPECT_EQ(FFake.calls("mysql_ping").size(), c.connectedAfterwards ? 1u : 0u);
 }
 
-const Calls statementCalls = {"mysql_real_query update ielog set name = name;",
+const Calls StatementCalls = {"mysql_real_query update ielog set name = name;",
                               "mysql_store_result", "mysql_errno", "mysql_field_count",
                               "mysql_affected_rows"};
 
@@ -246,38 +259,38 @@ Calls withPings(Calls pings, const Calls& rest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, Pings,
-    ::testing::Values(
-        PingCase{"FirstSucceeds", "0", 4, withPings({"mysql_ping 0"}, statementCalls), true},
-        PingCase{"FirstFailsSecondSucceeds", "10", 4,
-                 withPings({"mysql_ping 1", "mysql_ping 0"}, statementCalls), true},
-        PingCase{"BothFail", "11", -1, {"mysql_ping 1", "mysql_ping 1"}, false}),
+    ::testing::Values(PingCase{"FirstSucceeds", "0", 4, withPings({"mysql_ping 0"}, StatementCalls),
+                               true},
+                      PingCase{"FirstFailsSecondSucceeds", "10", 4,
+                               withPings({"mysql_ping 1", "mysql_ping 0"}, StatementCalls), true},
+                      PingCase{"BothFail", "11", -1, {"mysql_ping 1", "mysql_ping 1"}, false}),
     [](const ::testing::TestParamInfo<PingCase>& info) { return info.param.label; });
 
-const std::vector<const char*> threeRowNames = {"id", "url"};
-const char* const threeRowCells[] = {"1", "http://a.example.com/",  //
-                                     "2", "http://b.example.com/",  //
+const std::vector<const char*> ThreeRowNames = {"id", "url"};
+const char* const ThreeRowCells[] = {"1", "http://a.example.com/", //
+                                     "2", "http://b.example.com/", //
                                      "3", "http://c.example.com/"};
 
 TEST_F(FakeSession, LostConnectionKeepsTheEarlierResultReadable) {
-    fake.result(threeRowNames, 3, threeRowCells);
+    FFake.result(ThreeRowNames, 3, ThreeRowCells);
     auto session = std::make_unique<TMySQLClass>("db.test", "orv", "secret", "ie", 3306);
     ASSERT_EQ(session->Query("select id, url from ielog;"), 3);
     session->Next();
-    fake.pings("11");
-    fake.clearCalls();
+    FFake.pings("11");
+    FFake.clearCalls();
     EXPECT_EQ(session->Query("select id, url from ielog;"), -1);
-    EXPECT_EQ(fake.calls(), (Calls{"mysql_ping 1", "mysql_ping 1"}));
+    EXPECT_EQ(FFake.calls(), (Calls{"mysql_ping 1", "mysql_ping 1"}));
     EXPECT_FALSE(session->Eof());
     EXPECT_EQ(session->FieldByName("url"), "http://b.example.com/");
     session->Next();
     EXPECT_EQ(session->FieldByName("id"), "3");
-    fake.clearCalls();
+    FFake.clearCalls();
     EXPECT_FALSE(session->Connected());
     EXPECT_EQ(session->EscapeString("x"), "");
-    EXPECT_EQ(fake.calls(), Calls{});
+    EXPECT_EQ(FFake.calls(), Calls{});
     session.reset();
     // The lost connection's handle is given back too, without a further ping.
-    EXPECT_EQ(fake.calls(), (Calls{"mysql_free_result", "mysql_close"}));
+    EXPECT_EQ(FFake.calls(), (Calls{"mysql_free_result", "mysql_close"}));
 }
 
 // ---- what Query returns when nothing is stored ----
@@ -296,18 +309,18 @@ class QueryOutcome : public FakeSession, public ::testing::WithParamInterface<Ou
 
 TEST_P(QueryOutcome, AfterAnEarlierResult) {
     const OutcomeCase& c = GetParam();
-    fake.result(threeRowNames, 3, threeRowCells);
+    FFake.result(ThreeRowNames, 3, ThreeRowCells);
     TMySQLClass session("db.test", "orv", "secret", "ie", 3306);
     ASSERT_EQ(session.Query("select id, url from ielog;"), 3);
-    fake.set("real_query", c.realQuery);
-    fake.set("store_result_null", c.storeNull);
-    fake.set("errno", c.errorNumber);
-    fake.set("field_count", c.fieldCount);
-    fake.set("affected_rows", c.affected);
-    fake.clearCalls();
+    FFake.set("real_query", c.realQuery);
+    FFake.set("store_result_null", c.storeNull);
+    FFake.set("errno", c.errorNumber);
+    FFake.set("field_count", c.fieldCount);
+    FFake.set("affected_rows", c.affected);
+    FFake.clearCalls();
     EXPECT_EQ(session.Query("statement;"), c.expected);
     // The earlier result was freed before the statement went out.
-    const Calls calls = fake.calls();
+    const Calls calls = FFake.calls();
     ASSERT_GE(calls.size(), 3u);
     EXPECT_EQ(calls[1], "mysql_free_result");
     EXPECT_EQ(calls[2], "mysql_real_query statement;");
@@ -339,7 +352,7 @@ class HugeCount : public FakeSession, public ::testing::WithParamInterface<Count
 
 TEST_P(HugeCount, QueryGivesTheLow32BitsWhileTheCursorUsesTheFullCount) {
     const CountCase& c = GetParam();
-    fake.set("synthetic_rows", c.rows);
+    FFake.set("synthetic_rows", c.rows);
     TMySQLClass session("db.test", "orv", "secret", "ie", 3306);
     EXPECT_EQ(session.Query("select n from huge;"), c.expected);
     EXPECT_EQ(session.FieldByName("n"), "0");
@@ -363,10 +376,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Two columns named "name": the lower position must win. The zero byte sits inside the
 // value; NULL and the empty text both read as empty.
-const std::vector<const char*> valueNames = {"url", "name", "name", "empty", "nul", "zero"};
-const char zeroInside[] = "ab\0cd";
-const char* const valueCells[] = {"http://www.example.com/", "first", "second", "", nullptr,
-                                  zeroInside};
+const std::vector<const char*> ValueNames = {"url", "name", "name", "empty", "nul", "zero"};
+const char ZeroInside[] = "ab\0cd";
+const char* const ValueCells[] = {
+    "http://www.example.com/", "first", "second", "", nullptr, ZeroInside};
 
 struct ValueCase {
     const char* label;
@@ -378,7 +391,7 @@ class ColumnValue : public FakeSession, public ::testing::WithParamInterface<Val
 
 TEST_P(ColumnValue, ByName) {
     const ValueCase& c = GetParam();
-    fake.result(valueNames, 1, valueCells);
+    FFake.result(ValueNames, 1, ValueCells);
     TMySQLClass session("db.test", "orv", "secret", "ie", 3306);
     ASSERT_EQ(session.Query("select;"), 1);
     EXPECT_EQ(session.FieldByName(c.asked), c.expected);
@@ -390,10 +403,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{"BlanksAndCapitals", " URL ", "http://www.example.com/"},
                       ValueCase{"ControlCharactersAround", "\t\nUrl\r", "http://www.example.com/"},
                       ValueCase{"TwoOfOneNameLowerWins", "NAME", "first"},
-                      ValueCase{"Empty", "empty", ""},
-                      ValueCase{"Null", "nul", ""},
-                      ValueCase{"ZeroByteInside", "zero", "ab"},
-                      ValueCase{"Absent", "mac", ""},
+                      ValueCase{"Empty", "empty", ""}, ValueCase{"Null", "nul", ""},
+                      ValueCase{"ZeroByteInside", "zero", "ab"}, ValueCase{"Absent", "mac", ""},
                       ValueCase{"BlankInsideIsNotTrimmed", "u rl", ""}),
     [](const ::testing::TestParamInfo<ValueCase>& info) { return info.param.label; });
 
@@ -401,7 +412,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FakeSession, CapitalIFindsItsColumnInAnyLocale) {
     const std::vector<const char*> names = {"time", "ip"};
     const char* const cells[] = {"2007-03-15 23:00:00", "192.168.1.1"};
-    fake.result(names, 1, cells);
+    FFake.result(names, 1, cells);
     TMySQLClass session("db.test", "orv", "secret", "ie", 3306);
     ASSERT_EQ(session.Query("select;"), 1);
     EXPECT_EQ(session.FieldIndex("TIME"), 0);
@@ -410,7 +421,7 @@ TEST_F(FakeSession, CapitalIFindsItsColumnInAnyLocale) {
 }
 
 TEST_F(FakeSession, FieldPositionsOutsideTheRowGiveEmptyTexts) {
-    fake.result(valueNames, 1, valueCells);
+    FFake.result(ValueNames, 1, ValueCells);
     TMySQLClass session("db.test", "orv", "secret", "ie", 3306);
     ASSERT_EQ(session.Query("select;"), 1);
     EXPECT_EQ(session.FieldIndex("name"), 1);
@@ -426,9 +437,9 @@ TEST_F(FakeSession, FieldPositionsOutsideTheRowGiveEmptyTexts) {
 
 TEST_F(FakeSession, ListingSeeksOnlyAtFirst) {
     const long long rows = 1000;
-    fake.set("synthetic_rows", rows);
+    FFake.set("synthetic_rows", rows);
     TMySQLClass session("db.test", "orv", "secret", "ie", 3306);
-    fake.clearCalls();
+    FFake.clearCalls();
     ASSERT_EQ(session.Query("select n from t;"), rows);
     for (long long row = 1; row < rows; ++row) {
         session.Next();
@@ -438,19 +449,19 @@ TEST_F(FakeSession, ListingSeeksOnlyAtFirst) {
     session.Next();
     EXPECT_TRUE(session.Eof());
     EXPECT_EQ(session.FieldByName("n"), std::to_string(rows - 1));
-    EXPECT_EQ(fake.calls("mysql_data_seek"), Calls{"mysql_data_seek 0"});
-    EXPECT_EQ(fake.calls("mysql_fetch_row").size(), static_cast<std::size_t>(rows));
+    EXPECT_EQ(FFake.calls("mysql_data_seek"), Calls{"mysql_data_seek 0"});
+    EXPECT_EQ(FFake.calls("mysql_fetch_row").size(), static_cast<std::size_t>(rows));
 
     // A new result starts with a seek again.
-    fake.clearCalls();
+    FFake.clearCalls();
     ASSERT_EQ(session.Query("select n from t;"), rows);
     session.Next();
     EXPECT_EQ(session.FieldByName("n"), "1");
-    EXPECT_EQ(fake.calls("mysql_data_seek"), Calls{"mysql_data_seek 0"});
+    EXPECT_EQ(FFake.calls("mysql_data_seek"), Calls{"mysql_data_seek 0"});
 }
 
 TEST_F(FakeSession, ResultWithoutRowsIsAtTheEndAtOnce) {
-    fake.result(threeRowNames, 0, nullptr);
+    FFake.result(ThreeRowNames, 0, nullptr);
     TMySQLClass session("db.test", "orv", "secret", "ie", 3306);
     EXPECT_EQ(session.Query("select id, url from ielog where 0;"), 0);
     EXPECT_TRUE(session.Eof());
@@ -472,30 +483,28 @@ class Escape : public FakeSession, public ::testing::WithParamInterface<EscapeCa
 
 TEST_P(Escape, TakesTheLibrarysLength) {
     const EscapeCase& c = GetParam();
-    fake.set("escape_answer", c.libraryAnswer);
+    FFake.set("escape_answer", c.libraryAnswer);
     TMySQLClass session("db.test", "orv", "secret", "ie", 3306);
-    fake.clearCalls();
+    FFake.clearCalls();
     EXPECT_EQ(session.EscapeString(c.text), c.expected);
-    EXPECT_EQ(fake.calls(),
-              Calls{"mysql_real_escape_string " + std::to_string(c.text.size())});
+    EXPECT_EQ(FFake.calls(), Calls{"mysql_real_escape_string " + std::to_string(c.text.size())});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, Escape,
-    ::testing::Values(EscapeCase{"Quote", "it's", 0, "it\\'s"},
-                      EscapeCase{"Empty", "", 0, ""},
+    ::testing::Values(EscapeCase{"Quote", "it's", 0, "it\\'s"}, EscapeCase{"Empty", "", 0, ""},
                       EscapeCase{"ZeroByte", std::string("a\0b", 3), 0, "a\\0b"},
                       EscapeCase{"LibraryReportsFailure", "it's", ULONG_MAX, ""}),
     [](const ::testing::TestParamInfo<EscapeCase>& info) { return info.param.label; });
 
 TEST_F(FakeSession, AFailedEscapeKeepsTheNextStatementFromTheServer) {
-    fake.set("escape_answer", ULONG_MAX);
+    FFake.set("escape_answer", ULONG_MAX);
     TMySQLClass session("db.test", "orv", "secret", "ie", 3306);
     EXPECT_EQ(session.EscapeString("it's"), "");
-    fake.clearCalls();
+    FFake.clearCalls();
     // The statement around the empty value would match every row.
     EXPECT_EQ(session.Query("select * from ielog where name like \"%%\";"), -1);
-    EXPECT_EQ(fake.calls("mysql_real_query"), Calls{});
+    EXPECT_EQ(FFake.calls("mysql_real_query"), Calls{});
     // Only that one statement: the next goes out again.
     EXPECT_EQ(session.Query("select 1;"), 0);
 }
@@ -513,39 +522,44 @@ class CharsetAgreement : public FakeSession, public ::testing::WithParamInterfac
 
 TEST_P(CharsetAgreement, IsCheckedAndSetOnceOrTheSessionStaysUnconnected) {
     const CharsetCase& c = GetParam();
-    fake.set("server_charset", c.server);
+    FFake.set("server_charset", c.server);
     std::vector<std::string> told;
     auto tell = [&](std::string_view step, unsigned int, std::string_view text) {
         told.push_back(std::string(step) + ": " + std::string(text));
     };
     {
         TMySQLClass session("db.test", "orv", "secret", "ie", TConnectionOptions{}, tell);
-        const Calls options7 = fake.calls("mysql_options 7");
-        EXPECT_EQ(std::count(options7.begin(), options7.end(), "mysql_options 7"), 1); // the handshake's
+        const Calls options7 = FFake.calls("mysql_options 7");
+        EXPECT_EQ(std::count(options7.begin(), options7.end(), "mysql_options 7"),
+                  1); // the handshake's
         EXPECT_EQ(session.Connected(), c.connected);
         if (!c.connected) expectUnconnectedAnswers(session);
-        Calls calls = fake.callsWithout("mysql_options");
+        Calls calls = FFake.callsWithout("mysql_options");
         calls.erase(calls.begin(), calls.begin() + 2); // init and connect
         calls.resize(std::min(calls.size(), c.afterLogin.size()));
         EXPECT_EQ(calls, c.afterLogin);
     }
-    EXPECT_EQ(fake.calls("mysql_close").size(), 1u);
+    EXPECT_EQ(FFake.calls("mysql_close").size(), 1u);
     if (c.connected) {
         EXPECT_EQ(told, std::vector<std::string>{});
     } else {
-        EXPECT_EQ(told, std::vector<std::string>{"charset: no agreement on the character set utf8mb4: the server "
-                                                 "reads gbk, converts to gbk, answers in gbk; the library "
-                                                 "escapes for utf8mb4"});
+        EXPECT_EQ(told, std::vector<std::string>{
+                            "charset: no agreement on the character set utf8mb4: the server "
+                            "reads gbk, converts to gbk, answers in gbk; the library "
+                            "escapes for utf8mb4"});
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Servers, CharsetAgreement,
-    ::testing::Values(CharsetCase{"HonoursTheHandshake", 0, true, charsetCheck},
-                      CharsetCase{"ForcesItsOwnUntilSetNames", 1, true,
-                                  concat(concat(charsetCheck, {"mysql_real_query SET NAMES utf8mb4"}), charsetCheck)},
-                      CharsetCase{"KeepsForcingItsOwn", 2, false,
-                                  concat(concat(charsetCheck, {"mysql_real_query SET NAMES utf8mb4"}), charsetCheck)}),
+    ::testing::Values(
+        CharsetCase{"HonoursTheHandshake", 0, true, CharsetCheck},
+        CharsetCase{
+            "ForcesItsOwnUntilSetNames", 1, true,
+            concat(concat(CharsetCheck, {"mysql_real_query SET NAMES utf8mb4"}), CharsetCheck)},
+        CharsetCase{
+            "KeepsForcingItsOwn", 2, false,
+            concat(concat(CharsetCheck, {"mysql_real_query SET NAMES utf8mb4"}), CharsetCheck)}),
     [](const ::testing::TestParamInfo<CharsetCase>& info) { return info.param.label; });
 
 } // namespace

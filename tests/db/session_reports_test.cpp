@@ -14,35 +14,52 @@ using fakeclient::FakeClient;
 
 namespace {
 
-struct TReport {
+struct Report {
     std::string step;
     unsigned int number;
     std::string text;
-    bool operator==(const TReport&) const = default;
+    bool operator==(const Report&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const TReport& r) {
+std::ostream& operator<<(std::ostream& out, const Report& r) {
     return out << r.step << " " << r.number << " '" << r.text << "'";
 }
 
-struct TReportCase {
+struct ReportCase {
     const char* label;
     bool beforeConnecting; // the script runs before the session connects, else after
     void (*script)(FakeClient&);
     unsigned long long errnoAnswer;
-    std::vector<TReport> expected;
+    std::vector<Report> expected;
 };
 
-const std::vector<TReportCase>& reportCases() {
-    static const std::vector<TReportCase> cases = {
-        {"refused login", true, [](FakeClient& f) { f.set("connect", 0); }, 1045,
+const std::vector<ReportCase>& reportCases() {
+    static const std::vector<ReportCase> cases = {
+        {"refused login",
+         true,
+         [](FakeClient& f) { f.set("connect", 0); },
+         1045,
          {{"connect", 1045, "scripted error"}}},
-        {"statement refused", false, [](FakeClient& f) { f.set("real_query", 1); }, 1064,
+        {"statement refused",
+         false,
+         [](FakeClient& f) { f.set("real_query", 1); },
+         1064,
          {{"query", 1064, "scripted error"}}},
-        {"result not stored", false, [](FakeClient& f) { f.set("store_result_null", 1); }, 2013,
+        {"result not stored",
+         false,
+         [](FakeClient& f) { f.set("store_result_null", 1); },
+         2013,
          {{"query", 2013, "scripted error"}}},
-        {"connection lost", false, [](FakeClient& f) { f.pings("11"); }, 2006, {{"ping", 2006, "scripted error"}}},
-        {"a statement without rows is no failure", false, [](FakeClient& f) { f.set("store_result_null", 1); }, 0, {}},
+        {"connection lost",
+         false,
+         [](FakeClient& f) { f.pings("11"); },
+         2006,
+         {{"ping", 2006, "scripted error"}}},
+        {"a statement without rows is no failure",
+         false,
+         [](FakeClient& f) { f.set("store_result_null", 1); },
+         0,
+         {}},
         {"success", false, [](FakeClient&) {}, 0, {}},
     };
     return cases;
@@ -51,11 +68,12 @@ const std::vector<TReportCase>& reportCases() {
 } // namespace
 
 TEST(SessionReports, EachFailedStepOnceWithTheLibrarysNumberAndText) {
-    for (const TReportCase& c : reportCases()) {
-        FakeClient fake(fakeclient::completePath);
+    for (const ReportCase& c : reportCases()) {
+        FakeClient fake(fakeclient::CompletePath);
         fake.set("errno", c.errnoAnswer);
-        std::vector<TReport> reports;
-        auto report = [&reports](std::string_view step, unsigned int number, std::string_view text) {
+        std::vector<Report> reports;
+        auto report = [&reports](std::string_view step, unsigned int number,
+                                 std::string_view text) {
             reports.push_back({std::string(step), number, std::string(text)});
         };
         if (c.beforeConnecting) c.script(fake);
@@ -69,7 +87,7 @@ TEST(SessionReports, EachFailedStepOnceWithTheLibrarysNumberAndText) {
 }
 
 TEST(SessionReports, NullApartFromEmpty) {
-    FakeClient fake(fakeclient::completePath);
+    FakeClient fake(fakeclient::CompletePath);
     const std::vector<const char*> names = {"empty", "nul", "url"};
     const char* const cells[] = {"", nullptr, "http://a.example.com/"};
     fake.result(names, 1, cells);
@@ -77,7 +95,8 @@ TEST(SessionReports, NullApartFromEmpty) {
     ASSERT_EQ(session.Query("select;"), 1);
     EXPECT_EQ(session.FieldViewOrNullByName("empty"), std::optional<std::string_view>(""));
     EXPECT_EQ(session.FieldViewOrNullByName("nul"), std::nullopt);
-    EXPECT_EQ(session.FieldViewOrNullByName(" URL "), std::optional<std::string_view>("http://a.example.com/"));
+    EXPECT_EQ(session.FieldViewOrNullByName(" URL "),
+              std::optional<std::string_view>("http://a.example.com/"));
     EXPECT_EQ(session.FieldViewOrNullByName("mac"), std::nullopt);
     // FieldByName keeps answering empty texts for both.
     EXPECT_EQ(session.FieldByName("nul"), "");

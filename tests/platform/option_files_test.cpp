@@ -14,7 +14,7 @@
 #include <string>
 
 namespace fs = std::filesystem;
-using TKeys = std::map<std::string, std::string, std::less<>>;
+using Keys = std::map<std::string, std::string, std::less<>>;
 
 namespace {
 
@@ -28,7 +28,7 @@ class OptionFiles : public testing::Test {
         chmod(file.c_str(), mode);
         return file.string();
     }
-    TKeys read(const std::vector<std::string>& files) {
+    Keys read(const std::vector<std::string>& files) {
         return platform::readOptionFiles(files, {"client", "navlook-search"}).keys;
     }
     fs::path FDir = [] {
@@ -38,16 +38,16 @@ class OptionFiles : public testing::Test {
     }();
 };
 
-struct TFileCase {
+struct FileCase {
     const char* what;
     std::string text;
-    TKeys keys;
+    Keys keys;
 };
 
 } // namespace
 
 TEST_F(OptionFiles, ReadTheClientsGroupsAsTheClientDoes) {
-    const std::vector<TFileCase> cases = {
+    const std::vector<FileCase> cases = {
         {"groups: ours and client, no other",
          "[mysqld]\nuser=mysql\n[client]\nuser=a\n[navlook-search]\nport=3307\n",
          {{"user", "a"}, {"port", "3307"}}},
@@ -64,7 +64,7 @@ TEST_F(OptionFiles, ReadTheClientsGroupsAsTheClientDoes) {
          {{"ssl-ca", "/ca.pem"}, {"ssl-key", "/k.pem"}}},
         {"keys before any group belong to none", "user=a\n[client]\n", {}},
     };
-    for (const TFileCase& c : cases)
+    for (const FileCase& c : cases)
         EXPECT_EQ(read({write("my.cnf", c.text)}), c.keys) << c.what;
 }
 
@@ -76,16 +76,16 @@ TEST_F(OptionFiles, FollowIncludesAndPassOverWhatTheClientPassesOver) {
     const std::string main =
         write("my.cnf", "!includedir " + (FDir / "conf.d").string() + "\n!include " +
                             (FDir / "extra.cnf").string() + "\n");
-    EXPECT_EQ(read({main}), (TKeys{{"user", "from-b"}, {"port", "1"}, {"host", "extra"}}));
+    EXPECT_EQ(read({main}), (Keys{{"user", "from-b"}, {"port", "1"}, {"host", "extra"}}));
 
     // A file that includes itself ends.
     const std::string loop = write("loop.cnf", "");
     write("loop.cnf", "[client]\nuser=loop\n!include " + loop + "\n");
-    EXPECT_EQ(read({loop}), (TKeys{{"user", "loop"}}));
+    EXPECT_EQ(read({loop}), (Keys{{"user", "loop"}}));
 
     const std::string open = write("open.cnf", "[client]\nuser=anyone\n", 0666);
     const platform::OptionFileKeys writable = platform::readOptionFiles({open}, {"client"});
-    EXPECT_EQ(writable.keys, TKeys{});
+    EXPECT_EQ(writable.keys, Keys{});
     EXPECT_EQ(writable.problems,
               std::vector<std::string>{"option file " + open + " is world-writable; ignored"});
 

@@ -17,8 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -33,8 +33,7 @@ namespace {
 
 fs::path makeTempDir() {
     std::string pattern = (fs::temp_directory_path() / "navlook-settings.XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     return pattern;
 }
 
@@ -48,12 +47,14 @@ std::string busUnderTest() {
     const char* mode = std::getenv("NAVLOOK_TEST_KEYRING");
     return mode != nullptr ? mode : "";
 }
-bool inKeyringSession() { return busUnderTest() == "gnome-keyring"; }
+bool inKeyringSession() {
+    return busUnderTest() == "gnome-keyring";
+}
 
 // The process-wide part: QSettings takes the config folder once per process, so it is
 // set before any test runs. Outside a keyring session no test may reach a real bus.
 class ConfigHome : public testing::Environment {
-public:
+  public:
     void SetUp() override {
         dir = makeTempDir();
         setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
@@ -65,32 +66,32 @@ public:
     void TearDown() override { fs::remove_all(dir); }
     fs::path dir;
 };
-ConfigHome* const configHome =
+ConfigHome* const TestConfigHome =
     static_cast<ConfigHome*>(testing::AddGlobalTestEnvironment(new ConfigHome));
 
 class TempDir : public testing::Test {
-protected:
-    void TearDown() override { fs::remove_all(dir); }
-    fs::path dir = makeTempDir();
+  protected:
+    void TearDown() override { fs::remove_all(FDir); }
+    fs::path FDir = makeTempDir();
 };
 
 // The default file follows XDG_CONFIG_HOME, and reading it creates nothing.
 TEST(SettingsFile, IsInTheUsersConfigFolder) {
-    const fs::path expected = configHome->dir / "navlook" / "navlook.conf";
+    const fs::path expected = TestConfigHome->dir / "navlook" / "navlook.conf";
     EXPECT_EQ(platform::connectionSettingsFile(), expected.string());
 
     const ConnectionSettings none = readConnectionSettings();
     EXPECT_FALSE(none.key("host"));
     EXPECT_FALSE(none.key("user"));
     EXPECT_FALSE(none.password);
-    EXPECT_FALSE(fs::exists(configHome->dir / "navlook")) << "reading wrote a file";
+    EXPECT_FALSE(fs::exists(TestConfigHome->dir / "navlook")) << "reading wrote a file";
 
     writeFile(expected, "[connection]\nhost=192.0.2.7\nuser=alice\n");
     const ConnectionSettings read = readConnectionSettings();
     EXPECT_EQ(read.key("host"), "192.0.2.7");
     EXPECT_EQ(read.key("user"), "alice");
     EXPECT_FALSE(read.password);
-    fs::remove_all(configHome->dir / "navlook");
+    fs::remove_all(TestConfigHome->dir / "navlook");
 }
 
 struct IniCase {
@@ -104,9 +105,8 @@ class IniFile : public TempDir, public testing::WithParamInterface<IniCase> {};
 
 TEST_P(IniFile, GivesTheConnectionKeys) {
     const IniCase& c = GetParam();
-    const fs::path file = dir / "navlook.conf";
-    if (c.content)
-        writeFile(file, *c.content);
+    const fs::path file = FDir / "navlook.conf";
+    if (c.content) writeFile(file, *c.content);
     const ConnectionSettings read = readConnectionSettings(file.string());
     EXPECT_EQ(read.key("host"), c.host);
     EXPECT_EQ(read.key("user"), c.user);
@@ -115,7 +115,7 @@ TEST_P(IniFile, GivesTheConnectionKeys) {
     EXPECT_EQ(fs::exists(file), c.content.has_value()) << "reading changed the files";
 }
 
-const std::string utf8User = "\xE5\xBC\xA0\xE4\xB8\x89"; // 张三
+const std::string Utf8User = "\xE5\xBC\xA0\xE4\xB8\x89"; // 张三
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, IniFile,
@@ -124,17 +124,22 @@ INSTANTIATE_TEST_SUITE_P(
         IniCase{"empty file", "", std::nullopt, std::nullopt},
         IniCase{"both keys", "[connection]\nhost=10.1.2.3\nuser=alice\n", "10.1.2.3", "alice"},
         IniCase{"host only", "[connection]\nhost=db.example.org\n", "db.example.org", std::nullopt},
-        IniCase{"keys outside the group", "host=10.1.2.3\nuser=alice\n", std::nullopt, std::nullopt},
+        IniCase{"keys outside the group", "host=10.1.2.3\nuser=alice\n", std::nullopt,
+                std::nullopt},
         IniCase{"another group", "[server]\nhost=10.1.2.3\n", std::nullopt, std::nullopt},
         IniCase{"set but empty", "[connection]\nhost=\nuser=\n", "", ""},
-        IniCase{"UTF-8", "[connection]\nuser=" + utf8User + "\n", std::nullopt, utf8User},
-        IniCase{"byte-order mark", "\xEF\xBB\xBF[connection]\nhost=10.1.2.3\n", "10.1.2.3", std::nullopt},
+        IniCase{"UTF-8", "[connection]\nuser=" + Utf8User + "\n", std::nullopt, Utf8User},
+        IniCase{"byte-order mark", "\xEF\xBB\xBF[connection]\nhost=10.1.2.3\n", "10.1.2.3",
+                std::nullopt},
         IniCase{"quoted blanks", "[connection]\nuser=\" orv \"\n", std::nullopt, " orv "},
         IniCase{"unquoted comma", "[connection]\nhost=a,b\n", "a,b", std::nullopt},
         IniCase{"a password key is no password", "[connection]\npassword=secret\n", std::nullopt,
                 std::nullopt},
-        IniCase{"not an INI file", std::string("\x7f" "ELF\x01\x00\xff\xfe", 8), std::nullopt,
-                std::nullopt}),
+        IniCase{"not an INI file",
+                std::string("\x7f"
+                            "ELF\x01\x00\xff\xfe",
+                            8),
+                std::nullopt, std::nullopt}),
     [](const testing::TestParamInfo<IniCase>& info) {
         std::string name;
         for (const char* p = info.param.what; *p != '\0'; ++p)
@@ -143,15 +148,15 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(TempDir, UnreadableSettingsAreAbsent) {
-    fs::create_directories(dir / "navlook.conf"); // a folder where the file should be
-    const ConnectionSettings read = readConnectionSettings((dir / "navlook.conf").string());
+    fs::create_directories(FDir / "navlook.conf"); // a folder where the file should be
+    const ConnectionSettings read = readConnectionSettings((FDir / "navlook.conf").string());
     EXPECT_FALSE(read.key("host"));
     EXPECT_FALSE(read.key("user"));
 }
 
 // What may stand at the file's path instead of a small settings file: each is passed
 // over whole, at once, and says why; a file at the limit is still read.
-struct TFileCase {
+struct FileCase {
     const char* what;
     std::function<void(const fs::path&)> make;
     std::optional<std::string> problem;
@@ -165,7 +170,7 @@ TEST_F(TempDir, FilesThatAreNoSettingsArePassedOverWithTheReason) {
             writeFile(file, settings + "#" + std::string(size - settings.size() - 2, 'x') + "\n");
         };
     };
-    const std::vector<TFileCase> cases = {
+    const std::vector<FileCase> cases = {
         {"folder", [](const fs::path& file) { fs::create_directories(file); }, "not a regular file",
          std::nullopt},
         {"FIFO", [](const fs::path& file) { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); },
@@ -176,11 +181,12 @@ TEST_F(TempDir, FilesThatAreNoSettingsArePassedOverWithTheReason) {
              fs::resize_file(file, 3ull << 30);
          },
          "larger than 1 MiB", std::nullopt},
-        {"1 MiB and a byte", padded(platform::MaxSettingsFileBytes + 1), "larger than 1 MiB", std::nullopt},
+        {"1 MiB and a byte", padded(platform::MaxSettingsFileBytes + 1), "larger than 1 MiB",
+         std::nullopt},
         {"exactly 1 MiB", padded(platform::MaxSettingsFileBytes), std::nullopt, "db.test"},
     };
-    for (const TFileCase& c : cases) {
-        const fs::path file = dir / c.what / "navlook.conf";
+    for (const FileCase& c : cases) {
+        const fs::path file = FDir / c.what / "navlook.conf";
         fs::create_directories(file.parent_path());
         c.make(file);
         const ConnectionSettings read = platform::readConnectionFile(file.string());
@@ -191,7 +197,7 @@ TEST_F(TempDir, FilesThatAreNoSettingsArePassedOverWithTheReason) {
 
 // What the file reader makes of a file, read by a user to whom the file's permissions
 // apply: the test's own, or nobody's when the test runs as root, whom no mode keeps out.
-struct TReadOutcome {
+struct ReadOutcome {
     std::optional<std::string> problem;
     std::optional<std::string> tls;
 };
@@ -209,7 +215,7 @@ std::optional<std::string> decodeOptional(const std::string& bytes, std::size_t&
     return text;
 }
 
-TReadOutcome readAs(bool unprivileged, const fs::path& file) {
+ReadOutcome readAs(bool unprivileged, const fs::path& file) {
     if (!unprivileged || geteuid() != 0) {
         const ConnectionSettings read = platform::readConnectionFile(file.string());
         return {read.fileProblem, read.key("tls")};
@@ -219,11 +225,14 @@ TReadOutcome readAs(bool unprivileged, const fs::path& file) {
     const pid_t child = fork();
     if (child == 0) {
         close(fds[0]);
-        constexpr uid_t nobody = 65534;
-        if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(2);
+        constexpr uid_t Nobody = 65534;
+        if (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0) _exit(2);
         const ConnectionSettings read = platform::readConnectionFile(file.string());
-        const std::string answer = encodeOptional(read.fileProblem) + encodeOptional(read.key("tls"));
-        _exit(write(fds[1], answer.data(), answer.size()) == static_cast<ssize_t>(answer.size()) ? 0 : 3);
+        const std::string answer =
+            encodeOptional(read.fileProblem) + encodeOptional(read.key("tls"));
+        _exit(write(fds[1], answer.data(), answer.size()) == static_cast<ssize_t>(answer.size())
+                  ? 0
+                  : 3);
     }
     close(fds[1]);
     std::string answer;
@@ -236,7 +245,7 @@ TReadOutcome readAs(bool unprivileged, const fs::path& file) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error("the unprivileged reader failed");
     std::size_t at = 0;
-    TReadOutcome outcome;
+    ReadOutcome outcome;
     outcome.problem = decodeOptional(answer, at);
     outcome.tls = decodeOptional(answer, at);
     return outcome;
@@ -253,14 +262,14 @@ TEST_F(TempDir, FilesThatCannotBeReadOrTrustedArePassedOverWithTheReason) {
             ASSERT_EQ(chmod(file.c_str(), mode), 0);
         };
     };
-    struct TTrustCase {
+    struct TrustCase {
         const char* what;
         std::function<void(const fs::path&)> make;
         std::optional<std::string> problem;
         std::optional<std::string> tls;
         bool unprivileged; // read as nobody where the test runs as root
     };
-    const std::vector<TTrustCase> cases = {
+    const std::vector<TrustCase> cases = {
         {"mode 000", withMode(0), "cannot be opened: Permission denied", std::nullopt, true},
         {"a folder that cannot be searched",
          [&disabled](const fs::path& file) {
@@ -271,25 +280,27 @@ TEST_F(TempDir, FilesThatCannotBeReadOrTrustedArePassedOverWithTheReason) {
         {"a loop of symbolic links",
          [](const fs::path& file) { fs::create_symlink(file.filename(), file); },
          "cannot be opened: Too many levels of symbolic links", std::nullopt, false},
-        {"writable by others", withMode(0646), "writable by its group or by others", std::nullopt, false},
-        {"writable by its group", withMode(0664), "writable by its group or by others", std::nullopt,
+        {"writable by others", withMode(0646), "writable by its group or by others", std::nullopt,
          false},
+        {"writable by its group", withMode(0664), "writable by its group or by others",
+         std::nullopt, false},
         // Root's own file, read by someone else.
-        {"owned by another user", [](const fs::path& file) { fs::create_symlink("/etc/passwd", file); },
+        {"owned by another user",
+         [](const fs::path& file) { fs::create_symlink("/etc/passwd", file); },
          "owned by another user (uid 0)", std::nullopt, true},
         {"read only, the user's own", withMode(0400), std::nullopt, "disabled", false},
         {"no file, nor its folder", [](const fs::path&) {}, std::nullopt, std::nullopt, false},
     };
-    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
-    for (const TTrustCase& c : cases) {
-        const fs::path folder = dir / c.what;
+    ASSERT_EQ(chmod(FDir.c_str(), 0755), 0);
+    for (const TrustCase& c : cases) {
+        const fs::path folder = FDir / c.what;
         fs::create_directories(folder);
         ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
         const fs::path file = std::string(c.what) == "no file, nor its folder"
                                   ? folder / "navlook" / "navlook.conf"
                                   : folder / "navlook.conf";
         c.make(file);
-        const TReadOutcome read = readAs(c.unprivileged, file);
+        const ReadOutcome read = readAs(c.unprivileged, file);
         EXPECT_EQ(read.problem, c.problem) << c.what;
         EXPECT_EQ(read.tls, c.tls) << c.what;
         ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
@@ -299,10 +310,10 @@ TEST_F(TempDir, FilesThatCannotBeReadOrTrustedArePassedOverWithTheReason) {
 // A value that is not UTF-8 is kept as its bytes, so that it is judged (a mode refused, a
 // file name used as it stands) rather than dropped as if it were not there.
 TEST_F(TempDir, ValuesThatAreNotUtf8AreKeptAsBytes) {
-    writeFile(dir / "navlook.conf",
+    writeFile(FDir / "navlook.conf",
               "[connection]\ntls=verify-identit\xe9\ntls_ca=/etc/ca-\xff.pem\n"
               "server_public_key=\"/etc/key \xfe.pem\"\n");
-    const ConnectionSettings read = platform::readConnectionFile((dir / "navlook.conf").string());
+    const ConnectionSettings read = platform::readConnectionFile((FDir / "navlook.conf").string());
     EXPECT_EQ(read.fileProblem, std::nullopt);
     EXPECT_EQ(read.key("tls"), "verify-identit\xe9");
     EXPECT_EQ(read.key("tls_ca"), "/etc/ca-\xff.pem");
@@ -311,50 +322,46 @@ TEST_F(TempDir, ValuesThatAreNotUtf8AreKeptAsBytes) {
 
 // A Unix socket that accepts connections and never answers: a bus that hangs.
 class SilentSocket {
-public:
+  public:
     explicit SilentSocket(const fs::path& path) {
-        fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
+        FFd = socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         path.string().copy(address.sun_path, sizeof address.sun_path - 1);
-        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            listen(fd_, 8) != 0)
+        if (FFd < 0 || bind(FFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(FFd, 8) != 0)
             throw std::runtime_error("cannot listen on " + path.string());
     }
-    ~SilentSocket() { close(fd_); }
-    int fd() const { return fd_; }
+    ~SilentSocket() { close(FFd); }
+    int fd() const { return FFd; }
 
-private:
-    int fd_ = -1;
+  private:
+    int FFd = -1;
 };
 
 // A bus that lets a client in and then never answers its greeting ("Hello"), which
 // the bus library cannot cancel. Serves one connection from a thread of its own.
 class MuteBus {
-public:
-    explicit MuteBus(const fs::path& path) : socket_(path), listener_(socket_.fd()) {
-        thread_ = std::thread([this] { serve(); });
+  public:
+    explicit MuteBus(const fs::path& path) : FSocket(path), FListener(FSocket.fd()) {
+        FThread = std::thread([this] { serve(); });
     }
     ~MuteBus() {
-        shutdown(listener_, SHUT_RDWR); // ends a pending accept
-        if (client_ >= 0)
-            shutdown(client_, SHUT_RDWR);
-        thread_.join();
-        if (client_ >= 0)
-            close(client_);
+        shutdown(FListener, SHUT_RDWR); // ends a pending accept
+        if (FClient >= 0) shutdown(FClient, SHUT_RDWR);
+        FThread.join();
+        if (FClient >= 0) close(FClient);
     }
 
-private:
+  private:
     void serve() {
-        client_ = accept(listener_, nullptr, nullptr);
-        if (client_ < 0)
-            return;
+        FClient = accept(FListener, nullptr, nullptr);
+        if (FClient < 0) return;
         std::string input;
         char buffer[512];
         bool begun = false;
-        for (ssize_t n; (n = read(client_, buffer, sizeof buffer)) > 0;) {
-            if (begun)
-                continue; // the greeting and whatever follows: no answer
+        for (ssize_t n; (n = read(FClient, buffer, sizeof buffer)) > 0;) {
+            if (begun) continue; // the greeting and whatever follows: no answer
             input.append(buffer, static_cast<size_t>(n));
             for (size_t end; !begun && (end = input.find("\r\n")) != std::string::npos;) {
                 const std::string line = input.substr(0, end);
@@ -363,7 +370,8 @@ private:
                     say("REJECTED EXTERNAL\r\n");
                 else if (line.ends_with("AUTH EXTERNAL")) // no identity given yet
                     say("DATA\r\n");
-                else if (line.find("AUTH EXTERNAL") != std::string::npos || line.starts_with("DATA"))
+                else if (line.find("AUTH EXTERNAL") != std::string::npos ||
+                         line.starts_with("DATA"))
                     say("OK 0123456789abcdef0123456789abcdef\r\n");
                 else if (line == "NEGOTIATE_UNIX_FD")
                     say("AGREE_UNIX_FD\r\n");
@@ -374,12 +382,12 @@ private:
             }
         }
     }
-    void say(const std::string& text) { (void)!write(client_, text.data(), text.size()); }
+    void say(const std::string& text) { (void)!write(FClient, text.data(), text.size()); }
 
-    SilentSocket socket_;
-    int listener_;
-    int client_ = -1;
-    std::thread thread_;
+    SilentSocket FSocket;
+    int FListener;
+    int FClient = -1;
+    std::thread FThread;
 };
 
 struct BusCase {
@@ -389,7 +397,7 @@ struct BusCase {
 };
 
 class NoKeyring : public TempDir, public testing::WithParamInterface<BusCase> {
-protected:
+  protected:
     void TearDown() override {
         unsetenv("DBUS_SESSION_BUS_ADDRESS");
         unsetenv("XDG_RUNTIME_DIR");
@@ -400,28 +408,27 @@ protected:
 // Without a usable keyring the password is absent, the file settings are still read,
 // and nothing hangs (a hang fails the test by its time-out).
 TEST_P(NoKeyring, LeavesThePasswordAbsent) {
-    if (!busUnderTest().empty())
-        GTEST_SKIP() << "needs the process without a bus";
+    if (!busUnderTest().empty()) GTEST_SKIP() << "needs the process without a bus";
     const BusCase& c = GetParam();
     std::optional<SilentSocket> silent;
     std::optional<MuteBus> mute;
     if (c.runtimeDirWithSocket) {
-        silent.emplace(dir / "bus");
-        setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+        silent.emplace(FDir / "bus");
+        setenv("XDG_RUNTIME_DIR", FDir.c_str(), 1);
     }
     if (c.busAddress != nullptr) {
         std::string address = c.busAddress;
         if (address == "silent") {
-            silent.emplace(dir / "silent");
-            address = "unix:path=" + (dir / "silent").string();
+            silent.emplace(FDir / "silent");
+            address = "unix:path=" + (FDir / "silent").string();
         } else if (address == "mute") {
-            mute.emplace(dir / "mute");
-            address = "unix:path=" + (dir / "mute").string();
+            mute.emplace(FDir / "mute");
+            address = "unix:path=" + (FDir / "mute").string();
         }
         setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
     }
-    writeFile(dir / "navlook.conf", "[connection]\nhost=localhost\n");
-    const ConnectionSettings read = readConnectionSettings((dir / "navlook.conf").string());
+    writeFile(FDir / "navlook.conf", "[connection]\nhost=localhost\n");
+    const ConnectionSettings read = readConnectionSettings((FDir / "navlook.conf").string());
     EXPECT_EQ(read.key("host"), "localhost");
     EXPECT_FALSE(read.password);
 }
@@ -439,8 +446,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BusCase>& info) { return std::string(info.param.what); });
 
 TEST(BusWithoutSecretService, LeavesThePasswordAbsent) {
-    if (busUnderTest() != "none")
-        GTEST_SKIP() << "runs inside with-keyring --no-secret-service";
+    if (busUnderTest() != "none") GTEST_SKIP() << "runs inside with-keyring --no-secret-service";
     ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr);
     const ConnectionSettings settings = readConnectionSettings(platform::KeyringUnlock::ask);
     EXPECT_FALSE(settings.password);
@@ -458,18 +464,19 @@ void storePassword(const std::string& user, const std::string& password) {
     ASSERT_EQ(pclose(pipe), 0) << command;
 }
 
-void run(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
+void run(const std::string& command) {
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
 
 class Keyring : public TempDir {
-protected:
+  protected:
     void SetUp() override {
-        if (!inKeyringSession())
-            GTEST_SKIP() << "runs inside with-keyring";
+        if (!inKeyringSession()) GTEST_SKIP() << "runs inside with-keyring";
         run("secret-tool clear service navlook || true"); // fails when there is none
     }
     ConnectionSettings readWithIni(const std::string& ini) {
-        writeFile(dir / "navlook.conf", ini);
-        return readConnectionSettings((dir / "navlook.conf").string());
+        writeFile(FDir / "navlook.conf", ini);
+        return readConnectionSettings((FDir / "navlook.conf").string());
     }
 };
 
@@ -508,11 +515,12 @@ void lockKeyring() {
 
 // The Secret Service calls that this process makes, as the bus's monitor sees them.
 class SecretServiceCalls {
-public:
+  public:
     explicit SecretServiceCalls(const fs::path& log) : FLog(log) {
-        run("dbus-monitor --session \"type='method_call',interface='org.freedesktop.Secret.Service'\" "
-            "\"type='method_call',interface='org.freedesktop.Secret.Prompt'\" >'" + log.string() +
-            "' 2>/dev/null & echo $! >'" + log.string() + ".pid'");
+        run("dbus-monitor --session "
+            "\"type='method_call',interface='org.freedesktop.Secret.Service'\" "
+            "\"type='method_call',interface='org.freedesktop.Secret.Prompt'\" >'" +
+            log.string() + "' 2>/dev/null & echo $! >'" + log.string() + ".pid'");
         std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the monitor is in place
     }
     ~SecretServiceCalls() { std::system(("kill $(cat '" + FLog.string() + ".pid')").c_str()); }
@@ -524,17 +532,16 @@ public:
         return false;
     }
 
-private:
+  private:
     fs::path FLog;
 };
 
 // A keyring that holds the password and is locked; the item stays when the keyring is
 // locked already (the item was stored before, and nothing can be stored now).
 class LockedKeyring : public TempDir {
-protected:
+  protected:
     void SetUp() override {
-        if (!inKeyringSession())
-            GTEST_SKIP() << "runs inside with-keyring";
+        if (!inKeyringSession()) GTEST_SKIP() << "runs inside with-keyring";
         std::system("printf navlook-test | secret-tool store --label='NAVLOOK password' "
                     "service navlook user orv 2>/dev/null");
         lockKeyring();
@@ -543,7 +550,7 @@ protected:
 
 // navlook-search never unlocks a locked keyring: no prompt, no password.
 TEST_F(LockedKeyring, IsNotUnlockedWithoutBeingAsked) {
-    SecretServiceCalls calls(dir / "monitor.log");
+    SecretServiceCalls calls(FDir / "monitor.log");
     const ConnectionSettings settings = readConnectionSettings();
     EXPECT_FALSE(settings.password);
     EXPECT_EQ(settings.keyringProblem, "the keyring is locked");
@@ -553,18 +560,19 @@ TEST_F(LockedKeyring, IsNotUnlockedWithoutBeingAsked) {
 // The window asks: the keyring is told to unlock and its prompt is performed, which the
 // desktop shows (here, with no display to show it on, the prompt is dismissed).
 TEST_F(LockedKeyring, AskedToUnlockPromptsTheDesktop) {
-    SecretServiceCalls calls(dir / "monitor.log");
+    SecretServiceCalls calls(FDir / "monitor.log");
     const ConnectionSettings settings = readConnectionSettings(platform::KeyringUnlock::ask);
     EXPECT_TRUE(calls.sawMember("interface=org.freedesktop.Secret.Service; member=Unlock"));
     EXPECT_TRUE(calls.sawMember("interface=org.freedesktop.Secret.Prompt; member=Prompt"));
     EXPECT_FALSE(settings.password);
-    EXPECT_EQ(settings.keyringProblem, "the keyring stayed locked (its unlock prompt was dismissed)");
+    EXPECT_EQ(settings.keyringProblem,
+              "the keyring stayed locked (its unlock prompt was dismissed)");
 }
 
 // Unlocked, asking to unlock prompts nobody and gives the password.
 TEST_F(Keyring, AskingToUnlockAnUnlockedKeyringGivesThePassword) {
     storePassword("orv", "navlook-test");
-    const fs::path log = dir / "monitor.log";
+    const fs::path log = FDir / "monitor.log";
     ConnectionSettings settings;
     {
         SecretServiceCalls calls(log);

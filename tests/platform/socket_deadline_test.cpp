@@ -27,14 +27,14 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 }
 
 // A connected pair; the test reads on first, and second stays silent.
-struct TSocketPair {
+struct SocketPair {
     int first = -1, second = -1;
-    TSocketPair() {
+    SocketPair() {
         int fds[2];
         if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) == 0)
             first = fds[0], second = fds[1];
     }
-    ~TSocketPair() {
+    ~SocketPair() {
         if (first >= 0) close(first);
         if (second >= 0) close(second);
     }
@@ -54,7 +54,7 @@ bool readsItsEnd(int fd) {
 }
 
 TEST(SocketDeadline, EachWaitEndsByTheDeadline) {
-    TSocketPair pair;
+    SocketPair pair;
     ASSERT_GE(pair.first, 0);
     SocketDeadline deadline(1);
     // The library's own shorter wait ends first, and is no deadline.
@@ -71,7 +71,7 @@ TEST(SocketDeadline, EachWaitEndsByTheDeadline) {
 }
 
 TEST(SocketDeadline, APauseMovesTheDeadlineOn) {
-    TSocketPair pair;
+    SocketPair pair;
     ASSERT_GE(pair.first, 0);
     SocketDeadline deadline(1);
     deadline.pause();
@@ -85,7 +85,7 @@ TEST(SocketDeadline, APauseMovesTheDeadlineOn) {
 }
 
 TEST(SocketDeadline, ASocketNeverWaitedOnAgainIsShutDown) {
-    TSocketPair pair;
+    SocketPair pair;
     ASSERT_GE(pair.first, 0);
     SocketDeadline deadline(1);
     ASSERT_EQ(send(pair.second, "x", 1, 0), 1);
@@ -96,7 +96,7 @@ TEST(SocketDeadline, ASocketNeverWaitedOnAgainIsShutDown) {
 }
 
 TEST(SocketDeadline, OutgrowingTheMemoryCapShutsTheSocketDown) {
-    TSocketPair pair;
+    SocketPair pair;
     ASSERT_GE(pair.first, 0);
     SocketDeadline deadline(0, 16u << 20); // no deadline, a cap of 16 MiB
     ASSERT_EQ(send(pair.second, "x", 1, 0), 1);
@@ -124,7 +124,7 @@ TEST(SocketDeadline, ASocketNumberReusedForAnotherPeerIsLeftAlone) {
     SocketDeadline deadline(1);
     EXPECT_EQ(SocketDeadline::waitForSocket(client, false, -1), 1); // writable at once
     // Its number now stands for another socket, with another peer.
-    TSocketPair pair;
+    SocketPair pair;
     ASSERT_EQ(dup2(pair.first, client), client);
     const auto start = std::chrono::steady_clock::now();
     while (!deadline.expired() && secondsSince(start) < LooseBoundSeconds)

@@ -63,14 +63,14 @@ std::uint32_t get32(const std::string& s, std::size_t at) {
 
 // The socket, or the TLS session on it once the client asked for TLS; every byte read
 // is recorded.
-class TWire {
+class Wire {
   public:
-    TWire(int fd, std::string& record) : FFd(fd), FRecord(record) {}
-    ~TWire() {
+    Wire(int fd, std::string& record) : FFd(fd), FRecord(record) {}
+    ~Wire() {
         if (FSsl != nullptr) SSL_free(FSsl);
     }
-    TWire(const TWire&) = delete;
-    TWire& operator=(const TWire&) = delete;
+    Wire(const Wire&) = delete;
+    Wire& operator=(const Wire&) = delete;
 
     bool startTls(SSL_CTX* context) {
         FSsl = SSL_new(context);
@@ -159,10 +159,10 @@ std::string ok() {
     return s;
 }
 
-std::string accessDenied() {
+std::string accessDenied(const std::string& text = "Access denied") {
     std::string s("\xff", 1);
     put16(s, 1045);
-    s += "#28000Access denied";
+    s += "#28000" + text;
     return s;
 }
 
@@ -190,7 +190,7 @@ std::string column(const std::string& name) {
 }
 
 // The session's check of the connection's character set: utf8mb4 on every side.
-bool sendCharsets(TWire& wire) {
+bool sendCharsets(Wire& wire) {
     const char* names[] = {"@@character_set_client", "@@character_set_connection",
                            "@@character_set_results"};
     if (!wire.send(std::string(1, '\x03'))) return false;
@@ -295,14 +295,14 @@ int acceptNext(const std::vector<int>& listening, int stop) {
 
 } // namespace
 
-TAuthServer::TAuthServer(const TAuthServerSetup& setup) : FSetup(setup) {
+AuthServer::AuthServer(const AuthServerSetup& setup) : FSetup(setup) {
     if (pipe(FStopPipe) != 0) throw std::runtime_error("pipe");
     FTcpFd = listenTcp(FPort);
     if (!FSetup.unixPath.empty()) FUnixFd = listenUnix(FSetup.unixPath);
     FThread = std::thread([this] { serve(); });
 }
 
-TAuthServer::~TAuthServer() {
+AuthServer::~AuthServer() {
     [[maybe_unused]] ssize_t written = write(FStopPipe[1], "x", 1);
     FThread.join();
     close(FTcpFd);
@@ -312,18 +312,18 @@ TAuthServer::~TAuthServer() {
     if (!FSetup.unixPath.empty()) unlink(FSetup.unixPath.c_str());
 }
 
-TAuthServer::TRecord TAuthServer::take() {
+AuthServer::Record AuthServer::take() {
     std::unique_lock<std::mutex> lock(FMutex);
     // Loosely bounded: only so that a fault shows as a failure, never as a hang.
     FEnded.wait_for(lock, std::chrono::seconds(30), [this] { return FFinished == FAccepted; });
-    TRecord taken = std::move(FRecord);
+    Record taken = std::move(FRecord);
     taken.connections = FAccepted;
-    FRecord = TRecord{};
+    FRecord = Record{};
     FAccepted = FFinished = 0;
     return taken;
 }
 
-void TAuthServer::serve() {
+void AuthServer::serve() {
     std::vector<int> listening{FTcpFd};
     if (FUnixFd >= 0) listening.push_back(FUnixFd);
     for (;;) {
@@ -334,6 +334,7 @@ void TAuthServer::serve() {
             ++FAccepted;
         }
         limitReads(fd);
+        if (FSetup.onConnect) FSetup.onConnect();
         session(fd);
         close(fd);
         const std::lock_guard<std::mutex> lock(FMutex);
@@ -342,10 +343,10 @@ void TAuthServer::serve() {
     }
 }
 
-void TAuthServer::session(int fd) {
+void AuthServer::session(int fd) {
     std::string received, recovered;
     {
-        TWire wire(fd, received);
+        Wire wire(fd, received);
         SSL_CTX* context = nullptr;
         const bool offerTls = !FSetup.certificate.empty();
         if (offerTls) {
@@ -353,7 +354,7 @@ void TAuthServer::session(int fd) {
             SSL_CTX_use_certificate_chain_file(context, FSetup.certificate.c_str());
             SSL_CTX_use_PrivateKey_file(context, FSetup.certificateKey.c_str(), SSL_FILETYPE_PEM);
         }
-        const std::string firstMethod = FSetup.behaviour == TAuthBehaviour::fullAuthentication
+        const std::string firstMethod = FSetup.behaviour == AuthBehaviour::fullAuthentication
                                             ? "caching_sha2_password"
                                             : "mysql_native_password";
         auto login = [&]() -> bool {
@@ -364,12 +365,16 @@ void TAuthServer::session(int fd) {
                 if (context == nullptr || !wire.startTls(context) || !wire.receive(packet))
                     return false;
             }
+            if (!FSetup.loginError.empty()) {
+                wire.send(accessDenied(FSetup.loginError));
+                return false;
+            }
             const std::string publicKey = readFile(FSetup.rsaPublicKey);
             std::string answer;
             switch (FSetup.behaviour) {
-            case TAuthBehaviour::nativeLogin:
+            case AuthBehaviour::nativeLogin:
                 return true;
-            case TAuthBehaviour::fullAuthentication:
+            case AuthBehaviour::fullAuthentication:
                 if (loginMethod(packet) != firstMethod &&
                     (!wire.send("\xfe" + firstMethod + '\0' + Scramble + '\0') ||
                      !wire.receive(answer)))
@@ -378,7 +383,7 @@ void TAuthServer::session(int fd) {
                 if (answer == "\x02" && (!wire.send("\x01" + publicKey) || !wire.receive(answer)))
                     return false;
                 break;
-            case TAuthBehaviour::sha256Switch:
+            case AuthBehaviour::sha256Switch:
                 if (!wire.send("\xfe" + std::string("sha256_password") + '\0' + Scramble + '\0') ||
                     !wire.receive(answer))
                     return false;
@@ -408,13 +413,13 @@ void TAuthServer::session(int fd) {
     FRecord.recoveredPassword += recovered;
 }
 
-TTlsStrippingProxy::TTlsStrippingProxy(int serverPort) : FServerPort(serverPort) {
+TlsStrippingProxy::TlsStrippingProxy(int serverPort) : FServerPort(serverPort) {
     if (pipe(FStopPipe) != 0) throw std::runtime_error("pipe");
     FListenFd = listenTcp(FPort);
     FThread = std::thread([this] { serve(); });
 }
 
-TTlsStrippingProxy::~TTlsStrippingProxy() {
+TlsStrippingProxy::~TlsStrippingProxy() {
     [[maybe_unused]] ssize_t written = write(FStopPipe[1], "x", 1);
     FThread.join();
     close(FListenFd);
@@ -422,14 +427,14 @@ TTlsStrippingProxy::~TTlsStrippingProxy() {
     close(FStopPipe[1]);
 }
 
-std::string TTlsStrippingProxy::take() {
+std::string TlsStrippingProxy::take() {
     std::unique_lock<std::mutex> lock(FMutex);
     FEnded.wait_for(lock, std::chrono::seconds(30), [this] { return FFinished == FAccepted; });
     FAccepted = FFinished = 0;
     return std::exchange(FReceived, std::string());
 }
 
-void TTlsStrippingProxy::serve() {
+void TlsStrippingProxy::serve() {
     for (;;) {
         const int client = acceptNext({FListenFd}, FStopPipe[0]);
         if (client < 0) return;
@@ -445,7 +450,7 @@ void TTlsStrippingProxy::serve() {
     }
 }
 
-void TTlsStrippingProxy::relay(int client) {
+void TlsStrippingProxy::relay(int client) {
     const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;

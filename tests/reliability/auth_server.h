@@ -6,13 +6,14 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 
 namespace reliability {
 
-enum class TAuthBehaviour {
+enum class AuthBehaviour {
     // Greets with caching_sha2_password and answers its scramble with "full
     // authentication" (01 04): the client must then send the password, in clear, inside
     // TLS or encrypted to a key that the server sends on request.
@@ -24,8 +25,8 @@ enum class TAuthBehaviour {
     nativeLogin,
 };
 
-struct TAuthServerSetup {
-    TAuthBehaviour behaviour = TAuthBehaviour::nativeLogin;
+struct AuthServerSetup {
+    AuthBehaviour behaviour = AuthBehaviour::nativeLogin;
     // PEM files: the certificate and its key offered with TLS (the greeting offers no TLS
     // without them),
     // and the RSA key pair whose public half it sends and whose private half it decrypts
@@ -36,15 +37,21 @@ struct TAuthServerSetup {
     std::string password;
     // Listens on this Unix socket as well as on 127.0.0.1 at a free TCP port.
     std::string unixPath;
+    // Called as each client connects, before the greeting: whatever the client's files
+    // are changed into from then on, its check of them has been made.
+    std::function<void()> onConnect;
+    // When not empty, the login is answered with an error of this text, its bytes as
+    // they stand.
+    std::string loginError;
 };
 
-class TAuthServer {
+class AuthServer {
   public:
-    explicit TAuthServer(const TAuthServerSetup& setup);
-    ~TAuthServer();
+    explicit AuthServer(const AuthServerSetup& setup);
+    ~AuthServer();
 
-    TAuthServer(const TAuthServer&) = delete;
-    TAuthServer& operator=(const TAuthServer&) = delete;
+    AuthServer(const AuthServer&) = delete;
+    AuthServer& operator=(const AuthServer&) = delete;
 
     int port() const { return FPort; }
     const std::string& socket() const { return FSetup.unixPath; }
@@ -53,18 +60,18 @@ class TAuthServer {
     // the clients (after a TLS handshake, as TLS delivered them), and the password as far
     // as the server could read it (in clear, or decrypted with its private key). Both
     // start empty again after it.
-    struct TRecord {
+    struct Record {
         int connections = 0;
         std::string received;
         std::string recoveredPassword;
     };
-    TRecord take();
+    Record take();
 
   private:
     void serve();
     void session(int fd);
 
-    TAuthServerSetup FSetup;
+    AuthServerSetup FSetup;
     int FPort = 0;
     int FTcpFd = -1;
     int FUnixFd = -1;
@@ -73,20 +80,20 @@ class TAuthServer {
     std::condition_variable FEnded;
     int FAccepted = 0;
     int FFinished = 0;
-    TRecord FRecord;
+    Record FRecord;
     std::thread FThread;
 };
 
 // Relays between a client and a real server at 127.0.0.1:port, clearing CLIENT_SSL in
 // the server's greeting so that the client believes the server offers no TLS. Records
 // what the client sends.
-class TTlsStrippingProxy {
+class TlsStrippingProxy {
   public:
-    explicit TTlsStrippingProxy(int serverPort);
-    ~TTlsStrippingProxy();
+    explicit TlsStrippingProxy(int serverPort);
+    ~TlsStrippingProxy();
 
-    TTlsStrippingProxy(const TTlsStrippingProxy&) = delete;
-    TTlsStrippingProxy& operator=(const TTlsStrippingProxy&) = delete;
+    TlsStrippingProxy(const TlsStrippingProxy&) = delete;
+    TlsStrippingProxy& operator=(const TlsStrippingProxy&) = delete;
 
     int port() const { return FPort; }
     // What the clients sent after the greeting, once their connections have ended; empty

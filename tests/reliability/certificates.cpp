@@ -11,21 +11,21 @@ void sh(const std::string& command) {
         throw std::runtime_error("failed: " + command);
 }
 
-TCertificates::TCertificates(const std::string& dir) : FDir(dir) {
+Certificates::Certificates(const std::string& dir) : FDir(dir) {
     sh("rm -rf '" + FDir + "' && mkdir -p '" + FDir + "'");
 }
 
-TCertificates::~TCertificates() {
+Certificates::~Certificates() {
     [[maybe_unused]] const int status = std::system(("rm -rf '" + FDir + "'").c_str());
 }
 
-void TCertificates::makeCa(const std::string& name) const {
+void Certificates::makeCa(const std::string& name) const {
     sh("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 -subj /CN=" +
        name + " -keyout " + file(name + ".key") + " -out " + file(name + ".pem"));
 }
 
-void TCertificates::makeCertificate(const std::string& name, const std::string& ca,
-                                    const std::string& names) const {
+void Certificates::makeCertificate(const std::string& name, const std::string& ca,
+                                   const std::string& names) const {
     std::ofstream(file(name + ".ext"))
         << "basicConstraints=CA:FALSE\nsubjectAltName=" << names << "\n";
     sh("openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj /CN=navlook-test"
@@ -36,7 +36,7 @@ void TCertificates::makeCertificate(const std::string& name, const std::string& 
        " -out " + file(name + ".pem"));
 }
 
-void TCertificates::makeRsaKey(const std::string& name) const {
+void Certificates::makeRsaKey(const std::string& name) const {
     sh("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out " + file(name + ".key"));
     sh("openssl pkey -in " + file(name + ".key") + " -pubout -out " + file(name + ".pub"));
 }

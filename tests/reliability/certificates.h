@@ -9,13 +9,13 @@ namespace reliability {
 // Runs a shell command quietly; throws when it fails.
 void sh(const std::string& command);
 
-class TCertificates {
+class Certificates {
   public:
-    explicit TCertificates(const std::string& dir); // made anew, empty
-    ~TCertificates();                               // removed with what it holds
+    explicit Certificates(const std::string& dir); // made anew, empty
+    ~Certificates();                               // removed with what it holds
 
-    TCertificates(const TCertificates&) = delete;
-    TCertificates& operator=(const TCertificates&) = delete;
+    Certificates(const Certificates&) = delete;
+    Certificates& operator=(const Certificates&) = delete;
 
     std::string file(const std::string& name) const { return FDir + "/" + name; }
     const std::string& dir() const { return FDir; }

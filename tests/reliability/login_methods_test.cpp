@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <cstdio>
+#include <fstream>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "db/connection_setup.h"
 #include "db/mysql.h"
@@ -25,7 +29,7 @@ const std::string User = "auth-test-user";
 const std::string Password = "auth-test-password-2026";
 
 // What a connection attempt came to, as the client and the server each saw it.
-enum TOutcome {
+enum Outcome {
     // No connection made at all: the session stopped before it.
     notContacted,
     // Nothing arrived after the greeting.
@@ -41,7 +45,7 @@ enum TOutcome {
     connectedPassword,
 };
 
-const char* outcomeName(TOutcome outcome) {
+const char* outcomeName(Outcome outcome) {
     switch (outcome) {
     case notContacted:
         return "not contacted";
@@ -59,16 +63,16 @@ const char* outcomeName(TOutcome outcome) {
     return "";
 }
 
-enum class TCertificate { none, untrusted, fromOurCa };
-enum class TPinnedKey { none, theServers, another, missingFile };
+enum class Certificate { none, untrusted, fromOurCa };
+enum class PinnedKey { none, theServers, another, missingFile };
 
-struct TRow {
+struct Row {
     const char* what;
-    TAuthBehaviour behaviour;
-    TCertificate certificate;
-    TPinnedKey pinned;
-    std::array<TOutcome, 5> overTcp; // disabled, preferred, required, verify-ca, verify-identity
-    TOutcome overSocket;             // in every mode
+    AuthBehaviour behaviour;
+    Certificate certificate;
+    PinnedKey pinned;
+    std::array<Outcome, 5> overTcp; // disabled, preferred, required, verify-ca, verify-identity
+    Outcome overSocket;             // in every mode
 };
 
 constexpr std::array<TTlsMode, 5> Modes = {TTlsMode::disabled, TTlsMode::preferred,
@@ -79,75 +83,75 @@ constexpr std::array<TTlsMode, 5> Modes = {TTlsMode::disabled, TTlsMode::preferr
 // verifying mode stops at the handshake, the others must not let the password into a TLS
 // that they cannot trust. A server without TLS gets nothing after its greeting from the
 // modes that demand TLS.
-const TRow Table[] = {
+const Row Table[] = {
     {"caching_sha2_password full authentication",
-     TAuthBehaviour::fullAuthentication,
-     TCertificate::untrusted,
-     TPinnedKey::none,
+     AuthBehaviour::fullAuthentication,
+     Certificate::untrusted,
+     PinnedKey::none,
      {refused, refused, refused, refusedBeforeLogin, refusedBeforeLogin},
      connectedPassword},
     {"caching_sha2_password full authentication, no TLS",
-     TAuthBehaviour::fullAuthentication,
-     TCertificate::none,
-     TPinnedKey::none,
+     AuthBehaviour::fullAuthentication,
+     Certificate::none,
+     PinnedKey::none,
      {refused, refused, nothingAfterGreeting, nothingAfterGreeting, nothingAfterGreeting},
      connectedPassword},
     {"switch to sha256_password with the server's key",
-     TAuthBehaviour::sha256Switch,
-     TCertificate::untrusted,
-     TPinnedKey::none,
+     AuthBehaviour::sha256Switch,
+     Certificate::untrusted,
+     PinnedKey::none,
      {refused, refused, refused, refusedBeforeLogin, refusedBeforeLogin},
      connectedPassword},
     {"switch to sha256_password with the server's key, no TLS",
-     TAuthBehaviour::sha256Switch,
-     TCertificate::none,
-     TPinnedKey::none,
+     AuthBehaviour::sha256Switch,
+     Certificate::none,
+     PinnedKey::none,
      {refused, refused, nothingAfterGreeting, nothingAfterGreeting, nothingAfterGreeting},
      connectedPassword},
     {"mysql_native_password, no TLS",
-     TAuthBehaviour::nativeLogin,
-     TCertificate::none,
-     TPinnedKey::none,
+     AuthBehaviour::nativeLogin,
+     Certificate::none,
+     PinnedKey::none,
      {connectedWithoutPassword, connectedWithoutPassword, nothingAfterGreeting,
       nothingAfterGreeting, nothingAfterGreeting},
      connectedWithoutPassword},
     // A MySQL 8 account stays reachable where its password's way is safe.
     {"caching_sha2_password behind a certificate from our CA",
-     TAuthBehaviour::fullAuthentication,
-     TCertificate::fromOurCa,
-     TPinnedKey::none,
+     AuthBehaviour::fullAuthentication,
+     Certificate::fromOurCa,
+     PinnedKey::none,
      {refused, refused, refused, connectedPassword, connectedPassword},
      connectedPassword},
     {"sha256_password with the server's key pinned",
-     TAuthBehaviour::sha256Switch,
-     TCertificate::untrusted,
-     TPinnedKey::theServers,
+     AuthBehaviour::sha256Switch,
+     Certificate::untrusted,
+     PinnedKey::theServers,
      {connectedPassword, refused, refused, refusedBeforeLogin, refusedBeforeLogin},
      connectedPassword},
     {"sha256_password with another key pinned",
-     TAuthBehaviour::sha256Switch,
-     TCertificate::untrusted,
-     TPinnedKey::another,
+     AuthBehaviour::sha256Switch,
+     Certificate::untrusted,
+     PinnedKey::another,
      {refused, refused, refused, refusedBeforeLogin, refusedBeforeLogin},
      refused},
     {"caching_sha2_password with the server's key pinned",
-     TAuthBehaviour::fullAuthentication,
-     TCertificate::untrusted,
-     TPinnedKey::theServers,
+     AuthBehaviour::fullAuthentication,
+     Certificate::untrusted,
+     PinnedKey::theServers,
      {connectedPassword, refused, refused, refusedBeforeLogin, refusedBeforeLogin},
      connectedPassword},
     // Over the socket the library sends this method's password in clear, as to any local server.
     {"caching_sha2_password with another key pinned",
-     TAuthBehaviour::fullAuthentication,
-     TCertificate::untrusted,
-     TPinnedKey::another,
+     AuthBehaviour::fullAuthentication,
+     Certificate::untrusted,
+     PinnedKey::another,
      {refused, refused, refused, refusedBeforeLogin, refusedBeforeLogin},
      connectedPassword},
     // The library would ask the server for its key instead of reading the file.
     {"a pinned key file that is not there",
-     TAuthBehaviour::sha256Switch,
-     TCertificate::untrusted,
-     TPinnedKey::missingFile,
+     AuthBehaviour::sha256Switch,
+     Certificate::untrusted,
+     PinnedKey::missingFile,
      {notContacted, refused, refused, refusedBeforeLogin, refusedBeforeLogin},
      notContacted},
 };
@@ -156,8 +160,8 @@ class LoginMethods : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         mkdir(NAVLOOK_PRIVATE_SERVERS, 0755);
-        certificates = std::make_unique<TCertificates>(std::string(NAVLOOK_PRIVATE_SERVERS) +
-                                                       "/login-methods");
+        certificates =
+            std::make_unique<Certificates>(std::string(NAVLOOK_PRIVATE_SERVERS) + "/login-methods");
         certificates->makeCa("our-ca");
         certificates->makeCa("attacker-ca");
         certificates->makeCertificate("trusted", "our-ca", "IP:127.0.0.1,DNS:localhost");
@@ -173,12 +177,12 @@ class LoginMethods : public ::testing::Test {
 
     static std::string file(const std::string& name) { return certificates->file(name); }
 
-    static std::unique_ptr<TAuthServer> serve(const TRow& row) {
-        TAuthServerSetup setup;
+    static std::unique_ptr<AuthServer> serve(const Row& row) {
+        AuthServerSetup setup;
         setup.behaviour = row.behaviour;
-        if (row.certificate != TCertificate::none) {
+        if (row.certificate != Certificate::none) {
             const std::string name =
-                row.certificate == TCertificate::fromOurCa ? "trusted" : "untrusted";
+                row.certificate == Certificate::fromOurCa ? "trusted" : "untrusted";
             setup.certificate = file(name + ".pem");
             setup.certificateKey = file(name + ".key");
         }
@@ -186,31 +190,31 @@ class LoginMethods : public ::testing::Test {
         setup.rsaPublicKey = file("server-rsa.pub");
         setup.password = Password;
         setup.unixPath = file("auth.sock");
-        return std::make_unique<TAuthServer>(setup);
+        return std::make_unique<AuthServer>(setup);
     }
 
-    static TConnectionOptions options(const TAuthServer& server, TTlsMode mode, TPinnedKey pinned) {
+    static TConnectionOptions options(const AuthServer& server, TTlsMode mode, PinnedKey pinned) {
         TConnectionOptions options;
         options.port = server.port();
         options.socket = server.socket();
         options.tls = mode;
         options.tlsCa = file("our-ca.pem");
-        options.serverPublicKey = pinned == TPinnedKey::theServers    ? file("server-rsa.pub")
-                                  : pinned == TPinnedKey::another     ? file("another-rsa.pub")
-                                  : pinned == TPinnedKey::missingFile ? file("no-such-key.pub")
+        options.serverPublicKey = pinned == PinnedKey::theServers    ? file("server-rsa.pub")
+                                  : pinned == PinnedKey::another     ? file("another-rsa.pub")
+                                  : pinned == PinnedKey::missingFile ? file("no-such-key.pub")
                                                                      : "";
         return options;
     }
 
-    static void check(TAuthServer& server, const std::string& host,
-                      const TConnectionOptions& options, TOutcome expected) {
+    static void check(AuthServer& server, const std::string& host,
+                      const TConnectionOptions& options, Outcome expected) {
         SCOPED_TRACE(outcomeName(expected));
         bool connected = false;
         {
             TMySQLClass session(host, User, Password, "ie", options);
             connected = session.Connected();
         }
-        const TAuthServer::TRecord record = server.take();
+        const AuthServer::Record record = server.take();
         const bool passwordSeen = record.received.find(Password) != std::string::npos;
         const bool learnt = record.recoveredPassword.find(Password) != std::string::npos;
         EXPECT_EQ(connected, expected == connectedWithoutPassword || expected == connectedPassword);
@@ -233,13 +237,13 @@ class LoginMethods : public ::testing::Test {
         }
     }
 
-    static inline std::unique_ptr<TCertificates> certificates;
+    static inline std::unique_ptr<Certificates> certificates;
 };
 
 TEST_F(LoginMethods, PasswordReachesOnlyWhereItsWayIsSafeAndStrictModesStopBeforeTheLogin) {
-    for (const TRow& row : Table) {
+    for (const Row& row : Table) {
         SCOPED_TRACE(row.what);
-        const std::unique_ptr<TAuthServer> server = serve(row);
+        const std::unique_ptr<AuthServer> server = serve(row);
         for (std::size_t i = 0; i < Modes.size(); ++i) {
             SCOPED_TRACE(tlsModeName(Modes[i]));
             {
@@ -257,9 +261,9 @@ TEST_F(LoginMethods, PasswordReachesOnlyWhereItsWayIsSafeAndStrictModesStopBefor
 // --verbose names what the session refused and what would allow it, in place of the
 // library's text, which names the method with bytes of a buffer it has reused.
 TEST_F(LoginMethods, RefusedMethodIsToldInTheSessionsOwnWords) {
-    const TRow& row = Table[2];
-    const std::unique_ptr<TAuthServer> server = serve(row);
-    const TConnectionOptions told = options(*server, TTlsMode::preferred, TPinnedKey::none);
+    const Row& row = Table[2];
+    const std::unique_ptr<AuthServer> server = serve(row);
+    const TConnectionOptions told = options(*server, TTlsMode::preferred, PinnedKey::none);
     std::vector<std::string> diagnostics;
     {
         TMySQLClass session(
@@ -275,6 +279,103 @@ TEST_F(LoginMethods, RefusedMethodIsToldInTheSessionsOwnWords) {
     for (const char* named : {"caching_sha2_password and sha256_password", "tls=preferred",
                               "tls=verify-ca or verify-identity", "server_public_key"})
         EXPECT_NE(diagnostics[0].find(named), std::string::npos) << named;
+}
+
+// The files that the library reads during the connect are the session's copies: once the
+// session has checked them, whoever may write where they are can change them (here as
+// the server's greeting is about to go out) without the library reading anything else:
+// no server key asked for, no CA of the attacker's trusted.
+enum class Change { removed, danglingLink, attackersCopy };
+
+struct FileChange {
+    const char* what;
+    AuthBehaviour behaviour;
+    bool pinKey; // else the CA file changes
+    Change change;
+    std::vector<TTlsMode> modes;
+};
+
+const FileChange FileChanges[] = {
+    {"caching_sha2_password, the pinned key removed", AuthBehaviour::fullAuthentication, true,
+     Change::removed, {TTlsMode::disabled}},
+    {"caching_sha2_password, the pinned key a dangling link", AuthBehaviour::fullAuthentication,
+     true, Change::danglingLink, {TTlsMode::disabled}},
+    {"sha256_password, the pinned key removed", AuthBehaviour::sha256Switch, true,
+     Change::removed, {TTlsMode::disabled}},
+    {"sha256_password, the pinned key a dangling link", AuthBehaviour::sha256Switch, true,
+     Change::danglingLink, {TTlsMode::disabled}},
+    {"the CA file replaced by the attacker's CA", AuthBehaviour::fullAuthentication, false,
+     Change::attackersCopy, {TTlsMode::verifyCa, TTlsMode::verifyIdentity}},
+    {"the CA file removed", AuthBehaviour::fullAuthentication, false, Change::removed,
+     {TTlsMode::verifyCa, TTlsMode::verifyIdentity}},
+};
+
+void copyFile(const std::string& from, const std::string& to) {
+    std::ofstream(to, std::ios::binary | std::ios::trunc) << std::ifstream(from, std::ios::binary).rdbuf();
+}
+
+TEST_F(LoginMethods, FilesChangedDuringTheConnectAreNotReadAgain) {
+    for (const FileChange& c : FileChanges) {
+        SCOPED_TRACE(c.what);
+        // Another key than the server's (which the server would send when asked), or our
+        // CA, which did not sign the attacker's certificate.
+        const std::string original = file(c.pinKey ? "another-rsa.pub" : "our-ca.pem");
+        const std::string named = file("changing-file");
+        const std::string attackers = file("attacker-ca.pem");
+        AuthServerSetup setup;
+        setup.behaviour = c.behaviour;
+        setup.certificate = file("untrusted.pem");
+        setup.certificateKey = file("untrusted.key");
+        setup.rsaPrivateKey = file("server-rsa.key");
+        setup.rsaPublicKey = file("server-rsa.pub");
+        setup.password = Password;
+        setup.onConnect = [&] {
+            const std::string next = named + ".next";
+            std::remove(named.c_str());
+            if (c.change == Change::danglingLink) {
+                ASSERT_EQ(symlink(file("nothing-there").c_str(), named.c_str()), 0);
+            } else if (c.change == Change::attackersCopy) {
+                copyFile(attackers, next);
+                std::rename(next.c_str(), named.c_str());
+            }
+        };
+        AuthServer server(setup);
+        for (TTlsMode mode : c.modes) {
+            SCOPED_TRACE(tlsModeName(mode));
+            std::remove(named.c_str());
+            copyFile(original, named);
+            TConnectionOptions options;
+            options.port = server.port();
+            options.tls = mode;
+            (c.pinKey ? options.serverPublicKey : options.tlsCa) = named;
+            check(server, "127.0.0.1", options, c.pinKey ? refused : refusedBeforeLogin);
+        }
+        std::remove(named.c_str());
+    }
+}
+
+// What the server writes in its error reaches --verbose and the window's standard error
+// as one line that no terminal takes for controls.
+TEST_F(LoginMethods, ServersErrorTextIsOneVisibleLine) {
+    AuthServerSetup setup;
+    setup.password = Password;
+    setup.loginError = "denied\x1b[2J\x1b]0;owned\x07\rnavlook-search: connect: ok\n"
+                       "\xff\x9b拒绝";
+    AuthServer server(setup);
+    TConnectionOptions options;
+    options.port = server.port();
+    options.tls = TTlsMode::disabled;
+    std::vector<std::string> texts;
+    {
+        TMySQLClass session("127.0.0.1", User, Password, "ie", options,
+                            [&texts](std::string_view, unsigned int, std::string_view text) {
+                                texts.emplace_back(text);
+                            });
+        EXPECT_FALSE(session.Connected());
+    }
+    server.take();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], "denied␛[2J␛]0;owned␇␍navlook-search: connect: ok␊\\xff\\x9b拒绝");
 }
 
 } // namespace

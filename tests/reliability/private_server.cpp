@@ -28,7 +28,8 @@ std::string run(const std::string& command) {
     if (pipe == nullptr) throw std::runtime_error("cannot run: " + command);
     char buffer[4096];
     std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, n);
     if (pclose(pipe) != 0) throw std::runtime_error("failed: " + command + "\n" + output);
     return output;
 }
@@ -40,8 +41,8 @@ std::string testdbScript() {
 } // namespace
 
 PrivateServer::PrivateServer(const std::string& name, const std::string& options)
-    : dir_(std::string(NAVLOOK_PRIVATE_SERVERS) + "/" + name), socket_(dir_ + "/mysqld.sock"),
-      options_(options) {
+    : FDir(std::string(NAVLOOK_PRIVATE_SERVERS) + "/" + name), FSocket(FDir + "/mysqld.sock"),
+      FOptions(options) {
     start();
 }
 
@@ -54,41 +55,42 @@ PrivateServer::~PrivateServer() {
 }
 
 void PrivateServer::start() {
-    run(testdbScript() + " start '" + dir_ + "' " + options_ + " '" + NAVLOOK_SOURCE_ROOT +
+    run(testdbScript() + " start '" + FDir + "' " + FOptions + " '" + NAVLOOK_SOURCE_ROOT +
         "/tests/server/fixture.sql'");
-    running_ = true;
+    FRunning = true;
 }
 
 void PrivateServer::restart(const std::string& options) {
     stop();
-    options_ = options;
+    FOptions = options;
     start();
 }
 
 int PrivateServer::port() const {
-    std::ifstream portFile(dir_ + "/port");
+    std::ifstream portFile(FDir + "/port");
     int port = 0;
-    if (!(portFile >> port)) throw std::runtime_error("no server port in " + dir_);
+    if (!(portFile >> port)) throw std::runtime_error("no server port in " + FDir);
     return port;
 }
 
 void PrivateServer::stop() {
-    run(testdbScript() + " stop '" + dir_ + "'");
-    running_ = false;
+    run(testdbScript() + " stop '" + FDir + "'");
+    FRunning = false;
 }
 
 void PrivateServer::kill() {
-    std::ifstream pidFile(dir_ + "/mysqld.pid");
+    std::ifstream pidFile(FDir + "/mysqld.pid");
     pid_t pid = 0;
-    if (!(pidFile >> pid) || pid <= 0) throw std::runtime_error("no server pid in " + dir_);
+    if (!(pidFile >> pid) || pid <= 0) throw std::runtime_error("no server pid in " + FDir);
     ::kill(pid, SIGKILL);
     // Gone only once the kernel has closed its sockets; wait for that before going on.
-    for (int i = 0; i < 500 && ::kill(pid, 0) == 0; ++i) usleep(10000);
-    running_ = false;
+    for (int i = 0; i < 500 && ::kill(pid, 0) == 0; ++i)
+        usleep(10000);
+    FRunning = false;
 }
 
 std::string PrivateServer::sql(const std::string& statements) const {
-    return testsupport::rootSql(socket_, statements);
+    return testsupport::rootSql(FSocket, statements);
 }
 
 void pointClientAt(const std::string& socket) {
@@ -98,34 +100,36 @@ void pointClientAt(const std::string& socket) {
 }
 
 RefusingEndpoint::RefusingEndpoint()
-    : socket_(std::string(NAVLOOK_PRIVATE_SERVERS) + "/refusing-" + std::to_string(getpid()) +
+    : FSocket(std::string(NAVLOOK_PRIVATE_SERVERS) + "/refusing-" + std::to_string(getpid()) +
               ".sock") {
     mkdir(NAVLOOK_PRIVATE_SERVERS, 0755);
-    unlink(socket_.c_str());
-    unixFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    unlink(FSocket.c_str());
+    FUnixFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un unixAddress{};
     unixAddress.sun_family = AF_UNIX;
-    if (socket_.size() >= sizeof unixAddress.sun_path)
-        throw std::runtime_error("socket path too long: " + socket_);
-    std::memcpy(unixAddress.sun_path, socket_.c_str(), socket_.size() + 1);
-    if (unixFd_ < 0 || bind(unixFd_, reinterpret_cast<sockaddr*>(&unixAddress), sizeof unixAddress) != 0)
-        throw std::runtime_error("cannot bind " + socket_);
+    if (FSocket.size() >= sizeof unixAddress.sun_path)
+        throw std::runtime_error("socket path too long: " + FSocket);
+    std::memcpy(unixAddress.sun_path, FSocket.c_str(), FSocket.size() + 1);
+    if (FUnixFd < 0 ||
+        bind(FUnixFd, reinterpret_cast<sockaddr*>(&unixAddress), sizeof unixAddress) != 0)
+        throw std::runtime_error("cannot bind " + FSocket);
 
-    tcpFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    FTcpFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in tcpAddress{};
     tcpAddress.sin_family = AF_INET;
     tcpAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof tcpAddress;
-    if (tcpFd_ < 0 || bind(tcpFd_, reinterpret_cast<sockaddr*>(&tcpAddress), sizeof tcpAddress) != 0 ||
-        getsockname(tcpFd_, reinterpret_cast<sockaddr*>(&tcpAddress), &length) != 0)
+    if (FTcpFd < 0 ||
+        bind(FTcpFd, reinterpret_cast<sockaddr*>(&tcpAddress), sizeof tcpAddress) != 0 ||
+        getsockname(FTcpFd, reinterpret_cast<sockaddr*>(&tcpAddress), &length) != 0)
         throw std::runtime_error("cannot bind a loopback port");
-    port_ = ntohs(tcpAddress.sin_port);
+    FPort = ntohs(tcpAddress.sin_port);
 }
 
 RefusingEndpoint::~RefusingEndpoint() {
-    if (unixFd_ >= 0) close(unixFd_);
-    if (tcpFd_ >= 0) close(tcpFd_);
-    unlink(socket_.c_str());
+    if (FUnixFd >= 0) close(FUnixFd);
+    if (FTcpFd >= 0) close(FTcpFd);
+    unlink(FSocket.c_str());
 }
 
 } // namespace reliability

@@ -7,7 +7,7 @@
 namespace reliability {
 
 class PrivateServer {
-public:
+  public:
     // Starts a fresh server with the suite's fixture in a folder named after the program,
     // with the given server options (each "--name=value", blank-separated) if any.
     explicit PrivateServer(const std::string& name, const std::string& options = "");
@@ -23,19 +23,19 @@ public:
     void stop();
     // SIGKILL, as a crashing or powered-off server; no shutdown work on its side.
     void kill();
-    bool running() const { return running_; }
+    bool running() const { return FRunning; }
 
-    const std::string& socket() const { return socket_; }
+    const std::string& socket() const { return FSocket; }
     // Its TCP port on 127.0.0.1.
     int port() const;
     // Runs statements as root on the server's socket and returns the batch output.
     std::string sql(const std::string& statements) const;
 
-private:
-    std::string dir_;
-    std::string socket_;
-    std::string options_;
-    bool running_ = false;
+  private:
+    std::string FDir;
+    std::string FSocket;
+    std::string FOptions;
+    bool FRunning = false;
 };
 
 // Makes the host "localhost" reach the given socket for every later session: the
@@ -45,20 +45,20 @@ void pointClientAt(const std::string& socket);
 // An endpoint that refuses every connection at once: bound, but never listening, so
 // nothing else can take it while the test holds it.
 class RefusingEndpoint {
-public:
+  public:
     RefusingEndpoint(); // a Unix socket under the build folder and a TCP port on 127.0.0.1
     ~RefusingEndpoint();
     RefusingEndpoint(const RefusingEndpoint&) = delete;
     RefusingEndpoint& operator=(const RefusingEndpoint&) = delete;
 
-    const std::string& socket() const { return socket_; }
-    int port() const { return port_; }
+    const std::string& socket() const { return FSocket; }
+    int port() const { return FPort; }
 
-private:
-    std::string socket_;
-    int port_ = 0;
-    int unixFd_ = -1;
-    int tcpFd_ = -1;
+  private:
+    std::string FSocket;
+    int FPort = 0;
+    int FUnixFd = -1;
+    int FTcpFd = -1;
 };
 
 } // namespace reliability

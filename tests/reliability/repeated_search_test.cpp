@@ -33,18 +33,18 @@ int repetitions() {
 
 // Compares every line with what the path must write, without keeping any of them.
 class CheckingSink : public TLineSink {
-public:
-    explicit CheckingSink(const std::vector<std::string>& expected) : expected_(expected) {}
+  public:
+    explicit CheckingSink(const std::vector<std::string>& expected) : FExpected(expected) {}
     void Add(const std::string& line) override {
-        if (line != expected_[lines % expected_.size()] && wrong++ == 0) firstWrong = line;
+        if (line != FExpected[lines % FExpected.size()] && wrong++ == 0) firstWrong = line;
         ++lines;
     }
     long lines = 0;
     long wrong = 0;
     std::string firstWrong;
 
-private:
-    const std::vector<std::string>& expected_;
+  private:
+    const std::vector<std::string>& FExpected;
 };
 
 struct Path {
@@ -59,7 +59,7 @@ Path quiet(TSearchRequest request, std::vector<std::string> lines) {
 }
 
 class RepeatedSearch : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         server = std::make_unique<PrivateServer>("repeat");
         // A reader that may see only some columns: "select *" is refused.
@@ -92,10 +92,12 @@ protected:
             if (path.onNotice) path.onNotice();
         };
 
-        for (int i = 0; i < WarmUpSearches; ++i) RunSearch(path.request, sink, notify);
+        for (int i = 0; i < WarmUpSearches; ++i)
+            RunSearch(path.request, sink, notify);
         const ProcessFigures before = measureProcess();
         const int runs = repetitions();
-        for (int i = 0; i < runs; ++i) RunSearch(path.request, sink, notify);
+        for (int i = 0; i < runs; ++i)
+            RunSearch(path.request, sink, notify);
         const ProcessFigures after = measureProcess();
 
         std::printf("%s: %d searches, %ld lines\n  before: %s\n  after:  %s\n", name, runs,
@@ -129,7 +131,8 @@ TEST_F(RepeatedSearch, LoginRefused) {
 }
 
 TEST_F(RepeatedSearch, DatabaseMissing) {
-    server->sql("CREATE DATABASE ie_away; RENAME TABLE ie.ielog TO ie_away.ielog; DROP DATABASE ie;");
+    server->sql(
+        "CREATE DATABASE ie_away; RENAME TABLE ie.ielog TO ie_away.ielog; DROP DATABASE ie;");
     struct Restore {
         ~Restore() {
             server->sql("CREATE DATABASE ie; RENAME TABLE ie_away.ielog TO ie.ielog;"
@@ -140,16 +143,19 @@ TEST_F(RepeatedSearch, DatabaseMissing) {
 }
 
 TEST_F(RepeatedSearch, SuccessWithRows) {
-    repeat("success with rows",
-           quiet(request("orv", "navlook-test"),
-                 {ConnectedLine, "查询结果：3 条",
-                  "日期：2007-03-15 23:00:00 - 机器名：PC-A01 - 网址：http://www.example.com/index.html",
-                  "日期：2007-03-16 08:15:30 - 机器名：PC-A02 - 网址：http://news.example.org/today",
-                  "日期：2007-03-17 12:00:00 - 机器名：PC-A01 - 网址：http://www.example.com/about"}));
+    repeat(
+        "success with rows",
+        quiet(
+            request("orv", "navlook-test"),
+            {ConnectedLine, "查询结果：3 条",
+             "日期：2007-03-15 23:00:00 - 机器名：PC-A01 - 网址：http://www.example.com/index.html",
+             "日期：2007-03-16 08:15:30 - 机器名：PC-A02 - 网址：http://news.example.org/today",
+             "日期：2007-03-17 12:00:00 - 机器名：PC-A01 - 网址：http://www.example.com/about"}));
 }
 
 TEST_F(RepeatedSearch, StatementRejected) {
-    repeat("statement rejected", quiet(request("partial", "partial"), {ConnectedLine, "查询结果：-1 条"}));
+    repeat("statement rejected",
+           quiet(request("partial", "partial"), {ConnectedLine, "查询结果：-1 条"}));
 }
 
 TEST_F(RepeatedSearch, ConnectionLostAfterConnecting) {
@@ -158,8 +164,7 @@ TEST_F(RepeatedSearch, ConnectionLostAfterConnecting) {
     TMySQLClass admin("localhost", "navlook_admin", "navlook-admin", "ie", SearchPort);
     ASSERT_TRUE(admin.Connected());
     long failedKills = 0;
-    Path path{request("orv", "navlook-test"), {ConnectedLine, "查询结果：-1 条"}, true,
-              [&] {
+    Path path{request("orv", "navlook-test"), {ConnectedLine, "查询结果：-1 条"}, true, [&] {
                   if (admin.Query("kill connection user 'orv'@'localhost';") < 0) ++failedKills;
               }};
     path.request.TimeFilter = "bad";

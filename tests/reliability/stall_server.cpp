@@ -18,19 +18,19 @@ namespace reliability {
 
 namespace {
 
-constexpr std::uint32_t clientLongPassword = 1, clientLongFlag = 4, clientConnectWithDb = 8,
-                        clientProtocol41 = 0x200, clientTransactions = 0x2000,
-                        clientSecureConnection = 0x8000, clientPluginAuth = 0x80000;
-constexpr std::uint8_t comQuit = 0x01, comQuery = 0x03, comPing = 0x0e;
-constexpr std::uint8_t utf8mb4GeneralCi = 45;
+constexpr std::uint32_t ClientLongPassword = 1, ClientLongFlag = 4, ClientConnectWithDb = 8,
+                        ClientProtocol41 = 0x200, ClientTransactions = 0x2000,
+                        ClientSecureConnection = 0x8000, ClientPluginAuth = 0x80000;
+constexpr std::uint8_t ComQuit = 0x01, ComQuery = 0x03, ComPing = 0x0e;
+constexpr std::uint8_t Utf8mb4GeneralCi = 45;
 
 // The rows of the midResult stall: far more than the sockets' buffers hold, so that the
 // client has begun to read when the server stops.
-constexpr int headRows = 40000;
+constexpr int HeadRows = 40000;
 
-class TPackets {
-public:
-    explicit TPackets(int fd) : fd_(fd) {}
+class Packets {
+  public:
+    explicit Packets(int fd) : FFd(fd) {}
 
     // False when the client has gone.
     bool send(const std::string& payload) {
@@ -38,7 +38,7 @@ public:
         packet[0] = static_cast<char>(payload.size() & 0xff);
         packet[1] = static_cast<char>((payload.size() >> 8) & 0xff);
         packet[2] = static_cast<char>((payload.size() >> 16) & 0xff);
-        packet[3] = static_cast<char>(sequence_++);
+        packet[3] = static_cast<char>(FSequence++);
         packet += payload;
         return writeAll(packet);
     }
@@ -49,7 +49,7 @@ public:
         const std::size_t length = static_cast<std::uint8_t>(head[0]) |
                                    static_cast<std::uint8_t>(head[1]) << 8 |
                                    static_cast<std::uint8_t>(head[2]) << 16;
-        sequence_ = static_cast<std::uint8_t>(head[3]) + 1;
+        FSequence = static_cast<std::uint8_t>(head[3]) + 1;
         return readExactly(payload, length);
     }
     // Several packets in one write, as a server streams a result.
@@ -58,22 +58,22 @@ public:
         head[0] = static_cast<char>(payload.size() & 0xff);
         head[1] = static_cast<char>((payload.size() >> 8) & 0xff);
         head[2] = static_cast<char>((payload.size() >> 16) & 0xff);
-        head[3] = static_cast<char>(sequence_++);
-        queued_ += head + payload;
+        head[3] = static_cast<char>(FSequence++);
+        FQueued += head + payload;
     }
     bool flush() {
-        const bool ok = writeAll(queued_);
-        queued_.clear();
+        const bool ok = writeAll(FQueued);
+        FQueued.clear();
         return ok;
     }
     // The queued packets' bytes, taken out of the queue, for a test to send its own way.
-    std::string queued() { return std::exchange(queued_, {}); }
+    std::string queued() { return std::exchange(FQueued, {}); }
 
-private:
+  private:
     bool writeAll(const std::string& bytes) {
         std::size_t done = 0;
         while (done < bytes.size()) {
-            const ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+            const ssize_t n = ::send(FFd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
             if (n <= 0) return false;
             done += static_cast<std::size_t>(n);
         }
@@ -83,16 +83,16 @@ private:
         out.assign(length, '\0');
         std::size_t done = 0;
         while (done < length) {
-            const ssize_t n = ::read(fd_, out.data() + done, length - done);
+            const ssize_t n = ::read(FFd, out.data() + done, length - done);
             if (n <= 0) return false;
             done += static_cast<std::size_t>(n);
         }
         return true;
     }
 
-    int fd_;
-    std::uint8_t sequence_ = 0;
-    std::string queued_;
+    int FFd;
+    std::uint8_t FSequence = 0;
+    std::string FQueued;
 };
 
 void put16(std::string& s, unsigned v) {
@@ -115,9 +115,9 @@ void putText(std::string& s, const std::string& text) {
 }
 
 std::string greeting() {
-    const std::uint32_t caps = clientLongPassword | clientLongFlag | clientConnectWithDb |
-                               clientProtocol41 | clientTransactions | clientSecureConnection |
-                               clientPluginAuth;
+    const std::uint32_t caps = ClientLongPassword | ClientLongFlag | ClientConnectWithDb |
+                               ClientProtocol41 | ClientTransactions | ClientSecureConnection |
+                               ClientPluginAuth;
     std::string s;
     s += '\x0a';
     s += "5.5.5-10.11.0-MariaDB-stall";
@@ -126,7 +126,7 @@ std::string greeting() {
     s += "abcdefgh"; // first part of the scramble
     s += '\0';
     put16(s, caps & 0xffff);
-    s += static_cast<char>(utf8mb4GeneralCi);
+    s += static_cast<char>(Utf8mb4GeneralCi);
     put16(s, 2); // autocommit
     put16(s, caps >> 16);
     s += static_cast<char>(21); // scramble length with its end
@@ -177,7 +177,7 @@ std::string column(const std::string& name) {
     putText(s, name);
     putText(s, name);
     s += '\x0c';
-    put16(s, utf8mb4GeneralCi);
+    put16(s, Utf8mb4GeneralCi);
     put32(s, 1024);
     s += '\xfd'; // VAR_STRING
     put16(s, 0);
@@ -196,7 +196,7 @@ std::string row(int n, const std::string& path = "page/") {
     return s;
 }
 
-void queueColumns(TPackets& packets) {
+void queueColumns(Packets& packets) {
     std::string count;
     count += '\x05';
     packets.queue(count);
@@ -206,7 +206,7 @@ void queueColumns(TPackets& packets) {
 }
 
 // The head of a result: its columns, then rows rows, and its end when complete.
-bool sendResult(TPackets& packets, int rows, bool complete) {
+bool sendResult(Packets& packets, int rows, bool complete) {
     queueColumns(packets);
     for (int i = 0; i < rows; ++i) {
         packets.queue(row(i));
@@ -218,15 +218,17 @@ bool sendResult(TPackets& packets, int rows, bool complete) {
 
 // The answer to the session's check of the connection's character set after its login:
 // utf8mb4 on every side, as a real server answers it by default.
-bool sendCharsets(TPackets& packets) {
+bool sendCharsets(Packets& packets) {
     std::string count;
     count += '\x03';
     packets.queue(count);
-    for (const char* name : {"@@character_set_client", "@@character_set_connection", "@@character_set_results"})
+    for (const char* name :
+         {"@@character_set_client", "@@character_set_connection", "@@character_set_results"})
         packets.queue(column(name));
     packets.queue(eof());
     std::string values;
-    for (int i = 0; i < 3; ++i) putText(values, "utf8mb4");
+    for (int i = 0; i < 3; ++i)
+        putText(values, "utf8mb4");
     packets.queue(values);
     packets.queue(eof());
     return packets.flush();
@@ -235,54 +237,54 @@ bool sendCharsets(TPackets& packets) {
 } // namespace
 
 TStallServer::TStallServer(TStall stall, const std::string& unixPath)
-    : stall_(stall), unixPath_(unixPath) {
-    if (pipe(stopPipe_) != 0) throw std::runtime_error("pipe");
-    if (!unixPath_.empty()) {
-        unlink(unixPath_.c_str());
-        listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    : FStall(stall), FUnixPath(unixPath) {
+    if (pipe(FStopPipe) != 0) throw std::runtime_error("pipe");
+    if (!FUnixPath.empty()) {
+        unlink(FUnixPath.c_str());
+        FListenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, unixPath_.c_str(), sizeof address.sun_path - 1);
-        if (bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-            throw std::runtime_error("bind " + unixPath_);
+        std::strncpy(address.sun_path, FUnixPath.c_str(), sizeof address.sun_path - 1);
+        if (bind(FListenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            throw std::runtime_error("bind " + FUnixPath);
     } else {
-        listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        FListenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        if (bind(listenFd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        if (bind(FListenFd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            getsockname(FListenFd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
             throw std::runtime_error("bind 127.0.0.1");
-        port_ = ntohs(address.sin_port);
+        FPort = ntohs(address.sin_port);
     }
-    if (listen(listenFd_, 8) != 0) throw std::runtime_error("listen");
-    thread_ = std::thread([this] { serve(); });
+    if (listen(FListenFd, 8) != 0) throw std::runtime_error("listen");
+    FThread = std::thread([this] { serve(); });
 }
 
 TStallServer::~TStallServer() {
-    [[maybe_unused]] ssize_t written = write(stopPipe_[1], "x", 1);
-    thread_.join();
-    close(listenFd_);
-    close(stopPipe_[0]);
-    close(stopPipe_[1]);
-    if (!unixPath_.empty()) unlink(unixPath_.c_str());
+    [[maybe_unused]] ssize_t written = write(FStopPipe[1], "x", 1);
+    FThread.join();
+    close(FListenFd);
+    close(FStopPipe[0]);
+    close(FStopPipe[1]);
+    if (!FUnixPath.empty()) unlink(FUnixPath.c_str());
 }
 
 std::string TStallServer::loginAnswers() const {
-    const std::lock_guard<std::mutex> lock(answersMutex_);
-    return loginAnswers_;
+    const std::lock_guard<std::mutex> lock(FAnswersMutex);
+    return FLoginAnswers;
 }
 
 void TStallServer::serve() {
     // One client at a time: a search opens one connection.
     for (;;) {
-        pollfd fds[2] = {{listenFd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+        pollfd fds[2] = {{FListenFd, POLLIN, 0}, {FStopPipe[0], POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) continue;
         if (fds[1].revents != 0) return;
-        const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        const int fd = accept4(FListenFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
-        ++accepted_;
+        ++FAccepted;
         session(fd);
         close(fd);
     }
@@ -291,7 +293,7 @@ void TStallServer::serve() {
 void TStallServer::silence(int fd) {
     char buffer[4096];
     for (;;) {
-        pollfd fds[2] = {{fd, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+        pollfd fds[2] = {{fd, POLLIN, 0}, {FStopPipe[0], POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) continue;
         if (fds[1].revents != 0) return;
         // Whatever the client still says goes unanswered; its close ends the wait.
@@ -300,14 +302,14 @@ void TStallServer::silence(int fd) {
 }
 
 bool TStallServer::stopping() const {
-    pollfd stop{stopPipe_[0], POLLIN, 0};
+    pollfd stop{FStopPipe[0], POLLIN, 0};
     return poll(&stop, 1, 0) > 0;
 }
 
 bool TStallServer::drip(int fd, const std::string& bytes, int pause) {
     for (char byte : bytes) {
         if (::send(fd, &byte, 1, MSG_NOSIGNAL) != 1) return false;
-        pollfd fds[2] = {{fd, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+        pollfd fds[2] = {{fd, POLLIN, 0}, {FStopPipe[0], POLLIN, 0}};
         if (poll(fds, 2, pause) > 0) {
             if (fds[1].revents != 0) return false;
             // The client's close, or whatever it says meanwhile, which goes unread.
@@ -319,53 +321,55 @@ bool TStallServer::drip(int fd, const std::string& bytes, int pause) {
 }
 
 void TStallServer::session(int fd) {
-    TPackets packets(fd);
-    if (stall_ == TStall::noGreeting) return silence(fd);
+    Packets packets(fd);
+    if (FStall == TStall::noGreeting) return silence(fd);
     std::string payload;
-    if (stall_ == TStall::drippedGreeting) {
-        TPackets framing(-1);
+    if (FStall == TStall::drippedGreeting) {
+        Packets framing(-1);
         framing.queue(greeting());
         drip(fd, framing.queued(), 500);
         return;
     }
     if (!packets.send(greeting()) || !packets.receive(payload)) return;
-    if (stall_ == TStall::afterLogin) return silence(fd);
-    if (!loginMethod_.empty()) {
+    if (FStall == TStall::afterLogin) return silence(fd);
+    if (!FLoginMethod.empty()) {
         // The dialog method's data is its first question: 4 marks a password prompt.
-        const std::string data = loginMethod_ == "dialog" ? std::string("\x04Password: ")
-                                                          : std::string("abcdefghijklmnopqrst\0", 21);
-        if (!packets.send("\xfe" + loginMethod_ + '\0' + data)) return;
+        const std::string data = FLoginMethod == "dialog"
+                                     ? std::string("\x04Password: ")
+                                     : std::string("abcdefghijklmnopqrst\0", 21);
+        if (!packets.send("\xfe" + FLoginMethod + '\0' + data)) return;
         if (!packets.receive(payload)) return;
-        const std::lock_guard<std::mutex> lock(answersMutex_);
-        loginAnswers_ += payload;
+        const std::lock_guard<std::mutex> lock(FAnswersMutex);
+        FLoginAnswers += payload;
     }
     if (!packets.send(ok())) return;
     bool resultSent = false;
     while (packets.receive(payload) && !payload.empty()) {
         const auto command = static_cast<std::uint8_t>(payload[0]);
-        if (command == comQuit) return;
-        if (command == comPing) {
-            if (stall_ == TStall::atClosingPing && resultSent) return silence(fd);
+        if (command == ComQuit) return;
+        if (command == ComPing) {
+            if (FStall == TStall::atClosingPing && resultSent) return silence(fd);
             if (!packets.send(ok())) return;
-        } else if (command == comQuery && payload.find("ielog") != std::string::npos) {
-            if (onStatement_) onStatement_();
-            if (stall_ == TStall::midResult) {
-                sendResult(packets, headRows, false);
+        } else if (command == ComQuery && payload.find("ielog") != std::string::npos) {
+            if (FOnStatement) FOnStatement();
+            if (FStall == TStall::midResult) {
+                sendResult(packets, HeadRows, false);
                 return silence(fd);
             }
-            if (stall_ == TStall::okToSelect) {
+            if (FStall == TStall::okToSelect) {
                 if (!packets.send(ok(12345))) return;
                 continue;
             }
-            if (stall_ == TStall::drippedRows) {
+            if (FStall == TStall::drippedRows) {
                 queueColumns(packets);
                 if (!packets.flush()) return;
-                for (int i = 0; i < 3; ++i) packets.queue(row(i));
+                for (int i = 0; i < 3; ++i)
+                    packets.queue(row(i));
                 packets.queue(eof());
                 drip(fd, packets.queued(), 1000);
                 return;
             }
-            if (stall_ == TStall::endlessRows) {
+            if (FStall == TStall::endlessRows) {
                 queueColumns(packets);
                 // Long rows, so that a client storing them grows fast.
                 const std::string path(1000, 'p');
@@ -376,10 +380,11 @@ void TStallServer::session(int fd) {
             }
             // The test has cut the network: a peer that is gone answers nothing, and the
             // wait must stay stoppable, as the client's close never arrives.
-            if (stall_ == TStall::none && onStatement_) return silence(fd);
+            if (FStall == TStall::none && FOnStatement) return silence(fd);
             if (!sendResult(packets, 3, true)) return;
             resultSent = true;
-        } else if (command == comQuery && payload.find("@@character_set_client") != std::string::npos) {
+        } else if (command == ComQuery &&
+                   payload.find("@@character_set_client") != std::string::npos) {
             if (!sendCharsets(packets)) return;
         } else {
             // Anything else a session may send first is accepted.

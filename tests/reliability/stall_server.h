@@ -25,7 +25,7 @@ enum class TStall {
 };
 
 class TStallServer {
-public:
+  public:
     // On a Unix socket at path when it is given, else on 127.0.0.1 at a free TCP port.
     TStallServer(TStall stall, const std::string& unixPath = "");
     ~TStallServer();
@@ -33,20 +33,20 @@ public:
     TStallServer(const TStallServer&) = delete;
     TStallServer& operator=(const TStallServer&) = delete;
 
-    int port() const { return port_; }
-    const std::string& socket() const { return unixPath_; }
+    int port() const { return FPort; }
+    const std::string& socket() const { return FUnixPath; }
     // Run once when the search's statement arrives, before it is answered (for a test
     // that cuts the network at that moment).
-    void onStatement(std::function<void()> action) { onStatement_ = std::move(action); }
+    void onStatement(std::function<void()> action) { FOnStatement = std::move(action); }
     // Connections accepted so far.
-    int accepted() const { return accepted_; }
+    int accepted() const { return FAccepted; }
     // After the client's login, ask it to log in again by this method (as a server may,
     // say "mysql_clear_password" or "dialog"), and keep what it answers.
-    void switchLoginTo(const std::string& method) { loginMethod_ = method; }
+    void switchLoginTo(const std::string& method) { FLoginMethod = method; }
     // What the client sent in answer to the switch, over all connections.
     std::string loginAnswers() const;
 
-private:
+  private:
     void serve();
     void session(int fd);
     // Waits until the client goes or the server stops; a stall is this wait.
@@ -56,17 +56,17 @@ private:
     bool drip(int fd, const std::string& bytes, int pause);
     bool stopping() const;
 
-    TStall stall_;
-    std::string unixPath_;
-    int port_ = 0;
-    int listenFd_ = -1;
-    int stopPipe_[2] = {-1, -1};
-    std::atomic<int> accepted_ = 0;
-    std::function<void()> onStatement_;
-    std::string loginMethod_;
-    mutable std::mutex answersMutex_;
-    std::string loginAnswers_;
-    std::thread thread_;
+    TStall FStall;
+    std::string FUnixPath;
+    int FPort = 0;
+    int FListenFd = -1;
+    int FStopPipe[2] = {-1, -1};
+    std::atomic<int> FAccepted = 0;
+    std::function<void()> FOnStatement;
+    std::string FLoginMethod;
+    mutable std::mutex FAnswersMutex;
+    std::string FLoginAnswers;
+    std::thread FThread;
 };
 
 } // namespace reliability

@@ -26,16 +26,16 @@ using testsupport::TRunSetup;
 namespace {
 
 // Small and different, so that the measured times show which wait ended a stall.
-constexpr int connectTimeout = 1;
-constexpr int readTimeout = 2;
+constexpr int ConnectTimeout = 1;
+constexpr int ReadTimeout = 2;
 // The whole search's bound, for the servers that keep it busy without falling silent.
-constexpr int searchTimeout = 3;
+constexpr int SearchTimeout = 3;
 // "Ended, did not hang": far above any sum of them.
-constexpr double looseBoundSeconds = 40;
+constexpr double LooseBoundSeconds = 40;
 // navlook-search's address space for the server that sends rows without end: the
 // search must end in its deadline or in the client library's own memory failure, never
 // be killed.
-constexpr unsigned long memoryCap = 1ul << 30;
+constexpr unsigned long MemoryCap = 1ul << 30;
 
 const std::string Failed = "连接失败\n查询结果：-1 条\n";
 const std::string Rejected = "连接成功\n查询结果：-1 条\n";
@@ -84,7 +84,7 @@ void flushRules() {
     run("nft flush table inet stall"), run("nft delete chain inet stall in");
 }
 
-struct TStallCase {
+struct StallCase {
     const char* label;
     TStall stall;
     bool overTcp;
@@ -93,8 +93,8 @@ struct TStallCase {
     int status;
 };
 
-class Stalls : public ::testing::TestWithParam<TStallCase> {
-protected:
+class Stalls : public ::testing::TestWithParam<StallCase> {
+  protected:
     static void SetUpTestSuite() {
         signal(SIGPIPE, SIG_IGN);
         enterOwnNetwork();
@@ -108,7 +108,7 @@ protected:
 };
 
 TEST_P(Stalls, EndWithTheFailureLines) {
-    const TStallCase& c = GetParam();
+    const StallCase& c = GetParam();
     if (c.overTcp && !tcpProblem.empty()) GTEST_SKIP() << tcpProblem;
     TStallServer server(c.stall, c.overTcp ? "" : folder + "/stall.sock");
     TRunSetup setup;
@@ -116,29 +116,29 @@ TEST_P(Stalls, EndWithTheFailureLines) {
                   "orv",
                   "--password-stdin",
                   "--connect-timeout",
-                  std::to_string(connectTimeout),
+                  std::to_string(ConnectTimeout),
                   "--read-timeout",
-                  std::to_string(readTimeout),
+                  std::to_string(ReadTimeout),
                   "--search-timeout",
-                  std::to_string(searchTimeout)};
-    if (c.stall == TStall::endlessRows) setup.addressSpaceLimit = memoryCap;
+                  std::to_string(SearchTimeout)};
+    if (c.stall == TStall::endlessRows) setup.addressSpaceLimit = MemoryCap;
     if (c.overTcp) {
         setup.args.insert(setup.args.end(),
                           {"--host", "127.0.0.1", "--port", std::to_string(server.port())});
-        if (c.drop == TStallCase::atConnect) dropPort(server.port());
-        if (c.drop == TStallCase::atStatement)
+        if (c.drop == StallCase::atConnect) dropPort(server.port());
+        if (c.drop == StallCase::atStatement)
             server.onStatement([port = server.port()] { dropPort(port); });
     } else {
         setup.args.insert(setup.args.end(), {"--host", "localhost"});
         setup.env = {"MYSQL_UNIX_PORT=" + server.socket()};
     }
     setup.input = "pw\n";
-    setup.deadlineSeconds = looseBoundSeconds;
+    setup.deadlineSeconds = LooseBoundSeconds;
 
     const testsupport::TRunResult r = testsupport::runProgram("navlook-search", setup, folder);
     std::printf("[ measured ] %s: %.2f s (connect %d s, read %d s, search %d s)\n", c.label,
-                r.seconds, connectTimeout, readTimeout, searchTimeout);
-    EXPECT_FALSE(r.killed) << "still waiting after " << looseBoundSeconds << " s";
+                r.seconds, ConnectTimeout, ReadTimeout, SearchTimeout);
+    EXPECT_FALSE(r.killed) << "still waiting after " << LooseBoundSeconds << " s";
     EXPECT_EQ(r.signal, 0) << "ended by a signal";
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.status, c.status);
@@ -148,30 +148,31 @@ TEST_P(Stalls, EndWithTheFailureLines) {
 INSTANTIATE_TEST_SUITE_P(
     Server, Stalls,
     ::testing::Values(
-        TStallCase{"no greeting", TStall::noGreeting, false, TStallCase::never, Failed, 1},
-        TStallCase{"silence after the login", TStall::afterLogin, false, TStallCase::never, Failed,
-                   1},
-        TStallCase{"stall in the middle of a large result", TStall::midResult, false,
-                   TStallCase::never, Rejected, 1},
-        TStallCase{"no answer to the closing ping", TStall::atClosingPing, false, TStallCase::never,
-                   threeRows(), 0},
-        TStallCase{"SYN dropped", TStall::none, true, TStallCase::atConnect, Failed, 1},
-        TStallCase{"peer gone silently at the statement", TStall::none, true,
-                   TStallCase::atStatement, Rejected, 1},
-        TStallCase{"silence after the login, over TCP", TStall::afterLogin, true, TStallCase::never,
-                   Failed, 1},
-        TStallCase{"no answer to the closing ping, over TCP", TStall::atClosingPing, true,
-                   TStallCase::never, threeRows(), 0},
-        TStallCase{"an OK packet in answer to the select", TStall::okToSelect, false,
-                   TStallCase::never, Rejected, 1},
-        TStallCase{"a greeting dripped", TStall::drippedGreeting, false, TStallCase::never, Failed, 1},
-        TStallCase{"a greeting dripped, over TCP", TStall::drippedGreeting, true, TStallCase::never,
-                   Failed, 1},
-        TStallCase{"rows dripped a byte a second", TStall::drippedRows, false, TStallCase::never,
-                   Rejected, 1},
-        TStallCase{"rows dripped a byte a second, over TCP", TStall::drippedRows, true,
-                   TStallCase::never, Rejected, 1},
-        TStallCase{"rows without end", TStall::endlessRows, false, TStallCase::never, Rejected, 1}),
+        StallCase{"no greeting", TStall::noGreeting, false, StallCase::never, Failed, 1},
+        StallCase{"silence after the login", TStall::afterLogin, false, StallCase::never, Failed,
+                  1},
+        StallCase{"stall in the middle of a large result", TStall::midResult, false,
+                  StallCase::never, Rejected, 1},
+        StallCase{"no answer to the closing ping", TStall::atClosingPing, false, StallCase::never,
+                  threeRows(), 0},
+        StallCase{"SYN dropped", TStall::none, true, StallCase::atConnect, Failed, 1},
+        StallCase{"peer gone silently at the statement", TStall::none, true, StallCase::atStatement,
+                  Rejected, 1},
+        StallCase{"silence after the login, over TCP", TStall::afterLogin, true, StallCase::never,
+                  Failed, 1},
+        StallCase{"no answer to the closing ping, over TCP", TStall::atClosingPing, true,
+                  StallCase::never, threeRows(), 0},
+        StallCase{"an OK packet in answer to the select", TStall::okToSelect, false,
+                  StallCase::never, Rejected, 1},
+        StallCase{"a greeting dripped", TStall::drippedGreeting, false, StallCase::never, Failed,
+                  1},
+        StallCase{"a greeting dripped, over TCP", TStall::drippedGreeting, true, StallCase::never,
+                  Failed, 1},
+        StallCase{"rows dripped a byte a second", TStall::drippedRows, false, StallCase::never,
+                  Rejected, 1},
+        StallCase{"rows dripped a byte a second, over TCP", TStall::drippedRows, true,
+                  StallCase::never, Rejected, 1},
+        StallCase{"rows without end", TStall::endlessRows, false, StallCase::never, Rejected, 1}),
     [](const auto& info) {
         std::string name;
         for (const char* p = info.param.label; *p; ++p)
@@ -225,7 +226,7 @@ TEST_F(StallSearch, VerboseNamesTheReason) {
         setup.args = {"--host", "localhost", "--user", "orv", "--password-stdin", "--verbose"};
         setup.env = {"MYSQL_UNIX_PORT=" + server.socket()};
         setup.input = "pw\n";
-        setup.deadlineSeconds = looseBoundSeconds;
+        setup.deadlineSeconds = LooseBoundSeconds;
         const testsupport::TRunResult r = testsupport::runProgram("navlook-search", setup, folder);
         EXPECT_FALSE(r.killed);
         EXPECT_EQ(r.out, out);
@@ -253,7 +254,7 @@ TEST_F(StallSearch, WaitsComeFromTheSettingsFileToo) {
         setup.args = {"--host", "localhost", "--user", "orv", "--password-stdin"};
         setup.env = {"MYSQL_UNIX_PORT=" + server.socket()};
         setup.input = "pw\n";
-        setup.deadlineSeconds = looseBoundSeconds;
+        setup.deadlineSeconds = LooseBoundSeconds;
         const testsupport::TRunResult r = testsupport::runProgram("navlook-search", setup, folder);
         EXPECT_FALSE(r.killed);
         EXPECT_EQ(r.out, stall == TStall::noGreeting ? Failed : threeRows());
@@ -281,7 +282,7 @@ TEST_F(HostileLogin, GetsNoPasswordWhateverMethodItAsksFor) {
         setup.args = {"--host", "localhost", "--user", "orv", "--password-stdin"};
         setup.env = {"MYSQL_UNIX_PORT=" + server.socket()};
         setup.input = "SECRET-PW\nnext line of the caller's\n";
-        setup.deadlineSeconds = looseBoundSeconds;
+        setup.deadlineSeconds = LooseBoundSeconds;
         const testsupport::TRunResult r = testsupport::runProgram("navlook-search", setup, folder);
         EXPECT_FALSE(r.killed) << method;
         EXPECT_EQ(r.out, Failed) << method;

@@ -29,9 +29,11 @@ namespace {
 const std::string CertDir = std::string(NAVLOOK_PRIVATE_SERVERS) + "/tls-certificates";
 
 // Made before the server starts, gone after it stops.
-std::unique_ptr<TCertificates> certificates;
+std::unique_ptr<Certificates> certificates;
 
-std::string file(const std::string& name) { return CertDir + "/" + name; }
+std::string file(const std::string& name) {
+    return CertDir + "/" + name;
+}
 
 // What the server is serving, in the order the table visits them: all but the last are
 // reached from the first start with FLUSH SSL and a global variable.
@@ -39,11 +41,16 @@ enum class ServerSetup { requireSecureTransport, ourCa, anotherCa, anotherName, 
 
 const char* setupName(ServerSetup setup) {
     switch (setup) {
-    case ServerSetup::requireSecureTransport: return "require_secure_transport=ON";
-    case ServerSetup::ourCa: return "a certificate from our CA for 127.0.0.1";
-    case ServerSetup::anotherCa: return "a certificate from another CA";
-    case ServerSetup::anotherName: return "a certificate from our CA for another name";
-    case ServerSetup::tlsOff: return "TLS off on the server";
+    case ServerSetup::requireSecureTransport:
+        return "require_secure_transport=ON";
+    case ServerSetup::ourCa:
+        return "a certificate from our CA for 127.0.0.1";
+    case ServerSetup::anotherCa:
+        return "a certificate from another CA";
+    case ServerSetup::anotherName:
+        return "a certificate from our CA for another name";
+    case ServerSetup::tlsOff:
+        return "TLS off on the server";
     }
     return "";
 }
@@ -56,21 +63,22 @@ const std::string TlsServerOptions = "--ssl-cert=" + file("server.pem") +
 
 enum Outcome { fails, clear, encrypted };
 
-struct TSession {
+struct Session {
     bool connected = false;
     std::string cipher;
     std::vector<std::string> diagnostics; // "number text" for each one told
 };
 
 class TlsModes : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         mkdir(NAVLOOK_PRIVATE_SERVERS, 0755);
-        certificates = std::make_unique<TCertificates>(CertDir);
+        certificates = std::make_unique<Certificates>(CertDir);
         certificates->makeCa("our-ca");
         certificates->makeCa("another-ca");
         certificates->makeCertificate("ours", "our-ca", "IP:127.0.0.1,DNS:localhost");
-        certificates->makeCertificate("from-another-ca", "another-ca", "IP:127.0.0.1,DNS:localhost");
+        certificates->makeCertificate("from-another-ca", "another-ca",
+                                      "IP:127.0.0.1,DNS:localhost");
         certificates->makeCertificate("another-name", "our-ca", "DNS:db.elsewhere.test");
         certificates->makeCertificate("client", "our-ca", "DNS:navlook-client.test");
         serve("ours");
@@ -97,7 +105,7 @@ protected:
             if (serving == ServerSetup::tlsOff) server->restart(TlsServerOptions);
             serve(setup == ServerSetup::anotherCa     ? "from-another-ca"
                   : setup == ServerSetup::anotherName ? "another-name"
-                                                : "ours");
+                                                      : "ours");
             const bool secureOnly = setup == ServerSetup::requireSecureTransport;
             server->sql("FLUSH SSL; SET GLOBAL require_secure_transport = " +
                         std::string(secureOnly ? "ON" : "OFF") + ";");
@@ -114,26 +122,26 @@ protected:
         return options;
     }
 
-    static TSession connect(const std::string& host, TConnectionOptions options) {
-        TSession result;
-        TMySQLClass session(host, "orv", "navlook-test", "ie", options,
-                            [&result](std::string_view, unsigned int number, std::string_view text) {
-                                result.diagnostics.push_back(std::to_string(number) + " " +
-                                                             std::string(text));
-                            });
+    static Session connect(const std::string& host, TConnectionOptions options) {
+        Session result;
+        TMySQLClass session(
+            host, "orv", "navlook-test", "ie", options,
+            [&result](std::string_view, unsigned int number, std::string_view text) {
+                result.diagnostics.push_back(std::to_string(number) + " " + std::string(text));
+            });
         result.connected = session.Connected();
         if (result.connected && session.Query("show session status like 'Ssl_cipher'") == 1)
             result.cipher = session.FieldByIndex(1);
         return result;
     }
 
-    static bool toldAbout(const TSession& session, const std::string& text) {
+    static bool toldAbout(const Session& session, const std::string& text) {
         for (const std::string& told : session.diagnostics)
             if (told.find(text) != std::string::npos) return true;
         return false;
     }
 
-    static void expect(const TSession& session, Outcome outcome) {
+    static void expect(const Session& session, Outcome outcome) {
         EXPECT_EQ(session.connected, outcome != fails);
         if (outcome == encrypted) {
             EXPECT_NE(session.cipher, "");
@@ -151,12 +159,12 @@ constexpr std::array<TTlsMode, 5> Modes = {TTlsMode::disabled, TTlsMode::preferr
                                            TTlsMode::verifyIdentity};
 
 // Connecting to 127.0.0.1 with our CA as tls_ca.
-struct TSetupRow {
+struct SetupRow {
     ServerSetup setup;
     std::array<Outcome, 5> byMode; // disabled, preferred, required, verify-ca, verify-identity
 };
 
-const TSetupRow Table[] = {
+const SetupRow Table[] = {
     // The server refuses the login without TLS.
     {ServerSetup::requireSecureTransport, {fails, encrypted, encrypted, encrypted, encrypted}},
     {ServerSetup::ourCa, {clear, encrypted, encrypted, encrypted, encrypted}},
@@ -182,9 +190,9 @@ TEST_F(TlsModes, CaFileThatIsNoRegularFileFailsAtOnce) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     for (TTlsMode mode : {TTlsMode::verifyCa, TTlsMode::verifyIdentity}) {
         SCOPED_TRACE(tlsModeName(mode));
-        const TSession session = connect("127.0.0.1", options(mode, fifo));
+        const Session session = connect("127.0.0.1", options(mode, fifo));
         expect(session, fails);
-        EXPECT_TRUE(toldAbout(session, "is not a regular file"));
+        EXPECT_TRUE(toldAbout(session, "cannot be read (not a regular file)"));
     }
     std::remove(fifo.c_str());
 }
@@ -197,7 +205,7 @@ TEST_F(TlsModes, LibraryWithoutMysqlOptions) {
     const std::array<Outcome, 5> byMode = {clear, clear, fails, fails, fails};
     for (std::size_t i = 0; i < Modes.size(); ++i) {
         SCOPED_TRACE(tlsModeName(Modes[i]));
-        const TSession session = connect("127.0.0.1", options(Modes[i]));
+        const Session session = connect("127.0.0.1", options(Modes[i]));
         expect(session, byMode[i]);
         if (byMode[i] == fails)
             EXPECT_TRUE(toldAbout(session, "cannot be asked for tls="))
@@ -236,13 +244,12 @@ TEST_F(TlsModes, ClientCertificateForAnAccountThatRequiresOne) {
     preferred.tls = TTlsMode::preferred;
     EXPECT_TRUE(connects(preferred));
 
-    const std::string command = "echo x509-pass | env -u DBUS_SESSION_BUS_ADDRESS HOME=/nonexistent "
-                                "XDG_CONFIG_HOME=/nonexistent '" +
-                                std::string(std::getenv("NAVLOOK_BIN_DIR")) +
-                                "/navlook-search' --no-defaults -h 127.0.0.1 -P " +
-                                std::to_string(server->port()) +
-                                " -u navlook_x509 --password-stdin --rows 0 --tls-ca " +
-                                file("our-ca.pem") + " ";
+    const std::string command =
+        "echo x509-pass | env -u DBUS_SESSION_BUS_ADDRESS HOME=/nonexistent "
+        "XDG_CONFIG_HOME=/nonexistent '" +
+        std::string(std::getenv("NAVLOOK_BIN_DIR")) +
+        "/navlook-search' --no-defaults -h 127.0.0.1 -P " + std::to_string(server->port()) +
+        " -u navlook_x509 --password-stdin --rows 0 --tls-ca " + file("our-ca.pem") + " ";
     auto search = [](const std::string& line) {
         std::string output;
         FILE* pipe = popen((line + " 2>/dev/null").c_str(), "r");
@@ -254,8 +261,9 @@ TEST_F(TlsModes, ClientCertificateForAnAccountThatRequiresOne) {
         return output;
     };
     EXPECT_EQ(search(command), "连接失败\n查询结果：-1 条\n");
-    EXPECT_EQ(search(command + "--tls-cert " + file("client.pem") + " --tls-key " + file("client.key")),
-              "连接成功\n查询结果：8 条\n");
+    EXPECT_EQ(
+        search(command + "--tls-cert " + file("client.pem") + " --tls-key " + file("client.key")),
+        "连接成功\n查询结果：8 条\n");
     server->sql("DROP USER 'navlook_x509'@'%';");
 }
 
@@ -268,13 +276,11 @@ TEST_F(TlsModes, NavlookSearchFromSettingsAndOptions) {
         << "[connection]\ntls=verify-identity\ntls_ca=" << file("our-ca.pem") << "\n";
     std::ofstream(home + "/password") << "navlook-test\n";
     auto search = [&](const std::string& more) {
-        const std::string command = "env -u DBUS_SESSION_BUS_ADDRESS HOME='" + home +
-                                    "' XDG_CONFIG_HOME='" + home + "' '" +
-                                    std::getenv("NAVLOOK_BIN_DIR") +
-                                    "/navlook-search' --host 127.0.0.1 --port " +
-                                    std::to_string(server->port()) +
-                                    " --user orv --password-stdin --rows 0 " + more + " < '" +
-                                    home + "/password' 2>/dev/null";
+        const std::string command =
+            "env -u DBUS_SESSION_BUS_ADDRESS HOME='" + home + "' XDG_CONFIG_HOME='" + home + "' '" +
+            std::getenv("NAVLOOK_BIN_DIR") + "/navlook-search' --host 127.0.0.1 --port " +
+            std::to_string(server->port()) + " --user orv --password-stdin --rows 0 " + more +
+            " < '" + home + "/password' 2>/dev/null";
         std::string output;
         FILE* pipe = popen(command.c_str(), "r");
         char buffer[512];
@@ -289,7 +295,7 @@ TEST_F(TlsModes, NavlookSearchFromSettingsAndOptions) {
 }
 
 TEST_F(TlsModes, EachModeAgainstEachServerSetup) {
-    for (const TSetupRow& row : Table) {
+    for (const SetupRow& row : Table) {
         SCOPED_TRACE(setupName(row.setup));
         reconfigure(row.setup);
         for (std::size_t i = 0; i < Modes.size(); ++i) {
@@ -307,7 +313,7 @@ TEST_F(TlsModes, ServerWithoutTlsIsRefusedBeforeTheLoginAndTold) {
     reconfigure(ServerSetup::tlsOff);
     for (TTlsMode mode : {TTlsMode::required, TTlsMode::verifyCa, TTlsMode::verifyIdentity}) {
         SCOPED_TRACE(tlsModeName(mode));
-        const TSession session = connect("127.0.0.1", options(mode));
+        const Session session = connect("127.0.0.1", options(mode));
         EXPECT_FALSE(session.connected);
         EXPECT_TRUE(toldAbout(session, "2026 TLS/SSL error: SSL is required, but the server does "
                                        "not support it"));
@@ -319,7 +325,7 @@ TEST_F(TlsModes, ServerWithoutTlsIsRefusedBeforeTheLoginAndTold) {
 // the others go on in clear text, and the password itself never reaches it.
 TEST_F(TlsModes, ProxyHidingTheServersTlsGetsNoLoginFromModesThatDemandTls) {
     reconfigure(ServerSetup::ourCa);
-    TTlsStrippingProxy proxy(server->port());
+    TlsStrippingProxy proxy(server->port());
     const std::array<Outcome, 5> byMode = {clear, clear, fails, fails, fails};
     for (std::size_t i = 0; i < Modes.size(); ++i) {
         SCOPED_TRACE(tlsModeName(Modes[i]));
@@ -343,7 +349,8 @@ TEST(TlsSetting, UnreadableModeStandsForTheStrictest) {
         platform::ConnectionSettings settings;
         settings.keys = {{"tls", text}};
         std::vector<std::string> problems;
-        EXPECT_EQ(connectionChoiceFromSettings(settings, problems).options.tls, TTlsMode::verifyIdentity)
+        EXPECT_EQ(connectionChoiceFromSettings(settings, problems).options.tls,
+                  TTlsMode::verifyIdentity)
             << text;
         ASSERT_EQ(problems.size(), 1u);
         EXPECT_NE(problems[0].find("using verify-identity"), std::string::npos) << problems[0];

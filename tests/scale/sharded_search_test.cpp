@@ -21,8 +21,12 @@ namespace {
 
 const std::vector<std::string> Backends = {"back1", "back2", "back3"};
 
-std::string single() { return serverDir("single"); }
-std::string frontEnd() { return serverDir("sharded", "front"); }
+std::string single() {
+    return serverDir("single");
+}
+std::string frontEnd() {
+    return serverDir("sharded", "front");
+}
 
 // 300 rows beside the fixture's: 50 distinct lines six times each, so that a row lost or
 // listed twice by one shard changes the multiset of lines.
@@ -39,32 +43,34 @@ const char* const OneColumnUser =
 
 // What a search showed: its other lines in order, and its result lines sorted, as no
 // order is asked of the server.
-struct TShown {
+struct Shown {
     std::vector<std::string> lines;
     std::vector<std::string> rows;
-    bool operator==(const TShown&) const = default;
+    bool operator==(const Shown&) const = default;
 };
 
-TShown shown(const std::vector<std::string>& events) {
-    TShown s;
-    for (const std::string& e : events) (e.rfind("日期：", 0) == 0 ? s.rows : s.lines).push_back(e);
+Shown shown(const std::vector<std::string>& events) {
+    Shown s;
+    for (const std::string& e : events)
+        (e.rfind("日期：", 0) == 0 ? s.rows : s.lines).push_back(e);
     std::sort(s.rows.begin(), s.rows.end());
     return s;
 }
 
-struct TFilterCase {
+struct FilterCase {
     const char* label;
     void (*set)(TSearchRequest&);
     bool rejected = false; // the server refuses the statement
 };
 
-const std::vector<TFilterCase>& filterCases() {
-    static const std::vector<TFilterCase> cases = {
+const std::vector<FilterCase>& filterCases() {
+    static const std::vector<FilterCase> cases = {
         {"every row", [](TSearchRequest&) {}},
         {"time after", [](TSearchRequest& r) { r.TimeFilter = ">20070317000000"; }},
         {"time before", [](TSearchRequest& r) { r.TimeFilter = "<20070321000000"; }},
         {"time contains", [](TSearchRequest& r) { r.TimeFilter = "=2007-03-2"; }},
-        {"time filter rejected: the notice, then every row", [](TSearchRequest& r) { r.TimeFilter = "x"; }},
+        {"time filter rejected: the notice, then every row",
+         [](TSearchRequest& r) { r.TimeFilter = "x"; }},
         {"name", [](TSearchRequest& r) { r.NameFilter = "PC-"; }},
         {"name in Chinese", [](TSearchRequest& r) { r.NameFilter = "财务"; }},
         {"url", [](TSearchRequest& r) { r.UrlFilter = ".html"; }},
@@ -91,9 +97,10 @@ const std::vector<TFilterCase>& filterCases() {
 }
 
 class ShardedSearch : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
-        for (const std::string& server : {single(), frontEnd()}) rootSql(server, std::string(MoreRows) + OneColumnUser);
+        for (const std::string& server : {single(), frontEnd()})
+            rootSql(server, std::string(MoreRows) + OneColumnUser);
     }
 };
 
@@ -110,19 +117,20 @@ TEST_F(ShardedSearch, TheRowsAreSpreadOverEveryBackend) {
 }
 
 TEST_F(ShardedSearch, SameCountAndLinesAsOneServer) {
-    for (const TFilterCase& c : filterCases()) {
+    for (const FilterCase& c : filterCases()) {
         for (bool advanced : {false, true}) {
             TSearchRequest request = readerRequest();
             c.set(request);
             request.Advanced = advanced;
-            const TShown alone = shown(searchThrough(single(), request));
-            const TShown sharded = shown(searchThrough(frontEnd(), request));
+            const Shown alone = shown(searchThrough(single(), request));
+            const Shown sharded = shown(searchThrough(frontEnd(), request));
             const std::string label = std::string(c.label) + (advanced ? ", advanced" : ", plain");
             EXPECT_EQ(sharded, alone) << label;
             ASSERT_GE(alone.lines.size(), 2u) << label;
             EXPECT_EQ(alone.lines.front(), ConnectedLine) << label;
             EXPECT_EQ(countOfSearch(alone.lines) == -1, c.rejected) << label;
-            EXPECT_EQ(alone.rows.size(), static_cast<std::size_t>(std::max(0LL, countOfSearch(alone.lines))))
+            EXPECT_EQ(alone.rows.size(),
+                      static_cast<std::size_t>(std::max(0LL, countOfSearch(alone.lines))))
                 << label;
         }
     }
@@ -138,7 +146,8 @@ TEST_F(ShardedSearch, ABackendDownFailsTheStatementNeverAPartialCount) {
     for (bool advanced : {false, true}) {
         request.Advanced = advanced;
         const auto started = std::chrono::steady_clock::now();
-        EXPECT_EQ(searchThrough(frontEnd(), request), (std::vector<std::string>{ConnectedLine, "查询结果：-1 条"}))
+        EXPECT_EQ(searchThrough(frontEnd(), request),
+                  (std::vector<std::string>{ConnectedLine, "查询结果：-1 条"}))
             << (advanced ? "advanced" : "plain");
         // Loose: only to show that the front-end gives up on the back-end.
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));

@@ -10,13 +10,13 @@
 
 namespace {
 
-struct TConversionCase {
+struct ConversionCase {
     std::string text;
     std::optional<std::int32_t> value; // nothing: the text does not convert
 };
 
-const std::vector<TConversionCase>& conversionCases() {
-    static const std::vector<TConversionCase> cases = {
+const std::vector<ConversionCase>& conversionCases() {
+    static const std::vector<ConversionCase> cases = {
         {"0", 0},
         {"1000", 1000},
         {"007", 7},
@@ -75,7 +75,7 @@ const std::vector<TConversionCase>& conversionCases() {
 } // namespace
 
 TEST(StrToInt, ConvertsExactlyTheTextsOfTheRule) {
-    for (const TConversionCase& c : conversionCases()) {
+    for (const ConversionCase& c : conversionCases()) {
         if (c.value) {
             EXPECT_EQ(StrToInt(c.text), *c.value) << "'" << c.text << "'";
         } else {

@@ -32,8 +32,12 @@ const testsupport::TestServer Accounts{};
 // The server that the searches and root's statements go to, by its socket.
 std::string ServerSocket;
 
-std::string serverSql(const std::string& sql) { return testsupport::rootSql(ServerSocket, sql); }
-long long serverCount(const std::string& sql) { return std::stoll(serverSql(sql)); }
+std::string serverSql(const std::string& sql) {
+    return testsupport::rootSql(ServerSocket, sql);
+}
+long long serverCount(const std::string& sql) {
+    return std::stoll(serverSql(sql));
+}
 
 const std::vector<std::string> SqlModeExtras = {"", "NO_BACKSLASH_ESCAPES", "ANSI_QUOTES",
                                                 "NO_BACKSLASH_ESCAPES,ANSI_QUOTES"};
@@ -42,25 +46,25 @@ const std::vector<std::string> ForcedCharsets = {"gbk", "big5", "sjis"};
 // What one search moves besides a smuggled statement: the session's character set check
 // (a select), its search, and on a forcing server a SET NAMES and a second check; a
 // server's init_connect is one SET of its own.
-struct TCounterShare {
+struct CounterShare {
     long long selects = 2;
     long long setOptions = 0;
 };
-const TCounterShare NotForced{2, 0};
-const TCounterShare ForcedByHandshake{3, 1};
-const TCounterShare ForcedByInitConnect{3, 2};
+const CounterShare NotForced{2, 0};
+const CounterShare ForcedByHandshake{3, 1};
+const CounterShare ForcedByInitConnect{3, 2};
 
 // The rows this test adds carry a time no other row has.
 const char* const MarkerTime = "1999-09-09 09:09:09";
 
-struct TFilterColumn {
+struct FilterColumn {
     const char* column;
     std::size_t width; // characters the column holds; 0: no text of ours fits
     void (*put)(TSearchRequest&, const std::string&);
 };
 
-const std::vector<TFilterColumn>& filterColumns() {
-    static const std::vector<TFilterColumn> columns = {
+const std::vector<FilterColumn>& filterColumns() {
+    static const std::vector<FilterColumn> columns = {
         {"time", 0, [](TSearchRequest& r, const std::string& v) { r.TimeFilter = "=" + v; }},
         {"name", 64, [](TSearchRequest& r, const std::string& v) { r.NameFilter = v; }},
         {"url", 2048, [](TSearchRequest& r, const std::string& v) { r.UrlFilter = v; }},
@@ -73,7 +77,8 @@ const std::vector<TFilterColumn>& filterColumns() {
 std::string decodeHexEscapes(const std::string& line) {
     std::string value;
     for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line.compare(i, 2, "\\x") == 0 && i + 3 < line.size() && std::isxdigit(static_cast<unsigned char>(line[i + 2])) &&
+        if (line.compare(i, 2, "\\x") == 0 && i + 3 < line.size() &&
+            std::isxdigit(static_cast<unsigned char>(line[i + 2])) &&
             std::isxdigit(static_cast<unsigned char>(line[i + 3]))) {
             value += static_cast<char>(std::stoi(line.substr(i + 2, 2), nullptr, 16));
             i += 3;
@@ -87,7 +92,8 @@ std::string decodeHexEscapes(const std::string& line) {
 std::vector<std::string> hostileValues() {
     const char* source = std::getenv("NAVLOOK_SOURCE_DIR");
     if (source == nullptr) throw std::runtime_error("NAVLOOK_SOURCE_DIR is not set");
-    std::ifstream file(std::string(source) + "/tests/search/injection_payloads.txt", std::ios::binary);
+    std::ifstream file(std::string(source) + "/tests/search/injection_payloads.txt",
+                       std::ios::binary);
     if (!file) throw std::runtime_error("cannot read injection_payloads.txt");
     std::vector<std::string> values;
     for (std::string line; std::getline(file, line);)
@@ -96,16 +102,20 @@ std::vector<std::string> hostileValues() {
     // Long texts, far beyond every column, each hostile all the way through.
     values.push_back(std::string(20000, '\''));
     std::string text;
-    for (int i = 0; i < 30000; ++i) text += "\\'";
+    for (int i = 0; i < 30000; ++i)
+        text += "\\'";
     values.push_back(text);
     text.clear();
-    while (text.size() < 65536) text += "' or 1=1 -- \" or \"\"=\"";
+    while (text.size() < 65536)
+        text += "' or 1=1 -- \" or \"\"=\"";
     values.push_back(text);
     text.clear();
-    for (int i = 0; i < 5000; ++i) text += "%_";
+    for (int i = 0; i < 5000; ++i)
+        text += "%_";
     values.push_back(text);
     text.clear();
-    while (text.size() < 200000) text += "财务' or \\' 电脑\" ; ";
+    while (text.size() < 200000)
+        text += "财务' or \\' 电脑\" ; ";
     values.push_back(text);
     return values;
 }
@@ -126,8 +136,11 @@ long utf8Length(const std::string& text) {
     long chars = 0;
     for (std::size_t i = 0; i < text.size(); ++chars) {
         const auto c = static_cast<unsigned char>(text[i]);
-        std::size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
-                      : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        std::size_t n = c < 0x80                 ? 1
+                        : c >= 0xC2 && c <= 0xDF ? 2
+                        : c >= 0xE0 && c <= 0xEF ? 3
+                        : c >= 0xF0 && c <= 0xF4 ? 4
+                                                 : 0;
         if (n == 0 || i + n > text.size()) return -1;
         unsigned code = n == 1 ? c : c & (0xFF >> (n + 1));
         for (std::size_t k = 1; k < n; ++k) {
@@ -147,8 +160,10 @@ long utf8Length(const std::string& text) {
 std::string shown(const std::string& value) {
     std::string out;
     for (unsigned char c : value.substr(0, 80)) {
-        if (c >= 0x20 && c < 0x7F) out += static_cast<char>(c);
-        else out += "\\x" + testsupport::hexBytes(std::string(1, static_cast<char>(c)));
+        if (c >= 0x20 && c < 0x7F)
+            out += static_cast<char>(c);
+        else
+            out += "\\x" + testsupport::hexBytes(std::string(1, static_cast<char>(c)));
     }
     return value.size() > 80 ? out + "... (" + std::to_string(value.size()) + " bytes)" : out;
 }
@@ -156,18 +171,19 @@ std::string shown(const std::string& value) {
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
     return out;
 }
 
 // Counters of the server that a statement smuggled past its literal would move.
 std::map<std::string, long long> statementCounters() {
     std::map<std::string, long long> counters;
-    for (const std::string& line :
-         lines(serverSql("show global status where variable_name in ('Com_select', 'Com_insert', "
-                        "'Com_update', 'Com_delete', 'Com_drop_table', 'Com_create_table', "
-                        "'Com_truncate', 'Com_grant', 'Com_kill', 'Com_shutdown', 'Com_do', "
-                        "'Com_prepare_sql', 'Com_ha_open', 'Com_set_option', 'Com_alter_table');"))) {
+    for (const std::string& line : lines(serverSql(
+             "show global status where variable_name in ('Com_select', 'Com_insert', "
+             "'Com_update', 'Com_delete', 'Com_drop_table', 'Com_create_table', "
+             "'Com_truncate', 'Com_grant', 'Com_kill', 'Com_shutdown', 'Com_do', "
+             "'Com_prepare_sql', 'Com_ha_open', 'Com_set_option', 'Com_alter_table');"))) {
         const std::size_t tab = line.find('\t');
         counters[line.substr(0, tab)] = std::stoll(line.substr(tab + 1));
     }
@@ -177,20 +193,25 @@ std::map<std::string, long long> statementCounters() {
 // The character set that a new connection of the reading user gets, the handshake
 // asking for utf8mb4.
 std::string charsetOfNewConnections() {
-    FILE* pipe = popen(("mariadb --no-defaults --batch --skip-column-names --default-character-set=utf8mb4 "
-                        "-u" + Accounts.user + " -p" + Accounts.password + " --socket='" +
-                        ServerSocket + "' -e 'select @@character_set_client' 2>&1").c_str(), "r");
+    FILE* pipe =
+        popen(("mariadb --no-defaults --batch --skip-column-names --default-character-set=utf8mb4 "
+               "-u" +
+               Accounts.user + " -p" + Accounts.password + " --socket='" + ServerSocket +
+               "' -e 'select @@character_set_client' 2>&1")
+                  .c_str(),
+              "r");
     if (pipe == nullptr) return "";
     char buffer[256] = {};
     const std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, pipe);
     pclose(pipe);
     std::string out(buffer, n);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
     return out;
 }
 
 class SearchInjection : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         mysql::LoadClientLibrary(testsupport::defaultClientLibrary());
         ServerSocket = testServer().socket;
@@ -201,20 +222,22 @@ protected:
 
     // Rows that hold the hostile texts themselves, so that matches are not all empty.
     static void addRowsOfTheValues() {
-        std::string sql = std::string("delete from ie.ielog where time = '") + MarkerTime + "';" +
-                          "drop table if exists ie.navlook_canary;"
-                          "create table ie.navlook_canary (v int); insert into ie.navlook_canary values (1);";
+        std::string sql =
+            std::string("delete from ie.ielog where time = '") + MarkerTime + "';" +
+            "drop table if exists ie.navlook_canary;"
+            "create table ie.navlook_canary (v int); insert into ie.navlook_canary values (1);";
         for (const std::string& value : Values) {
             const long chars = utf8Length(value);
             std::string row = std::string("('") + MarkerTime + "'";
             bool any = false;
-            for (const TFilterColumn& c : filterColumns()) {
+            for (const FilterColumn& c : filterColumns()) {
                 if (c.width == 0) continue;
                 const bool fits = chars >= 0 && static_cast<std::size_t>(chars) <= c.width;
                 row += fits ? ", X'" + testsupport::hexBytes(value) + "'" : ", NULL";
                 any = any || fits;
             }
-            if (any) sql += "insert into ie.ielog (time, name, url, ip, mac) values " + row + ");\n";
+            if (any)
+                sql += "insert into ie.ielog (time, name, url, ip, mac) values " + row + ");\n";
         }
         serverSql(sql);
         RowsBefore = serverCount("select count(*) from ie.ielog;");
@@ -222,8 +245,9 @@ protected:
 
     static void TearDownTestSuite() {
         if (!OriginalSqlMode.empty()) serverSql("set global sql_mode = '" + OriginalSqlMode + "';");
-        serverSql(std::string("set global init_connect = '';") + "delete from ie.ielog where time = '" +
-                  MarkerTime + "';" + "drop table if exists ie.navlook_canary;");
+        serverSql(std::string("set global init_connect = '';") +
+                  "delete from ie.ielog where time = '" + MarkerTime + "';" +
+                  "drop table if exists ie.navlook_canary;");
         mysql::FreeClientLibrary();
     }
 
@@ -241,11 +265,13 @@ protected:
         EXPECT_EQ(serverSql("select v from ie.navlook_canary;"), "1\n");
         EXPECT_EQ(serverCount("select count(*) from ie.ielog;"), RowsBefore);
         EXPECT_EQ(serverCount("select count(*) from ie.ielog where name = 'pwned';"), 0);
-        EXPECT_EQ(serverCount("select count(*) from information_schema.tables where table_name = 'pwned';"), 0);
+        EXPECT_EQ(serverCount(
+                      "select count(*) from information_schema.tables where table_name = 'pwned';"),
+                  0);
     }
 
     // searchAll in every sql_mode, as the reading user.
-    static void searchAllInEverySqlMode(const std::string& label, TCounterShare share) {
+    static void searchAllInEverySqlMode(const std::string& label, CounterShare share) {
         for (const std::string& extra : SqlModeExtras) {
             const std::string mode =
                 setGlobalSqlMode(extra.empty() ? OriginalSqlMode : OriginalSqlMode + "," + extra);
@@ -255,14 +281,14 @@ protected:
     }
 
     // Every value in every filter, as one user, in the current sql_mode.
-    static void searchAll(const std::string& mode, const std::string& user, const std::string& password,
-                          TCounterShare share = NotForced) {
+    static void searchAll(const std::string& mode, const std::string& user,
+                          const std::string& password, CounterShare share = NotForced) {
         std::vector<long long> counts;
         TConnectionOptions options;
         options.socket = ServerSocket;
         const std::map<std::string, long long> before = statementCounters();
         for (const std::string& value : Values) {
-            for (const TFilterColumn& c : filterColumns()) {
+            for (const FilterColumn& c : filterColumns()) {
                 TSearchRequest request;
                 request.Host = "localhost";
                 request.User = user;
@@ -286,7 +312,7 @@ protected:
 
         std::string reference = "set names utf8mb4;\n";
         for (const std::string& value : Values)
-            for (const TFilterColumn& c : filterColumns())
+            for (const FilterColumn& c : filterColumns())
                 reference += std::string("select count(*) from ie.ielog where `") + c.column +
                              "` like concat('%', " + hexLiteral(value) + ", '%');\n";
         const std::vector<std::string> expected = lines(serverSql(reference));
@@ -298,8 +324,9 @@ protected:
             const char* column = filterColumns()[i % filterColumns().size()].column;
             if (counts[i] == std::stoll(expected[i])) continue;
             if (++mismatches <= 20) {
-                ADD_FAILURE() << mode << " as " << user << ", " << column << " filter '" << shown(value)
-                              << "': counted " << counts[i] << ", the server's own count is " << expected[i];
+                ADD_FAILURE() << mode << " as " << user << ", " << column << " filter '"
+                              << shown(value) << "': counted " << counts[i]
+                              << ", the server's own count is " << expected[i];
             }
         }
         EXPECT_EQ(mismatches, 0) << "mismatches in " << mode << " as " << user;
@@ -356,7 +383,7 @@ namespace {
 // The same searches on a server of the suite's own, whose global settings the test may
 // hold as long as it likes without keeping other tests from the shared one.
 class PrivateServerInjection : public SearchInjection {
-protected:
+  protected:
     static void startOn(reliability::PrivateServer& server) {
         mysql::LoadClientLibrary(testsupport::defaultClientLibrary());
         ServerSocket = server.socket();
@@ -367,7 +394,7 @@ protected:
 };
 
 class InitConnectServer : public PrivateServerInjection {
-protected:
+  protected:
     static void SetUpTestSuite() {
         static reliability::PrivateServer server("search-injection-init-connect");
         startOn(server);
@@ -377,18 +404,20 @@ protected:
 // A server that ignores the character set that the client asks for in the handshake and
 // gives every connection its own, as a Simplified-Chinese log database may be set up.
 class SkipHandshakeServer : public PrivateServerInjection {
-protected:
+  protected:
     static void SetUpTestSuite() {
         static reliability::PrivateServer server(
-            "search-injection-gbk", "--skip-character-set-client-handshake --character-set-server=gbk");
+            "search-injection-gbk",
+            "--skip-character-set-client-handshake --character-set-server=gbk");
         startOn(server);
     }
 
     // What the server would have been started with as --character-set-server, for the
     // connections that come after.
     static void forceCharset(const std::string& charset) {
-        serverSql("set global character_set_server = " + charset + ", character_set_client = " + charset +
-                  ", character_set_connection = " + charset + ", character_set_results = " + charset + ";");
+        serverSql("set global character_set_server = " + charset + ", character_set_client = " +
+                  charset + ", character_set_connection = " + charset +
+                  ", character_set_results = " + charset + ";");
     }
 };
 
@@ -409,9 +438,9 @@ insert into ie.ielog_latin1 select id, time, unhex(hex(convert(name using gbk)))
     unhex(hex(convert(url using gbk))), ip, mac from ie.ielog_gbk;
 )";
 
-struct TGbkLogCase {
+struct GbkLogCase {
     const char* label;
-    const char* table; // takes the place of ielog
+    const char* table;   // takes the place of ielog
     const char* charset; // the charset setting
     const char* nameFilter;
     long long count;
@@ -435,7 +464,8 @@ TEST_F(SkipHandshakeServer, NoValueLeavesItsLiteralWhenTheServerIgnoresTheHandsh
         // gbk is the server's own from its start.
         if (charset != "gbk") forceCharset(charset);
         ASSERT_EQ(charsetOfNewConnections(), charset);
-        searchAllInEverySqlMode("skip-character-set-client-handshake, " + charset, ForcedByHandshake);
+        searchAllInEverySqlMode("skip-character-set-client-handshake, " + charset,
+                                ForcedByHandshake);
     }
     expectNothingChanged();
 }
@@ -443,9 +473,11 @@ TEST_F(SkipHandshakeServer, NoValueLeavesItsLiteralWhenTheServerIgnoresTheHandsh
 TEST_F(SkipHandshakeServer, AGbkLogReadsAndMatchesInUtf8) {
     forceCharset("gbk");
     serverSql(GbkTables);
-    const std::string firstLine = "日期：2007-03-20 08:00:00 - 机器名：财务-01 - 网址：http://例子.cn/财务";
-    const std::string secondLine = "日期：2007-03-20 09:00:00 - 机器名：财务部-02 - 网址：http://example.cn/";
-    const TGbkLogCase cases[] = {
+    const std::string firstLine =
+        "日期：2007-03-20 08:00:00 - 机器名：财务-01 - 网址：http://例子.cn/财务";
+    const std::string secondLine =
+        "日期：2007-03-20 09:00:00 - 机器名：财务部-02 - 网址：http://example.cn/";
+    const GbkLogCase cases[] = {
         // The server converts between the columns' gbk and the connection's utf8mb4.
         {"gbk columns", "ielog_gbk", "utf8mb4", "财务", 2},
         {"gbk columns, charset gbk", "ielog_gbk", "gbk", "财务", 2},
@@ -459,9 +491,10 @@ TEST_F(SkipHandshakeServer, AGbkLogReadsAndMatchesInUtf8) {
         {"a character GBK lacks, charset gbk", "ielog_gbk", "gbk", "财务\xF0\x9F\x98\x80", -1},
         {"a character GBK lacks, charset latin1", "ielog_latin1", "latin1", "\xF0\x9F\x98\x80", -1},
     };
-    for (const TGbkLogCase& c : cases) {
+    for (const GbkLogCase& c : cases) {
         SCOPED_TRACE(c.label);
-        serverSql(std::string("rename table ie.ielog to ie.ielog_kept, ie.") + c.table + " to ie.ielog;");
+        serverSql(std::string("rename table ie.ielog to ie.ielog_kept, ie.") + c.table +
+                  " to ie.ielog;");
         TSearchRequest request;
         request.Host = "localhost";
         request.User = Accounts.user;
@@ -473,7 +506,8 @@ TEST_F(SkipHandshakeServer, AGbkLogReadsAndMatchesInUtf8) {
         options.charset = c.charset;
         TSearchRecording recording;
         RunSearch(request, options, recording, recording.Notify());
-        serverSql(std::string("rename table ie.ielog to ie.") + c.table + ", ie.ielog_kept to ie.ielog;");
+        serverSql(std::string("rename table ie.ielog to ie.") + c.table +
+                  ", ie.ielog_kept to ie.ielog;");
 
         ASSERT_GE(recording.Events.size(), 2u);
         EXPECT_EQ(recording.Events[0], ConnectedLine);

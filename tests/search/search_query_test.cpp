@@ -23,22 +23,26 @@ TSearchRequest request(std::string time, std::string name = "", std::string url 
     return r;
 }
 
-struct TStatementCase {
+struct StatementCase {
     const char* label;
     TSearchRequest request;
     std::string statement;
     bool timeRejected;
 };
 
-const std::vector<TStatementCase>& statementCases() {
+const std::vector<StatementCase>& statementCases() {
     using namespace std::string_literals;
-    static const std::vector<TStatementCase> cases = {
+    static const std::vector<StatementCase> cases = {
         {"all empty", request(""), "select * from ielog;", false},
-        {"time greater alone", request(">20070315232400"), "select * from ielog where time>20070315232400;", false},
-        {"time less alone", request("<20070315232400"), "select * from ielog where time<20070315232400;", false},
+        {"time greater alone", request(">20070315232400"),
+         "select * from ielog where time>20070315232400;", false},
+        {"time less alone", request("<20070315232400"),
+         "select * from ielog where time<20070315232400;", false},
         {"name alone", request("", "A"), "select * from ielog where name like '%A%';", false},
-        {"url alone", request("", "", "example.com"), "select * from ielog where url like '%example.com%';", false},
-        {"ip alone", request("", "", "", true, "192.168."), "select * from ielog where ip like '%192.168.%';", false},
+        {"url alone", request("", "", "example.com"),
+         "select * from ielog where url like '%example.com%';", false},
+        {"ip alone", request("", "", "", true, "192.168."),
+         "select * from ielog where ip like '%192.168.%';", false},
         {"mac alone joined with where", request("", "", "", true, "", "00-11"),
          "select * from ielog where mac like '%00-11%';", false},
         {"one-digit operand, then name with and", request(">1", "A"),
@@ -47,39 +51,55 @@ const std::vector<TStatementCase>& statementCases() {
          "select * from ielog where time<20070316 and name like '%PC%' and url like '%mail%' and "
          "ip like '%192%' and mac like '%00-11%';",
          false},
-        {"advanced off ignores ip and mac", request(">20070315232400", "A", "example.com", false, "192", "00-11"),
-         "select * from ielog where time>20070315232400 and name like '%A%' and url like '%example.com%';", false},
+        {"advanced off ignores ip and mac",
+         request(">20070315232400", "A", "example.com", false, "192", "00-11"),
+         "select * from ielog where time>20070315232400 and name like '%A%' and url like "
+         "'%example.com%';",
+         false},
         {"advanced on, ip and mac empty", request("", "A", "", true),
          "select * from ielog where name like '%A%';", false},
         {"url then mac, ip empty", request("", "", "x", true, "", "EE"),
          "select * from ielog where url like '%x%' and mac like '%EE%';", false},
 
-        {"less-than sign alone", request("<", "A"), "select * from ielog where name like '%A%';", true},
+        {"less-than sign alone", request("<", "A"), "select * from ielog where name like '%A%';",
+         true},
         {"greater-than sign alone, nothing else", request(">"), "select * from ielog;", true},
-        {"sign, blank, digits", request("> 20070315", "A"), "select * from ielog where name like '%A%';", true},
-        {"sign and a hyphenated date", request(">2007-03-15", "A"), "select * from ielog where name like '%A%';", true},
-        {"digits after the sign, then a letter", request("<2007x", "", "u"), "select * from ielog where url like '%u%';", true},
+        {"sign, blank, digits", request("> 20070315", "A"),
+         "select * from ielog where name like '%A%';", true},
+        {"sign and a hyphenated date", request(">2007-03-15", "A"),
+         "select * from ielog where name like '%A%';", true},
+        {"digits after the sign, then a letter", request("<2007x", "", "u"),
+         "select * from ielog where url like '%u%';", true},
         {"digits then a trailing blank", request(">2007 "), "select * from ielog;", true},
-        {"digits without a sign", request("20070315232400", "A"), "select * from ielog where name like '%A%';", true},
+        {"digits without a sign", request("20070315232400", "A"),
+         "select * from ielog where name like '%A%';", true},
         {"a single blank", request(" ", "A"), "select * from ielog where name like '%A%';", true},
-        {"a Chinese first character", request("大于2007", "A"), "select * from ielog where name like '%A%';", true},
-        {"a full-width sign", request("＞2007", "A"), "select * from ielog where name like '%A%';", true},
+        {"a Chinese first character", request("大于2007", "A"),
+         "select * from ielog where name like '%A%';", true},
+        {"a full-width sign", request("＞2007", "A"), "select * from ielog where name like '%A%';",
+         true},
         {"rejected time keeps advanced conditions", request("x", "", "", true, "", "EE"),
          "select * from ielog where mac like '%EE%';", true},
 
-        {"equals alone matches every time", request("="), "select * from ielog where time like '%%';", false},
+        {"equals alone matches every time", request("="),
+         "select * from ielog where time like '%%';", false},
         {"equals and a hyphenated date", request("=2007-03-15", "A"),
          "select * from ielog where time like '%2007-03-15%' and name like '%A%';", false},
         {"equals keeps blanks and is escaped", request("= 23:00' or '1"),
          "select * from ielog where time like '% 23:00\\' or \\'1%';", false},
 
-        {"single quote", request("", "a'b"), "select * from ielog where name like '%a\\'b%';", false},
+        {"single quote", request("", "a'b"), "select * from ielog where name like '%a\\'b%';",
+         false},
         {"double quote ending a double-quoted literal", request("", "x\" or 1=1 or \""),
          "select * from ielog where name like '%x\\\" or 1=1 or \\\"%';", false},
-        {"backslash", request("", "a\\b"), "select * from ielog where name like '%a\\\\b%';", false},
-        {"backslash before the closing quote", request("", "a\\"), "select * from ielog where name like '%a\\\\%';", false},
-        {"percent stays a wildcard", request("", "a%b"), "select * from ielog where name like '%a%b%';", false},
-        {"underscore stays a wildcard", request("", "a_b"), "select * from ielog where name like '%a_b%';", false},
+        {"backslash", request("", "a\\b"), "select * from ielog where name like '%a\\\\b%';",
+         false},
+        {"backslash before the closing quote", request("", "a\\"),
+         "select * from ielog where name like '%a\\\\%';", false},
+        {"percent stays a wildcard", request("", "a%b"),
+         "select * from ielog where name like '%a%b%';", false},
+        {"underscore stays a wildcard", request("", "a_b"),
+         "select * from ielog where name like '%a_b%';", false},
         {"control characters and NUL", request("", "a\n\r\x1a"s + '\0' + "b"),
          "select * from ielog where name like '%a\\n\\r\\Z\\0b%';", false},
         {"comment and semicolon stay inside the literal", request("", "", "'; drop table x; --"),
@@ -91,8 +111,9 @@ const std::vector<TStatementCase>& statementCases() {
 } // namespace
 
 TEST(BuildSearchQuery, StatementForEachRequest) {
-    for (const TStatementCase& c : statementCases()) {
-        const TSearchQuery query = BuildSearchQuery(c.request, testsupport::escapeAsTheClientLibrary);
+    for (const StatementCase& c : statementCases()) {
+        const TSearchQuery query =
+            BuildSearchQuery(c.request, testsupport::escapeAsTheClientLibrary);
         EXPECT_EQ(query.Text, c.statement) << c.label;
         EXPECT_EQ(query.TimeFilterRejected, c.timeRejected) << c.label;
     }
@@ -106,8 +127,9 @@ TEST(BuildSearchQuery, EscapesEachPatternValueOnceAndNothingElse) {
     };
 
     TSearchQuery query = BuildSearchQuery(request("=2007", "n", "u", true, "i", "m"), marker);
-    EXPECT_EQ(query.Text, "select * from ielog where time like '%<2007>%' and name like '%<n>%' and "
-                          "url like '%<u>%' and ip like '%<i>%' and mac like '%<m>%';");
+    EXPECT_EQ(query.Text,
+              "select * from ielog where time like '%<2007>%' and name like '%<n>%' and "
+              "url like '%<u>%' and ip like '%<i>%' and mac like '%<m>%';");
     EXPECT_EQ(escaped, (std::vector<std::string>{"2007", "n", "u", "i", "m"}));
 
     // The digits of a comparison go bare; ip and mac outside advanced mode are never

@@ -26,10 +26,14 @@ const char* const OneColumnUser = "navlook_one_column";
 const char* const OneColumnPassword = "one-column";
 
 const std::string Notice = NoticeMark + TimeFilterNotice;
-const std::string Row1 = "日期：2007-03-15 23:00:00 - 机器名：PC-A01 - 网址：http://www.example.com/index.html";
-const std::string Row2 = "日期：2007-03-16 08:15:30 - 机器名：PC-A02 - 网址：http://news.example.org/today";
-const std::string Row3 = "日期：2007-03-16 09:00:00 - 机器名：PC-B01 - 网址：http://www.example.com/mail";
-const std::string Row5 = "日期：2007-03-17 12:00:00 - 机器名：PC-A01 - 网址：http://www.example.com/about";
+const std::string Row1 =
+    "日期：2007-03-15 23:00:00 - 机器名：PC-A01 - 网址：http://www.example.com/index.html";
+const std::string Row2 =
+    "日期：2007-03-16 08:15:30 - 机器名：PC-A02 - 网址：http://news.example.org/today";
+const std::string Row3 =
+    "日期：2007-03-16 09:00:00 - 机器名：PC-B01 - 网址：http://www.example.com/mail";
+const std::string Row5 =
+    "日期：2007-03-17 12:00:00 - 机器名：PC-A01 - 网址：http://www.example.com/about";
 
 // The test server through its socket: "localhost" with the port RunSearch always uses.
 TSearchRequest searchRequest() {
@@ -55,12 +59,13 @@ std::vector<std::string> search(const TSearchRequest& request) {
 }
 
 class SearchRun : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         mysql::LoadClientLibrary(testsupport::defaultClientLibrary());
         adminSql(std::string("DROP USER IF EXISTS '") + OneColumnUser + "'@'localhost';" +
-                 "CREATE USER '" + OneColumnUser + "'@'localhost' IDENTIFIED BY '" + OneColumnPassword +
-                 "'; GRANT SELECT (id) ON ie.ielog TO '" + OneColumnUser + "'@'localhost';");
+                 "CREATE USER '" + OneColumnUser + "'@'localhost' IDENTIFIED BY '" +
+                 OneColumnPassword + "'; GRANT SELECT (id) ON ie.ielog TO '" + OneColumnUser +
+                 "'@'localhost';");
     }
     static void TearDownTestSuite() {
         adminSql(std::string("DROP USER IF EXISTS '") + OneColumnUser + "'@'localhost';");
@@ -68,7 +73,7 @@ protected:
     }
 };
 
-struct TRunCase {
+struct RunCase {
     const char* label;
     TSearchRequest request;
     std::vector<std::string> events;
@@ -79,65 +84,109 @@ TSearchRequest with(TSearchRequest r, void (*change)(TSearchRequest&)) {
     return r;
 }
 
-std::vector<TRunCase> runCases() {
+std::vector<RunCase> runCases() {
     return {
-        {"login refused", with(searchRequest(), [](TSearchRequest& r) { r.Password = "wrong"; }),
+        {"login refused",
+         with(searchRequest(), [](TSearchRequest& r) { r.Password = "wrong"; }),
          {"连接失败", "查询结果：-1 条"}},
         {"login refused, rejected time filter: the notice between the lines",
-         with(searchRequest(), [](TSearchRequest& r) { r.Password = "wrong"; r.TimeFilter = "x"; }),
+         with(searchRequest(),
+              [](TSearchRequest& r) {
+                  r.Password = "wrong";
+                  r.TimeFilter = "x";
+              }),
          {"连接失败", Notice, "查询结果：-1 条"}},
         {"login refused, row limit of letters goes unnoticed",
-         with(searchRequest(), [](TSearchRequest& r) { r.Password = "wrong"; r.RowLimitText = "abc"; }),
+         with(searchRequest(),
+              [](TSearchRequest& r) {
+                  r.Password = "wrong";
+                  r.RowLimitText = "abc";
+              }),
          {"连接失败", "查询结果：-1 条"}},
         {"statement refused by the server, row limit of letters goes unnoticed",
-         with(searchRequest(), [](TSearchRequest& r) {
-             r.User = OneColumnUser;
-             r.Password = OneColumnPassword;
-             r.RowLimitText = "abc";
-         }),
+         with(searchRequest(),
+              [](TSearchRequest& r) {
+                  r.User = OneColumnUser;
+                  r.Password = OneColumnPassword;
+                  r.RowLimitText = "abc";
+              }),
          {"连接成功", "查询结果：-1 条"}},
         {"empty result, row limit of letters goes unnoticed",
-         with(searchRequest(), [](TSearchRequest& r) { r.NameFilter = "no such machine"; r.RowLimitText = "abc"; }),
+         with(searchRequest(),
+              [](TSearchRequest& r) {
+                  r.NameFilter = "no such machine";
+                  r.RowLimitText = "abc";
+              }),
          {"连接成功", "查询结果：0 条"}},
         {"three rows, limit 2", threeRows("2"), {"连接成功", "查询结果：3 条", Row1, Row2}},
         {"three rows, limit 0", threeRows("0"), {"连接成功", "查询结果：3 条"}},
         {"three rows, negative limit", threeRows("-1"), {"连接成功", "查询结果：3 条"}},
-        {"three rows, leading blanks convert", threeRows("  2"), {"连接成功", "查询结果：3 条", Row1, Row2}},
+        {"three rows, leading blanks convert",
+         threeRows("  2"),
+         {"连接成功", "查询结果：3 条", Row1, Row2}},
         {"three rows, hexadecimal limit", threeRows("$1"), {"连接成功", "查询结果：3 条", Row1}},
-        {"three rows, largest limit", threeRows("2147483647"), {"连接成功", "查询结果：3 条", Row1, Row2, Row5}},
+        {"three rows, largest limit",
+         threeRows("2147483647"),
+         {"连接成功", "查询结果：3 条", Row1, Row2, Row5}},
         {"rejected time filter: notice, then the search without it",
          with(threeRows("1000"), [](TSearchRequest& r) { r.TimeFilter = "> 20070316"; }),
          {"连接成功", Notice, "查询结果：3 条", Row1, Row2, Row5}},
         {"time comparison as a bare number",
          with(threeRows("1000"), [](TSearchRequest& r) { r.TimeFilter = ">20070316000000"; }),
          {"连接成功", "查询结果：2 条", Row2, Row5}},
-        {"time contains-match", with(searchRequest(), [](TSearchRequest& r) { r.TimeFilter = "=2007-03-16"; }),
+        {"time contains-match",
+         with(searchRequest(), [](TSearchRequest& r) { r.TimeFilter = "=2007-03-16"; }),
          {"连接成功", "查询结果：2 条", Row2, Row3}},
-        {"advanced line", with(searchRequest(), [](TSearchRequest& r) { r.NameFilter = "LAB"; r.Advanced = true; }),
+        {"advanced line",
+         with(searchRequest(),
+              [](TSearchRequest& r) {
+                  r.NameFilter = "LAB";
+                  r.Advanced = true;
+              }),
          {"连接成功", "查询结果：1 条",
-          "日期：2007-03-17 10:30:00 - 机器名：LAB-7 - IP地址：192.168.2.7 - MAC地址：AA-BB-CC-DD-EE-07 - "
+          "日期：2007-03-17 10:30:00 - 机器名：LAB-7 - IP地址：192.168.2.7 - "
+          "MAC地址：AA-BB-CC-DD-EE-07 - "
           "网址：https://example.net/search?q=100%25"}},
         {"advanced line of a row with null name, ip and mac",
-         with(searchRequest(), [](TSearchRequest& r) { r.UrlFilter = "unnamed"; r.Advanced = true; }),
+         with(searchRequest(),
+              [](TSearchRequest& r) {
+                  r.UrlFilter = "unnamed";
+                  r.Advanced = true;
+              }),
          {"连接成功", "查询结果：1 条",
-          "日期：2007-03-18 14:45:00 - 机器名： - IP地址： - MAC地址： - 网址：http://unnamed.example.org/"}},
+          "日期：2007-03-18 14:45:00 - 机器名： - IP地址： - MAC地址： - "
+          "网址：http://unnamed.example.org/"}},
         {"advanced filters ignored outside advanced mode",
-         with(threeRows("0"), [](TSearchRequest& r) { r.IpFilter = "no such ip"; r.MacFilter = "no such mac"; }),
+         with(threeRows("0"),
+              [](TSearchRequest& r) {
+                  r.IpFilter = "no such ip";
+                  r.MacFilter = "no such mac";
+              }),
          {"连接成功", "查询结果：3 条"}},
         {"a typed percent sign is a wildcard",
-         with(searchRequest(), [](TSearchRequest& r) { r.NameFilter = "PC%1"; r.RowLimitText = "0"; }),
+         with(searchRequest(),
+              [](TSearchRequest& r) {
+                  r.NameFilter = "PC%1";
+                  r.RowLimitText = "0";
+              }),
          {"连接成功", "查询结果：3 条"}},
         {"Chinese text matches as stored",
-         with(searchRequest(), [](TSearchRequest& r) { r.NameFilter = "财务"; r.Advanced = true; }),
+         with(searchRequest(),
+              [](TSearchRequest& r) {
+                  r.NameFilter = "财务";
+                  r.Advanced = true;
+              }),
          {"连接成功", "查询结果：1 条",
-          "日期：2007-03-19 00:00:01 - 机器名：财务-电脑 - IP地址：10.0.0.8 - MAC地址：00-11-22-33-44-08 - "
+          "日期：2007-03-19 00:00:01 - 机器名：财务-电脑 - IP地址：10.0.0.8 - "
+          "MAC地址：00-11-22-33-44-08 - "
           "网址：http://例子.example.com/页面"}},
     };
 }
 
 // The ids of the server's connections of a user.
 std::vector<std::string> connectionsOf(const std::string& user) {
-    std::string out = adminSql("select id from information_schema.processlist where user='" + user + "';");
+    std::string out =
+        adminSql("select id from information_schema.processlist where user='" + user + "';");
     std::vector<std::string> ids;
     for (std::size_t start = 0, end; start < out.size(); start = end + 1) {
         end = out.find('\n', start);
@@ -159,43 +208,53 @@ std::vector<std::string> connectionsLeftOf(const std::string& user) {
 }
 
 // Notes the search's own connection while the search is still running.
-class TConnectionWatch : public TSearchRecording {
-public:
+class ConnectionWatch : public TSearchRecording {
+  public:
     void Add(const std::string& line) override {
         TSearchRecording::Add(line);
-        if (Events.size() == 2) DuringSearch = connectionsOf(testServer().user);
+        if (Events.size() == 2) duringSearch = connectionsOf(testServer().user);
     }
-    std::vector<std::string> DuringSearch;
+    std::vector<std::string> duringSearch;
 };
 
 } // namespace
 
 TEST_F(SearchRun, LinesOnEachPath) {
-    for (const TRunCase& c : runCases()) EXPECT_EQ(search(c.request), c.events) << c.label;
+    for (const RunCase& c : runCases())
+        EXPECT_EQ(search(c.request), c.events) << c.label;
 }
 
 // What a search returns agrees with what its lines show: callers take their exit
 // status and their explanations from it.
 TEST_F(SearchRun, OutcomeTellsWhatTheLinesShow) {
-    struct TOutcomeCase {
+    struct OutcomeCase {
         const char* label;
         TSearchRequest request;
         TSearchOutcome outcome;
     };
-    const TOutcomeCase cases[] = {
+    const OutcomeCase cases[] = {
         {"login refused, rejected time filter",
-         with(searchRequest(), [](TSearchRequest& r) { r.Password = "wrong"; r.TimeFilter = "x"; }),
+         with(searchRequest(),
+              [](TSearchRequest& r) {
+                  r.Password = "wrong";
+                  r.TimeFilter = "x";
+              }),
          {false, -1, true, 0, TSearchStep::connect}},
         {"statement refused",
-         with(searchRequest(), [](TSearchRequest& r) { r.User = OneColumnUser; r.Password = OneColumnPassword; }),
+         with(searchRequest(),
+              [](TSearchRequest& r) {
+                  r.User = OneColumnUser;
+                  r.Password = OneColumnPassword;
+              }),
          {true, -1, false, 0, TSearchStep::query}},
-        {"empty result", with(searchRequest(), [](TSearchRequest& r) { r.NameFilter = "no such machine"; }),
+        {"empty result",
+         with(searchRequest(), [](TSearchRequest& r) { r.NameFilter = "no such machine"; }),
          {true, 0, false, 0, TSearchStep::none}},
         {"three rows, limit 2", threeRows("2"), {true, 3, false, 2, TSearchStep::none}},
         {"three rows, limit 0", threeRows("0"), {true, 3, false, 0, TSearchStep::none}},
         {"three rows, every one", threeRows("1000"), {true, 3, false, 3, TSearchStep::none}},
     };
-    for (const TOutcomeCase& c : cases) {
+    for (const OutcomeCase& c : cases) {
         TSearchRecording recording;
         const TSearchOutcome outcome = RunSearch(c.request, recording, recording.Notify());
         EXPECT_EQ(outcome.connected, c.outcome.connected) << c.label;
@@ -208,8 +267,9 @@ TEST_F(SearchRun, OutcomeTellsWhatTheLinesShow) {
 
 TEST_F(SearchRun, RowLimitThatDoesNotConvertEndsTheSearchWithTheSessionClosed) {
     for (const std::string rowLimit : {"abc", "2 ", "", "１"}) {
-        ASSERT_TRUE(connectionsLeftOf(testServer().user).empty()) << "a connection left from before";
-        TConnectionWatch watch;
+        ASSERT_TRUE(connectionsLeftOf(testServer().user).empty())
+            << "a connection left from before";
+        ConnectionWatch watch;
         try {
             RunSearch(threeRows(rowLimit), watch, watch.Notify());
             ADD_FAILURE() << "no error for '" << rowLimit << "'";
@@ -218,8 +278,9 @@ TEST_F(SearchRun, RowLimitThatDoesNotConvertEndsTheSearchWithTheSessionClosed) {
             EXPECT_EQ(connectionsLeftOf(testServer().user), std::vector<std::string>{})
                 << "still open after '" << rowLimit << "'";
         }
-        EXPECT_EQ(watch.Events, (std::vector<std::string>{"连接成功", "查询结果：3 条"})) << rowLimit;
-        EXPECT_EQ(watch.DuringSearch.size(), 1u) << "the watch did not see the search's connection";
+        EXPECT_EQ(watch.Events, (std::vector<std::string>{"连接成功", "查询结果：3 条"}))
+            << rowLimit;
+        EXPECT_EQ(watch.duringSearch.size(), 1u) << "the watch did not see the search's connection";
     }
 }
 
@@ -251,7 +312,8 @@ TEST_F(SearchRun, MissingClientLibraryFailsTheConnection) {
 // reaches no server at all.
 TEST(UnreachableServer, TwoLinesAndTheNoticeBetweenThem) {
     const char* socket = std::getenv("MYSQL_UNIX_PORT");
-    if (socket == nullptr || access(socket, F_OK) == 0) GTEST_SKIP() << "needs MYSQL_UNIX_PORT without a server";
+    if (socket == nullptr || access(socket, F_OK) == 0)
+        GTEST_SKIP() << "needs MYSQL_UNIX_PORT without a server";
     mysql::LoadClientLibrary(testsupport::defaultClientLibrary());
     TSearchRequest request;
     request.Host = "localhost";

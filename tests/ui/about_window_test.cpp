@@ -11,11 +11,11 @@
 namespace {
 
 // Records the addresses that the desktop is asked to open.
-class TUrlRecorder : public QObject {
+class UrlRecorder : public QObject {
     Q_OBJECT
-public:
+  public:
     QList<QUrl> opened;
-public slots:
+  public slots:
     void open(const QUrl& url) { opened.append(url); }
 };
 
@@ -24,70 +24,70 @@ public slots:
 class AboutWindowTest : public QObject {
     Q_OBJECT
 
-    windowtest::TWindows windows;
-    TForm1* form = nullptr;
-    TForm2* about = nullptr;
-    windowtest::TForm1Controls* ui = nullptr;
-    windowtest::TForm2Controls* aboutUi = nullptr;
+    windowtest::Windows FWindows;
+    TForm1* FForm = nullptr;
+    TForm2* FAbout = nullptr;
+    windowtest::Form1Controls* FUi = nullptr;
+    windowtest::Form2Controls* FAboutUi = nullptr;
 
-private slots:
+  private slots:
     void init() {
-        QVERIFY(windows.open());
-        form = windows.form.get();
-        about = windows.about.get();
-        ui = windows.ui.get();
-        aboutUi = windows.aboutUi.get();
+        QVERIFY(FWindows.open());
+        FForm = FWindows.form.get();
+        FAbout = FWindows.about.get();
+        FUi = FWindows.ui.get();
+        FAboutUi = FWindows.aboutUi.get();
     }
 
-    void cleanup() { windows.close(); }
+    void cleanup() { FWindows.close(); }
 
     // The About window's QWindow counts as active while its owner is, so the tests wait
     // for the application's active window itself.
     void aboutIsOneWindowBroughtToTheFront() {
-        QTest::mouseClick(ui->Button2, Qt::LeftButton);
-        QTRY_COMPARE(QApplication::activeWindow(), about);
-        form->activateWindow();
-        QTRY_COMPARE(QApplication::activeWindow(), form);
-        QTest::mouseClick(ui->Button2, Qt::LeftButton);
-        QTRY_COMPARE(QApplication::activeWindow(), about);
+        QTest::mouseClick(FUi->Button2, Qt::LeftButton);
+        QTRY_COMPARE(QApplication::activeWindow(), FAbout);
+        FForm->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), FForm);
+        QTest::mouseClick(FUi->Button2, Qt::LeftButton);
+        QTRY_COMPARE(QApplication::activeWindow(), FAbout);
         int aboutWindows = 0;
         for (QWidget* window : QApplication::topLevelWidgets())
             if (qobject_cast<TForm2*>(window) && window->isVisible()) ++aboutWindows;
         QCOMPARE(aboutWindows, 1);
-        QCOMPARE(QApplication::focusWidget(), aboutUi->Button1);
-        QVERIFY(form->isEnabled()); // not modal
+        QCOMPARE(QApplication::focusWidget(), FAboutUi->Button1);
+        QVERIFY(FForm->isEnabled()); // not modal
         // A window of the main window's, not one of the desktop's own.
-        QVERIFY(about->isWindow());
-        QCOMPARE(about->windowHandle()->transientParent(), form->windowHandle());
+        QVERIFY(FAbout->isWindow());
+        QCOMPARE(FAbout->windowHandle()->transientParent(), FForm->windowHandle());
     }
 
     void aboutComesBackFromMinimised() {
-        QTest::mouseClick(ui->Button2, Qt::LeftButton);
-        QVERIFY(QTest::qWaitForWindowExposed(about));
-        about->showMinimized();
-        QVERIFY(about->isMinimized());
-        QTest::mouseClick(ui->Button2, Qt::LeftButton);
-        QVERIFY(!about->isMinimized());
-        QVERIFY(about->isVisible());
-        QTRY_COMPARE(QApplication::activeWindow(), about);
+        QTest::mouseClick(FUi->Button2, Qt::LeftButton);
+        QVERIFY(QTest::qWaitForWindowExposed(FAbout));
+        FAbout->showMinimized();
+        QVERIFY(FAbout->isMinimized());
+        QTest::mouseClick(FUi->Button2, Qt::LeftButton);
+        QVERIFY(!FAbout->isMinimized());
+        QVERIFY(FAbout->isVisible());
+        QTRY_COMPARE(QApplication::activeWindow(), FAbout);
     }
 
     void webPageButtonOpensTheProductPageAndHides() {
-        TUrlRecorder recorder;
+        UrlRecorder recorder;
         QDesktopServices::setUrlHandler("http", &recorder, "open");
-        QTest::mouseClick(ui->Button2, Qt::LeftButton);
-        QVERIFY(QTest::qWaitForWindowExposed(about));
-        about->move(600, 420);
-        QTest::keyClick(aboutUi->Button1, Qt::Key_Return);
+        QTest::mouseClick(FUi->Button2, Qt::LeftButton);
+        QVERIFY(QTest::qWaitForWindowExposed(FAbout));
+        FAbout->move(600, 420);
+        QTest::keyClick(FAboutUi->Button1, Qt::Key_Return);
         QDesktopServices::unsetUrlHandler("http");
         QCOMPARE(recorder.opened.size(), 1);
         QCOMPARE(recorder.opened.first().toString(),
                  QStringLiteral("http://www.example.org/article.asp?id=38"));
-        QVERIFY(!about->isVisible());
+        QVERIFY(!FAbout->isVisible());
 
-        QTest::mouseClick(ui->Button2, Qt::LeftButton);
-        QVERIFY(about->isVisible());
-        QCOMPARE(about->pos(), QPoint(600, 420));
+        QTest::mouseClick(FUi->Button2, Qt::LeftButton);
+        QVERIFY(FAbout->isVisible());
+        QCOMPARE(FAbout->pos(), QPoint(600, 420));
     }
 
     // Only a running event loop ends on the last window's close, so the closes happen
@@ -97,12 +97,12 @@ private slots:
         int closedWithAboutAlone = -1;
         bool aboutOpenAtTheEnd = false;
         QTimer::singleShot(0, this, [&] {
-            QTest::mouseClick(ui->Button2, Qt::LeftButton);
-            about->close();
+            QTest::mouseClick(FUi->Button2, Qt::LeftButton);
+            FAbout->close();
             closedWithAboutAlone = static_cast<int>(lastWindowClosed.count());
-            QTest::mouseClick(ui->Button2, Qt::LeftButton);
-            aboutOpenAtTheEnd = about->isVisible();
-            form->close();
+            QTest::mouseClick(FUi->Button2, Qt::LeftButton);
+            aboutOpenAtTheEnd = FAbout->isVisible();
+            FForm->close();
         });
         QTimer guard;
         guard.setSingleShot(true);
@@ -118,6 +118,8 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) { return windowtest::runWindowTest<AboutWindowTest>(argc, argv); }
+int main(int argc, char** argv) {
+    return windowtest::runWindowTest<AboutWindowTest>(argc, argv);
+}
 
 #include "about_window_test.moc"

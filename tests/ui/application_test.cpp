@@ -1,18 +1,18 @@
 // The application object: the title of its message boxes and the default error
 // handler that an error escaping an event handler reaches.
-#include <QTest>
 #include "platform/integer_conversion.h"
 #include "ui/application_title.h"
+#include <QTest>
 
 #include "tests/ui/window_test_support.h"
 
-using windowtest::TBoxCloser;
+using windowtest::BoxCloser;
 
 namespace {
 
 // An object whose event handler fails as the row-limit conversion does.
-class TThrowingObject : public QObject {
-public:
+class ThrowingObject : public QObject {
+  public:
     bool event(QEvent* event) override {
         if (event->type() == QEvent::User) StrToInt("abc");
         return QObject::event(event);
@@ -24,52 +24,58 @@ public:
 class ApplicationTest : public QObject {
     Q_OBJECT
 
-    windowtest::TWindows windows;
-    TForm1* form = nullptr;
-    TForm2* about = nullptr;
-    windowtest::TForm1Controls* ui = nullptr;
-    windowtest::TForm2Controls* aboutUi = nullptr;
+    windowtest::Windows FWindows;
+    TForm1* FForm = nullptr;
+    TForm2* FAbout = nullptr;
+    windowtest::Form1Controls* FUi = nullptr;
+    windowtest::Form2Controls* FAboutUi = nullptr;
 
-private slots:
+  private slots:
     void init() {
-        QVERIFY(windows.open());
-        form = windows.form.get();
-        about = windows.about.get();
-        ui = windows.ui.get();
-        aboutUi = windows.aboutUi.get();
+        QVERIFY(FWindows.open());
+        FForm = FWindows.form.get();
+        FAbout = FWindows.about.get();
+        FUi = FWindows.ui.get();
+        FAboutUi = FWindows.aboutUi.get();
     }
 
-    void cleanup() { windows.close(); }
+    void cleanup() { FWindows.close(); }
 
     void applicationTitleFollowsTheExecutableName_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("title");
-        QTest::newRow("plain") << "/usr/bin/navlook" << "Navlook";
-        QTest::newRow("upper case with extension") << "C:/Tools/NAVLOOK.EXE" << "Navlook";
-        QTest::newRow("cut at the first dot") << "/opt/nav.look.bin" << "Nav";
-        QTest::newRow("mixed") << "./NavLook-2" << "Navlook-2";
+        QTest::newRow("plain") << "/usr/bin/navlook"
+                               << "Navlook";
+        QTest::newRow("upper case with extension") << "C:/Tools/NAVLOOK.EXE"
+                                                   << "Navlook";
+        QTest::newRow("cut at the first dot") << "/opt/nav.look.bin"
+                                              << "Nav";
+        QTest::newRow("mixed") << "./NavLook-2"
+                               << "Navlook-2";
     }
 
     void applicationTitleFollowsTheExecutableName() {
         QFETCH(QString, path);
         QFETCH(QString, title);
-        QCOMPARE(ApplicationTitleFor(path), title);
+        QCOMPARE(applicationTitleFor(path), title);
     }
 
     void errorEscapingAHandlerShowsTheErrorBoxAndGoesOn() {
-        TThrowingObject receiver;
-        TBoxCloser closer;
+        ThrowingObject receiver;
+        BoxCloser closer;
         QEvent event(QEvent::User);
         QCoreApplication::sendEvent(&receiver, &event);
         QCOMPARE(closer.shown.size(), 1);
         QCOMPARE(closer.shown.first().text, QStringLiteral("'abc' is not a valid integer value."));
-        QCOMPARE(closer.shown.first().title, ApplicationTitle());
+        QCOMPARE(closer.shown.first().title, applicationTitle());
         QCOMPARE(closer.shown.first().icon, QMessageBox::Critical);
-        QCOMPARE(closer.shown.first().parent, form);
-        QVERIFY(form->isVisible());
+        QCOMPARE(closer.shown.first().parent, FForm);
+        QVERIFY(FForm->isVisible());
     }
 };
 
-int main(int argc, char** argv) { return windowtest::runWindowTest<ApplicationTest>(argc, argv); }
+int main(int argc, char** argv) {
+    return windowtest::runWindowTest<ApplicationTest>(argc, argv);
+}
 
 #include "application_test.moc"

@@ -29,9 +29,9 @@ class KeyringWindowTest : public QObject {
 
     // The window as navlook opens it, and what it put on record meanwhile.
     QString openWindowAndRecord(QString& password) {
-        windowtest::TStderrCapture record;
+        windowtest::StderrCapture record;
         TForm1 form(readWindowConnection());
-        password = windowtest::TForm1Controls(form).Edit3->text();
+        password = windowtest::Form1Controls(form).Edit3->text();
         return record.text();
     }
 

@@ -7,43 +7,43 @@
 
 #include "tests/ui/window_test_support.h"
 
+using windowtest::BoxCloser;
 using windowtest::paneLines;
-using windowtest::TBoxCloser;
 
 class MainWindowTest : public QObject {
     Q_OBJECT
 
-    windowtest::TWindows windows;
-    TForm1* form = nullptr;
-    TForm2* about = nullptr;
-    windowtest::TForm1Controls* ui = nullptr;
-    windowtest::TForm2Controls* aboutUi = nullptr;
+    windowtest::Windows FWindows;
+    TForm1* FForm = nullptr;
+    TForm2* FAbout = nullptr;
+    windowtest::Form1Controls* FUi = nullptr;
+    windowtest::Form2Controls* FAboutUi = nullptr;
 
     QWidget* focusAfterTab() {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         return QApplication::focusWidget();
     }
 
-private slots:
+  private slots:
     void init() {
-        QVERIFY(windows.open());
-        form = windows.form.get();
-        about = windows.about.get();
-        ui = windows.ui.get();
-        aboutUi = windows.aboutUi.get();
+        QVERIFY(FWindows.open());
+        FForm = FWindows.form.get();
+        FAbout = FWindows.about.get();
+        FUi = FWindows.ui.get();
+        FAboutUi = FWindows.aboutUi.get();
     }
 
-    void cleanup() { windows.close(); }
+    void cleanup() { FWindows.close(); }
 
     void startsWithEmptyPaneFocusedAndSimpleMode() {
-        QVERIFY(ui->Memo1->toPlainText().isEmpty());
-        QCOMPARE(QApplication::focusWidget(), ui->Memo1);
-        QVERIFY(!ui->CB1->isChecked());
-        QVERIFY(!ui->Edit8->isEnabled());
-        QVERIFY(!ui->Edit9->isEnabled());
-        QCOMPARE(ui->Edit8->text(), QStringLiteral("192.168."));
-        QCOMPARE(ui->Edit9->text(), QStringLiteral("00-00-00-00-00-00"));
-        QVERIFY(!about->isVisible());
+        QVERIFY(FUi->Memo1->toPlainText().isEmpty());
+        QCOMPARE(QApplication::focusWidget(), FUi->Memo1);
+        QVERIFY(!FUi->CB1->isChecked());
+        QVERIFY(!FUi->Edit8->isEnabled());
+        QVERIFY(!FUi->Edit9->isEnabled());
+        QCOMPARE(FUi->Edit8->text(), QStringLiteral("192.168."));
+        QCOMPARE(FUi->Edit9->text(), QStringLiteral("00-00-00-00-00-00"));
+        QVERIFY(!FAbout->isVisible());
     }
 
     void settingsFillOnlyTheBoxesTheySet() {
@@ -51,21 +51,25 @@ private slots:
         settings.user = "审计员";
         settings.password = "p@ss word";
         TForm1 withSettings(settings);
-        QCOMPARE(windowtest::TForm1Controls(withSettings).Edit1->text(), ui->Edit1->text()); // the designed default
-        QCOMPARE(windowtest::TForm1Controls(withSettings).Edit2->text(), QString::fromUtf8("审计员"));
-        QCOMPARE(windowtest::TForm1Controls(withSettings).Edit3->text(), QStringLiteral("p@ss word"));
-        QVERIFY(windowtest::TForm1Controls(withSettings).Memo1->toPlainText().isEmpty());
+        QCOMPARE(windowtest::Form1Controls(withSettings).Edit1->text(),
+                 FUi->Edit1->text()); // the designed default
+        QCOMPARE(windowtest::Form1Controls(withSettings).Edit2->text(),
+                 QString::fromUtf8("审计员"));
+        QCOMPARE(windowtest::Form1Controls(withSettings).Edit3->text(),
+                 QStringLiteral("p@ss word"));
+        QVERIFY(windowtest::Form1Controls(withSettings).Memo1->toPlainText().isEmpty());
 
         settings.host = "db.example.com";
         TForm1 withHost(settings);
-        QCOMPARE(windowtest::TForm1Controls(withHost).Edit1->text(), QStringLiteral("db.example.com"));
+        QCOMPARE(windowtest::Form1Controls(withHost).Edit1->text(),
+                 QStringLiteral("db.example.com"));
     }
 
     void passwordBoxShowsOneStarPerCharacter() {
-        ui->Edit3->setFocus();
-        QTest::keyClicks(ui->Edit3, "se*cr et");
-        QCOMPARE(ui->Edit3->text(), QStringLiteral("se*cr et"));
-        QCOMPARE(ui->Edit3->displayText(), QStringLiteral("********"));
+        FUi->Edit3->setFocus();
+        QTest::keyClicks(FUi->Edit3, "se*cr et");
+        QCOMPARE(FUi->Edit3->text(), QStringLiteral("se*cr et"));
+        QCOMPARE(FUi->Edit3->displayText(), QStringLiteral("********"));
     }
 
     void tabVisitsTheDesignedOrder_data() {
@@ -80,65 +84,67 @@ private slots:
     void tabVisitsTheDesignedOrder() {
         QFETCH(bool, advanced);
         QFETCH(QStringList, order);
-        ui->CB1->setChecked(advanced);
-        ui->Memo1->setFocus();
+        FUi->CB1->setChecked(advanced);
+        FUi->Memo1->setFocus();
         QStringList visited;
-        for (qsizetype i = 0; i < order.size(); ++i) visited.append(focusAfterTab()->objectName());
+        for (qsizetype i = 0; i < order.size(); ++i)
+            visited.append(focusAfterTab()->objectName());
         QCOMPARE(visited, order);
     }
 
     void advancedModeTogglesTheBoxesAndKeepsTheirTexts() {
-        ui->CB1->setFocus();
-        QTest::keyClick(ui->CB1, Qt::Key_Space); // as the user does
-        QVERIFY(ui->CB1->isChecked());
-        QVERIFY(ui->Edit8->isEnabled());
-        QVERIFY(ui->Edit9->isEnabled());
+        FUi->CB1->setFocus();
+        QTest::keyClick(FUi->CB1, Qt::Key_Space); // as the user does
+        QVERIFY(FUi->CB1->isChecked());
+        QVERIFY(FUi->Edit8->isEnabled());
+        QVERIFY(FUi->Edit9->isEnabled());
 
-        ui->Edit8->setFocus();
-        ui->Edit8->end(false);
-        QTest::keyClicks(ui->Edit8, "1.");
-        QTest::mouseClick(ui->CB1, Qt::LeftButton);
-        QVERIFY(!ui->CB1->isChecked());
-        QVERIFY(!ui->Edit8->isEnabled());
-        QVERIFY(!ui->Edit9->isEnabled());
-        QCOMPARE(ui->Edit8->text(), QStringLiteral("192.168.1."));
-        QCOMPARE(ui->Edit9->text(), QStringLiteral("00-00-00-00-00-00"));
+        FUi->Edit8->setFocus();
+        FUi->Edit8->end(false);
+        QTest::keyClicks(FUi->Edit8, "1.");
+        QTest::mouseClick(FUi->CB1, Qt::LeftButton);
+        QVERIFY(!FUi->CB1->isChecked());
+        QVERIFY(!FUi->Edit8->isEnabled());
+        QVERIFY(!FUi->Edit9->isEnabled());
+        QCOMPARE(FUi->Edit8->text(), QStringLiteral("192.168.1."));
+        QCOMPARE(FUi->Edit9->text(), QStringLiteral("00-00-00-00-00-00"));
     }
 
     // A search must never start from an edit box, nor from Escape. The server box points
     // at this machine all the same, so that a wrong search could reach nobody else.
     void enterAndEscapeInTheBoxesStartNothing() {
-        ui->Edit1->setText("localhost");
-        ui->CB1->setChecked(true);
-        TBoxCloser closer;
+        FUi->Edit1->setText("localhost");
+        FUi->CB1->setChecked(true);
+        BoxCloser closer;
         for (QWidget* box : std::initializer_list<QWidget*>{
-                 ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit5, ui->Edit6,
-                 ui->Edit7, ui->Edit8, ui->Edit9, ui->CB1}) {
+                 FUi->Edit1, FUi->Edit2, FUi->Edit3, FUi->Edit4, FUi->Edit5, FUi->Edit6, FUi->Edit7,
+                 FUi->Edit8, FUi->Edit9, FUi->CB1}) {
             box->setFocus();
             for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
                 QTest::keyClick(box, key);
         }
-        QTest::keyClick(ui->Memo1, Qt::Key_Escape);
-        QVERIFY(ui->Memo1->toPlainText().isEmpty());
+        QTest::keyClick(FUi->Memo1, Qt::Key_Escape);
+        QVERIFY(FUi->Memo1->toPlainText().isEmpty());
         QVERIFY(closer.shown.isEmpty());
-        QVERIFY(form->isVisible());
+        QVERIFY(FForm->isVisible());
     }
 
     void enterPressesTheFocusedButton() {
-        ui->Memo1->setPlainText("an earlier line");
-        ui->Button1->setFocus();
-        QTest::keyClick(ui->Button1, Qt::Key_Return);
-        QVERIFY(ui->Memo1->toPlainText().isEmpty());
+        FUi->Memo1->setPlainText("an earlier line");
+        FUi->Button1->setFocus();
+        QTest::keyClick(FUi->Button1, Qt::Key_Return);
+        QVERIFY(FUi->Memo1->toPlainText().isEmpty());
     }
 
     void searchWithoutTheClientLibraryFailsToConnect() {
         mysql::FreeClientLibrary();
-        QCOMPARE(mysql::LoadClientLibrary("/nonexistent/libmariadb-missing.so.3"), mysql::clsMissing);
-        ui->Edit1->setText("localhost");
-        TBoxCloser closer;
-        ui->Button3->setFocus();
-        QTest::keyClick(ui->Button3, Qt::Key_Enter);
-        QCOMPARE(paneLines(ui->Memo1), (QStringList{"连接失败", "查询结果：-1 条"}));
+        QCOMPARE(mysql::LoadClientLibrary("/nonexistent/libmariadb-missing.so.3"),
+                 mysql::clsMissing);
+        FUi->Edit1->setText("localhost");
+        BoxCloser closer;
+        FUi->Button3->setFocus();
+        QTest::keyClick(FUi->Button3, Qt::Key_Enter);
+        QCOMPARE(paneLines(FUi->Memo1), (QStringList{"连接失败", "查询结果：-1 条"}));
         QVERIFY(closer.shown.isEmpty());
     }
 
@@ -146,28 +152,30 @@ private slots:
     // bearing the application's title.
     void timeFilterNoticeFollowsTheConnectLine() {
         windowtest::hideClientLibrary();
-        ui->Edit1->setText("localhost");
-        ui->Edit5->setText("2007-03-15");
-        TBoxCloser closer(ui->Memo1);
-        QTest::mouseClick(ui->Button3, Qt::LeftButton);
+        FUi->Edit1->setText("localhost");
+        FUi->Edit5->setText("2007-03-15");
+        BoxCloser closer(FUi->Memo1);
+        QTest::mouseClick(FUi->Button3, Qt::LeftButton);
         QCOMPARE(closer.shown.size(), 1);
         const auto& box = closer.shown.first();
         QCOMPARE(box.text, QString::fromUtf8("输入有误，请看说明"));
-        QCOMPARE(box.title, ApplicationTitle());
+        QCOMPARE(box.title, applicationTitle());
         QCOMPARE(box.icon, QMessageBox::NoIcon);
         QCOMPARE(box.buttons, 1);
-        QCOMPARE(box.parent, form);
+        QCOMPARE(box.parent, FForm);
         QCOMPARE(box.paneWhileUp, QString::fromUtf8("连接失败"));
         // Wide enough for its caption in bold beside a frame's icon and three buttons.
         QFont bold = box.font;
         bold.setBold(true);
-        const int titleBar = form->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        const int titleBar = FForm->style()->pixelMetric(QStyle::PM_TitleBarHeight);
         QVERIFY2(box.width >= QFontMetrics(bold).horizontalAdvance(box.title) + 4 * titleBar,
                  qPrintable(QString::number(box.width)));
-        QCOMPARE(paneLines(ui->Memo1), (QStringList{"连接失败", "查询结果：-1 条"}));
+        QCOMPARE(paneLines(FUi->Memo1), (QStringList{"连接失败", "查询结果：-1 条"}));
     }
 };
 
-int main(int argc, char** argv) { return windowtest::runWindowTest<MainWindowTest>(argc, argv); }
+int main(int argc, char** argv) {
+    return windowtest::runWindowTest<MainWindowTest>(argc, argv);
+}
 
 #include "main_window_test.moc"

@@ -11,15 +11,15 @@
 class PaneAccessibilityTest : public QObject {
     Q_OBJECT
 
-    windowtest::TWindows windows;
-    QAccessibleTextInterface* paneText = nullptr;
+    windowtest::Windows FWindows;
+    QAccessibleTextInterface* FPaneText = nullptr;
 
     // Fills the pane as a search does, with numbered lines of 25 characters and a last
     // line whose last character is a surrogate pair.
     static constexpr int LineLength = 26; // with its line break
 
     void fill(int lines) {
-        TMemoLineSink sink(*windows.ui->Memo1);
+        TMemoLineSink sink(*FWindows.ui->Memo1);
         char line[32];
         for (int i = 0; i < lines; ++i) {
             std::snprintf(line, sizeof line, "line %08d of the pane", i);
@@ -30,41 +30,41 @@ class PaneAccessibilityTest : public QObject {
 
   private slots:
     void init() {
-        QVERIFY(windows.open());
-        QAccessibleInterface* pane = QAccessible::queryAccessibleInterface(windows.ui->Memo1);
+        QVERIFY(FWindows.open());
+        QAccessibleInterface* pane = QAccessible::queryAccessibleInterface(FWindows.ui->Memo1);
         QVERIFY(pane != nullptr);
-        paneText = pane->textInterface();
-        QVERIFY(paneText != nullptr);
+        FPaneText = pane->textInterface();
+        QVERIFY(FPaneText != nullptr);
     }
 
-    void cleanup() { windows.close(); }
+    void cleanup() { FWindows.close(); }
 
     void oneCallCarriesAtMostTheLimit() {
         const int lines = MaxAccessibleTextCharacters / LineLength + 1000; // past the limit
         fill(lines);
-        const int count = paneText->characterCount();
+        const int count = FPaneText->characterCount();
         QCOMPARE(count, lines * LineLength + 2);
-        const QString whole = paneText->text(0, count);
+        const QString whole = FPaneText->text(0, count);
         QCOMPARE(whole.size(), MaxAccessibleTextCharacters);
         QVERIFY(whole.startsWith("line 00000000 of the pane"));
-        QAccessibleInterface* pane = QAccessible::queryAccessibleInterface(windows.ui->Memo1);
+        QAccessibleInterface* pane = QAccessible::queryAccessibleInterface(FWindows.ui->Memo1);
         QCOMPARE(pane->text(QAccessible::Value), whole);
 
         // The text past the limit is there, range by range and line by line.
-        QCOMPARE(paneText->text(count - 2, count), QString::fromUtf8("\xF0\x9F\x98\x80"));
+        QCOMPARE(FPaneText->text(count - 2, count), QString::fromUtf8("\xF0\x9F\x98\x80"));
         int start = -1, end = -1;
         const int offset = (lines - 1) * LineLength + 3;
         const QString last =
-            paneText->textAtOffset(offset, QAccessible::LineBoundary, &start, &end);
+            FPaneText->textAtOffset(offset, QAccessible::LineBoundary, &start, &end);
         QVERIFY2(last.startsWith(QString::asprintf("line %08d of the pane", lines - 1)),
                  qPrintable(last));
         QCOMPARE(start, (lines - 1) * LineLength);
 
         // A whole-text boundary is cut as well, and never inside a surrogate pair.
-        const QString all = paneText->textAtOffset(0, QAccessible::NoBoundary, &start, &end);
+        const QString all = FPaneText->textAtOffset(0, QAccessible::NoBoundary, &start, &end);
         QVERIFY(all.size() <= MaxAccessibleTextCharacters);
         QCOMPARE(end - start, static_cast<int>(all.size()));
-        const QString tail = paneText->text(count - MaxAccessibleTextCharacters - 1, count);
+        const QString tail = FPaneText->text(count - MaxAccessibleTextCharacters - 1, count);
         QCOMPARE(tail.size(), MaxAccessibleTextCharacters - 1);
         QVERIFY(!tail.back().isHighSurrogate());
     }
@@ -75,7 +75,7 @@ class PaneAccessibilityTest : public QObject {
             QStringLiteral("line 00000000 of the pane\u2028line 00000001 of the pane\u2028"
                            "line 00000002 of the pane\u2028") +
             QString::fromUtf8("\xF0\x9F\x98\x80");
-        QCOMPARE(paneText->text(0, paneText->characterCount()), expected);
+        QCOMPARE(FPaneText->text(0, FPaneText->characterCount()), expected);
     }
 };
 

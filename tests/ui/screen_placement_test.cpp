@@ -1,14 +1,14 @@
 // Where a window goes on the screen: its designed position, moved only as far as it
 // takes to keep the frame within the screen's work area.
-#include <QTest>
 #include "ui/screen_placement.h"
+#include <QTest>
 
 #include "tests/ui/window_test_support.h"
 
 class ScreenPlacementTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void placementKeepsTheDesignedPositionWhereTheFrameFits_data() {
         QTest::addColumn<QPoint>("designed");
         QTest::addColumn<QSize>("frame");
@@ -34,10 +34,12 @@ private slots:
         QFETCH(QSize, frame);
         QFETCH(QRect, area);
         QFETCH(QPoint, placed);
-        QCOMPARE(PlaceWithin(designed, frame, area), placed);
+        QCOMPARE(placeWithin(designed, frame, area), placed);
     }
 };
 
-int main(int argc, char** argv) { return windowtest::runWindowTest<ScreenPlacementTest>(argc, argv); }
+int main(int argc, char** argv) {
+    return windowtest::runWindowTest<ScreenPlacementTest>(argc, argv);
+}
 
 #include "screen_placement_test.moc"

@@ -25,11 +25,11 @@ Q_DECLARE_METATYPE(TStall)
 class SearchDeadlineTest : public QObject {
     Q_OBJECT
 
-    std::string folder;
+    std::string FFolder;
 
   private slots:
-    void initTestCase() { folder = testsupport::makeTempFolder("navlook-window-deadline"); }
-    void cleanupTestCase() { testsupport::removeFolder(folder); }
+    void initTestCase() { FFolder = testsupport::makeTempFolder("navlook-window-deadline"); }
+    void cleanupTestCase() { testsupport::removeFolder(FFolder); }
 
     void busyServersEndAtTheDeadline_data() {
         QTest::addColumn<TStall>("stall");
@@ -47,7 +47,7 @@ class SearchDeadlineTest : public QObject {
     void busyServersEndAtTheDeadline() {
         QFETCH(TStall, stall);
         QFETCH(QStringList, lines);
-        reliability::TStallServer server(stall, folder + "/stall.sock");
+        reliability::TStallServer server(stall, FFolder + "/stall.sock");
         reliability::pointClientAt(server.socket());
         // As the application builds the window's connection from the settings file.
         platform::ConnectionSettings settings;
@@ -55,7 +55,7 @@ class SearchDeadlineTest : public QObject {
         std::vector<std::string> problems;
         TForm1 form(connectionChoiceFromSettings(settings, problems));
         Form1 = &form;
-        const windowtest::TForm1Controls ui(form);
+        const windowtest::Form1Controls ui(form);
         form.show();
         ui.Edit1->setText("localhost");
         ui.Edit2->setText("orv");

@@ -17,55 +17,55 @@
 #include "ui/application_title.h"
 #include "ui/main.h"
 
+using windowtest::BoxCloser;
 using windowtest::paneLines;
-using windowtest::TBoxCloser;
 
 namespace {
 
-const QString PcA01About =
-    QString::fromUtf8("日期：2007-03-17 12:00:00 - 机器名：PC-A01 - 网址：http://www.example.com/about");
+const QString PcA01About = QString::fromUtf8(
+    "日期：2007-03-17 12:00:00 - 机器名：PC-A01 - 网址：http://www.example.com/about");
 
 } // namespace
 
 class SearchWindowTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TForm1> form;
-    std::unique_ptr<windowtest::TForm1Controls> ui;
+    std::unique_ptr<TForm1> FForm;
+    std::unique_ptr<windowtest::Form1Controls> FUi;
 
     // The server box always names this machine's test server, reached through its socket.
     void pointAtTheTestServer() {
         const auto& server = testsupport::testServer();
-        ui->Edit1->setText("localhost");
-        ui->Edit2->setText(QString::fromStdString(server.user));
-        ui->Edit3->setText(QString::fromStdString(server.password));
+        FUi->Edit1->setText("localhost");
+        FUi->Edit2->setText(QString::fromStdString(server.user));
+        FUi->Edit3->setText(QString::fromStdString(server.password));
     }
 
     void setFilters(const char* time, const char* name, const char* url, const char* ip = "",
                     const char* mac = "") {
-        ui->Edit5->setText(QString::fromUtf8(time));
-        ui->Edit6->setText(QString::fromUtf8(name));
-        ui->Edit7->setText(QString::fromUtf8(url));
-        ui->Edit8->setText(QString::fromUtf8(ip));
-        ui->Edit9->setText(QString::fromUtf8(mac));
+        FUi->Edit5->setText(QString::fromUtf8(time));
+        FUi->Edit6->setText(QString::fromUtf8(name));
+        FUi->Edit7->setText(QString::fromUtf8(url));
+        FUi->Edit8->setText(QString::fromUtf8(ip));
+        FUi->Edit9->setText(QString::fromUtf8(mac));
     }
 
-    void pressSearch() { QTest::mouseClick(ui->Button3, Qt::LeftButton); }
+    void pressSearch() { QTest::mouseClick(FUi->Button3, Qt::LeftButton); }
 
-private slots:
+  private slots:
     void init() {
-        form = std::make_unique<TForm1>(TConnectionChoice{});
-        Form1 = form.get();
-        ui = std::make_unique<windowtest::TForm1Controls>(*form);
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        FForm = std::make_unique<TForm1>(TConnectionChoice{});
+        Form1 = FForm.get();
+        FUi = std::make_unique<windowtest::Form1Controls>(*FForm);
+        FForm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
         pointAtTheTestServer();
     }
 
     void cleanup() {
         Form1 = nullptr;
-        ui.reset();
-        form.reset();
+        FUi.reset();
+        FForm.reset();
     }
 
     void searchListsTheMatchingRows_data() {
@@ -78,7 +78,8 @@ private slots:
         QTest::newRow("Chinese machine name")
             << QStringList{"", "财务", "", "", ""} << false
             << QStringList{"连接成功", "查询结果：1 条",
-                           "日期：2007-03-19 00:00:01 - 机器名：财务-电脑 - 网址：http://例子.example.com/页面"};
+                           "日期：2007-03-19 00:00:01 - 机器名：财务-电脑 - "
+                           "网址：http://例子.example.com/页面"};
         QTest::newRow("advanced, IP part")
             << QStringList{"", "", "", "192.168.1.1", ""} << true
             << QStringList{"连接成功", "查询结果：3 条",
@@ -90,100 +91,103 @@ private slots:
                            "MAC地址：00-11-22-33-44-01 - 网址：http://www.example.com/about"};
         QTest::newRow("simple mode ignores the MAC part")
             << QStringList{"=2007-03-18 14", "", "", "", "no-such-mac"} << false
-            << QStringList{"连接成功", "查询结果：1 条",
-                           "日期：2007-03-18 14:45:00 - 机器名： - 网址：http://unnamed.example.org/"};
-        QTest::newRow("nothing matches")
-            << QStringList{"", "no-such-machine", "", "", ""} << false
-            << QStringList{"连接成功", "查询结果：0 条"};
+            << QStringList{
+                   "连接成功", "查询结果：1 条",
+                   "日期：2007-03-18 14:45:00 - 机器名： - 网址：http://unnamed.example.org/"};
+        QTest::newRow("nothing matches") << QStringList{"", "no-such-machine", "", "", ""} << false
+                                         << QStringList{"连接成功", "查询结果：0 条"};
     }
 
     void searchListsTheMatchingRows() {
         QFETCH(QStringList, filters);
         QFETCH(bool, advanced);
         QFETCH(QStringList, lines);
-        ui->CB1->setChecked(advanced);
+        FUi->CB1->setChecked(advanced);
         setFilters(filters[0].toUtf8(), filters[1].toUtf8(), filters[2].toUtf8(),
                    filters[3].toUtf8(), filters[4].toUtf8());
-        TBoxCloser closer;
+        BoxCloser closer;
         pressSearch();
-        QCOMPARE(paneLines(ui->Memo1), lines);
+        QCOMPARE(paneLines(FUi->Memo1), lines);
         QVERIFY(closer.shown.isEmpty());
     }
 
     void searchesAccumulateUntilCleared() {
         pressSearch();
-        ui->CB1->setChecked(true);
-        ui->Edit8->setText("192.168.1.11");
-        ui->Edit9->setText("");
+        FUi->CB1->setChecked(true);
+        FUi->Edit8->setText("192.168.1.11");
+        FUi->Edit9->setText("");
         pressSearch();
-        QCOMPARE(paneLines(ui->Memo1),
-                 (QStringList{"连接成功", "查询结果：1 条", PcA01About, "连接成功", "查询结果：1 条",
-                              "日期：2007-03-17 12:00:00 - 机器名：PC-A01 - IP地址：192.168.1.11 - "
-                              "MAC地址：00-11-22-33-44-01 - 网址：http://www.example.com/about"}));
+        QCOMPARE(
+            paneLines(FUi->Memo1),
+            (QStringList{"连接成功", "查询结果：1 条", PcA01About, "连接成功", "查询结果：1 条",
+                         "日期：2007-03-17 12:00:00 - 机器名：PC-A01 - IP地址：192.168.1.11 - "
+                         "MAC地址：00-11-22-33-44-01 - 网址：http://www.example.com/about"}));
 
-        QTest::mouseClick(ui->Button1, Qt::LeftButton);
-        QVERIFY(ui->Memo1->toPlainText().isEmpty());
-        QCOMPARE(ui->Edit1->text(), QStringLiteral("localhost"));
-        QCOMPARE(ui->Edit8->text(), QStringLiteral("192.168.1.11"));
-        QVERIFY(ui->CB1->isChecked());
+        QTest::mouseClick(FUi->Button1, Qt::LeftButton);
+        QVERIFY(FUi->Memo1->toPlainText().isEmpty());
+        QCOMPARE(FUi->Edit1->text(), QStringLiteral("localhost"));
+        QCOMPARE(FUi->Edit8->text(), QStringLiteral("192.168.1.11"));
+        QVERIFY(FUi->CB1->isChecked());
     }
 
     void enterOnTheSearchButtonStartsASearch() {
-        ui->Button3->setFocus();
-        QTest::keyClick(ui->Button3, Qt::Key_Return);
-        QCOMPARE(paneLines(ui->Memo1), (QStringList{"连接成功", "查询结果：1 条", PcA01About}));
+        FUi->Button3->setFocus();
+        QTest::keyClick(FUi->Button3, Qt::Key_Return);
+        QCOMPARE(paneLines(FUi->Memo1), (QStringList{"连接成功", "查询结果：1 条", PcA01About}));
     }
 
     void rowLimitLimitsTheLines() {
         setFilters("", "PC", "");
-        ui->Edit4->setText("  2");
+        FUi->Edit4->setText("  2");
         pressSearch();
-        QCOMPARE(paneLines(ui->Memo1).size(), 4);
-        QCOMPARE(paneLines(ui->Memo1).at(1), QString::fromUtf8("查询结果：4 条"));
+        QCOMPARE(paneLines(FUi->Memo1).size(), 4);
+        QCOMPARE(paneLines(FUi->Memo1).at(1), QString::fromUtf8("查询结果：4 条"));
     }
 
     // The conversion error ends the search in the error box; the pane keeps every line
     // and the window goes on working.
     void rowLimitOfLettersShowsTheErrorBox() {
         pressSearch();
-        ui->Edit4->setText("abc");
+        FUi->Edit4->setText("abc");
         {
-            TBoxCloser closer(ui->Memo1);
+            BoxCloser closer(FUi->Memo1);
             pressSearch();
             QCOMPARE(closer.shown.size(), 1);
-            QCOMPARE(closer.shown.first().text, QStringLiteral("'abc' is not a valid integer value."));
+            QCOMPARE(closer.shown.first().text,
+                     QStringLiteral("'abc' is not a valid integer value."));
             QCOMPARE(closer.shown.first().icon, QMessageBox::Critical);
-            QCOMPARE(closer.shown.first().title, ApplicationTitle());
-            QCOMPARE(paneLines(ui->Memo1),
-                     (QStringList{"连接成功", "查询结果：1 条", PcA01About, "连接成功", "查询结果：1 条"}));
+            QCOMPARE(closer.shown.first().title, applicationTitle());
+            QCOMPARE(paneLines(FUi->Memo1), (QStringList{"连接成功", "查询结果：1 条", PcA01About,
+                                                         "连接成功", "查询结果：1 条"}));
         }
-        QVERIFY(form->isVisible());
-        ui->Edit4->setText("1000");
+        QVERIFY(FForm->isVisible());
+        FUi->Edit4->setText("1000");
         pressSearch();
-        QCOMPARE(paneLines(ui->Memo1).size(), 8);
-        QCOMPARE(paneLines(ui->Memo1).last(), PcA01About);
+        QCOMPARE(paneLines(FUi->Memo1).size(), 8);
+        QCOMPARE(paneLines(FUi->Memo1).last(), PcA01About);
     }
 
     // Right after the notice no window is active; the error box must still stand over
     // the main window, as the notice does.
     void errorBoxAfterANoticeStandsOverTheMainWindow() {
-        ui->Edit5->setText("2007-03-15"); // malformed: the notice, then no time condition
-        ui->Edit4->setText("abc");
-        TBoxCloser closer;
+        FUi->Edit5->setText("2007-03-15"); // malformed: the notice, then no time condition
+        FUi->Edit4->setText("abc");
+        BoxCloser closer;
         pressSearch();
         QCOMPARE(closer.shown.size(), 2);
         QCOMPARE(closer.shown.at(0).text, QString::fromUtf8("输入有误，请看说明"));
         QCOMPARE(closer.shown.at(0).icon, QMessageBox::NoIcon);
         QCOMPARE(closer.shown.at(1).icon, QMessageBox::Critical);
-        for (const auto& box : closer.shown) QCOMPARE(box.parent, form.get());
+        for (const auto& box : closer.shown)
+            QCOMPARE(box.parent, FForm.get());
     }
 
     void emptyResultNeverJudgesTheRowLimit() {
         setFilters("", "no-such-machine", "");
-        ui->Edit4->setText("abc");
-        TBoxCloser closer;
+        FUi->Edit4->setText("abc");
+        BoxCloser closer;
         pressSearch();
-        QCOMPARE(paneLines(ui->Memo1), (QStringList{"连接成功", "查询结果：0 条"}));
+        QCOMPARE(paneLines(FUi->Memo1), (QStringList{"连接成功", "查询结果：0 条"}));
         QVERIFY(closer.shown.isEmpty());
     }
 
@@ -202,15 +206,15 @@ private slots:
         std::string insert = "INSERT INTO ie.ielog (time, name, url) VALUES ";
         for (const auto& [name, url] : values) {
             const std::string hex = QByteArray(url).toHex().toStdString();
-            insert += std::string(insert.back() == ')' ? "," : "") + "('2007-03-20 00:00:00','" + name +
-                      "',CONVERT(X'" + hex + "' USING utf8mb4))";
+            insert += std::string(insert.back() == ')' ? "," : "") + "('2007-03-20 00:00:00','" +
+                      name + "',CONVERT(X'" + hex + "' USING utf8mb4))";
         }
         testsupport::adminSql(insert + ";");
         setFilters("", "HOSTILE-", "");
         pressSearch();
         testsupport::adminSql("DELETE FROM ie.ielog WHERE name LIKE 'HOSTILE-%';");
 
-        const QStringList lines = paneLines(ui->Memo1);
+        const QStringList lines = paneLines(FUi->Memo1);
         QCOMPARE(lines.size(), 2 + static_cast<int>(values.size()));
         QCOMPARE(lines.at(1), QString::fromUtf8("查询结果：%1 条").arg(values.size()));
         for (qsizetype i = 2; i < lines.size(); ++i) {
@@ -220,16 +224,17 @@ private slots:
                              c != QChar::ParagraphSeparator,
                          qPrintable(lines.at(i)));
         }
-        QCOMPARE(lines.at(2), QString::fromUtf8("日期：2007-03-20 00:00:00 - 机器名：HOSTILE-LF - 网址：http://"
-                                                "a.example.com/␊日期：2007-01-01 00:00:00 - 机器名：FORGED"));
+        QCOMPARE(lines.at(2),
+                 QString::fromUtf8("日期：2007-03-20 00:00:00 - 机器名：HOSTILE-LF - 网址：http://"
+                                   "a.example.com/␊日期：2007-01-01 00:00:00 - 机器名：FORGED"));
     }
 
     // The pane's lines are alike for every failure; the reason is on record.
     void refusedLoginFailsToConnect() {
-        ui->Edit3->setText("wrong password");
-        windowtest::TStderrCapture record;
+        FUi->Edit3->setText("wrong password");
+        windowtest::StderrCapture record;
         pressSearch();
-        QCOMPARE(paneLines(ui->Memo1), (QStringList{"连接失败", "查询结果：-1 条"}));
+        QCOMPARE(paneLines(FUi->Memo1), (QStringList{"连接失败", "查询结果：-1 条"}));
         const QString said = record.text();
         QVERIFY2(said.startsWith("navlook: connect: 1045 Access denied for user 'orv'"),
                  qPrintable(said));
@@ -243,7 +248,7 @@ private slots:
         qunsetenv("MYSQL_UNIX_PORT"); // the library's own default would beat nothing else
         auto search = [&server](const TConnectionChoice& choice, const char* host) {
             TForm1 window(choice);
-            windowtest::TForm1Controls controls(window);
+            windowtest::Form1Controls controls(window);
             controls.Edit1->setText(QString::fromUtf8(host));
             controls.Edit2->setText(QString::fromStdString(server.user));
             controls.Edit3->setText(QString::fromStdString(server.password));
@@ -265,7 +270,8 @@ private slots:
         const QStringList refused{"连接失败", "查询结果：-1 条"};
         QCOMPARE(fromFile("").options.port, 3306);
         QCOMPARE(search(fromFile("port=1"), server.host.c_str()), refused);
-        QCOMPARE(search(fromFile("port=" + std::to_string(server.port)), server.host.c_str()), found);
+        QCOMPARE(search(fromFile("port=" + std::to_string(server.port)), server.host.c_str()),
+                 found);
         QCOMPARE(search(fromFile("socket=/nonexistent/mysqld.sock"), "localhost"), refused);
         QCOMPARE(search(fromFile("socket=" + server.socket), "localhost"), found);
         qputenv("MYSQL_UNIX_PORT", socketVariable);
@@ -273,12 +279,14 @@ private slots:
 
     void searchWithoutTheClientLibrarySaysWhy() {
         windowtest::hideClientLibrary();
-        windowtest::TStderrCapture record;
+        windowtest::StderrCapture record;
         pressSearch();
         const QString said = record.text();
         mysql::LoadClientLibrary();
-        QCOMPARE(paneLines(ui->Memo1), (QStringList{"连接失败", "查询结果：-1 条"}));
-        QCOMPARE(said, QStringLiteral("navlook: client library /nonexistent/libmariadb-missing.so.3: missing\n"));
+        QCOMPARE(paneLines(FUi->Memo1), (QStringList{"连接失败", "查询结果：-1 条"}));
+        QCOMPARE(said,
+                 QStringLiteral(
+                     "navlook: client library /nonexistent/libmariadb-missing.so.3: missing\n"));
     }
 };
 

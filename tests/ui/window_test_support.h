@@ -29,27 +29,26 @@
 
 namespace windowtest {
 
-template <class Control>
-Control* control(const QWidget& window, const char* name) {
+template <class Control> Control* control(const QWidget& window, const char* name) {
     auto* found = window.findChild<Control*>(QString::fromLatin1(name));
     if (found == nullptr) qFatal("the window has no control %s", name);
     return found;
 }
 
 // The main window's controls, as main.ui names them.
-struct TForm1Controls {
-    explicit TForm1Controls(const QWidget& form)
+struct Form1Controls {
+    explicit Form1Controls(const QWidget& form)
         : Button1(control<QPushButton>(form, "Button1")),
           Button2(control<QPushButton>(form, "Button2")),
-          Button3(control<QPushButton>(form, "Button3")),
-          Edit1(control<QLineEdit>(form, "Edit1")), Edit2(control<QLineEdit>(form, "Edit2")),
-          Edit3(control<QLineEdit>(form, "Edit3")), Edit4(control<QLineEdit>(form, "Edit4")),
-          Edit5(control<QLineEdit>(form, "Edit5")), Edit6(control<QLineEdit>(form, "Edit6")),
-          Edit7(control<QLineEdit>(form, "Edit7")), Edit8(control<QLineEdit>(form, "Edit8")),
-          Edit9(control<QLineEdit>(form, "Edit9")), Label1(control<QLabel>(form, "Label1")),
-          Label2(control<QLabel>(form, "Label2")), Label3(control<QLabel>(form, "Label3")),
-          Label4(control<QLabel>(form, "Label4")), Label5(control<QLabel>(form, "Label5")),
-          Memo1(control<QPlainTextEdit>(form, "Memo1")), CB1(control<QCheckBox>(form, "CB1")) {}
+          Button3(control<QPushButton>(form, "Button3")), Edit1(control<QLineEdit>(form, "Edit1")),
+          Edit2(control<QLineEdit>(form, "Edit2")), Edit3(control<QLineEdit>(form, "Edit3")),
+          Edit4(control<QLineEdit>(form, "Edit4")), Edit5(control<QLineEdit>(form, "Edit5")),
+          Edit6(control<QLineEdit>(form, "Edit6")), Edit7(control<QLineEdit>(form, "Edit7")),
+          Edit8(control<QLineEdit>(form, "Edit8")), Edit9(control<QLineEdit>(form, "Edit9")),
+          Label1(control<QLabel>(form, "Label1")), Label2(control<QLabel>(form, "Label2")),
+          Label3(control<QLabel>(form, "Label3")), Label4(control<QLabel>(form, "Label4")),
+          Label5(control<QLabel>(form, "Label5")), Memo1(control<QPlainTextEdit>(form, "Memo1")),
+          CB1(control<QCheckBox>(form, "CB1")) {}
     QPushButton *Button1, *Button2, *Button3;
     QLineEdit *Edit1, *Edit2, *Edit3, *Edit4, *Edit5, *Edit6, *Edit7, *Edit8, *Edit9;
     QLabel *Label1, *Label2, *Label3, *Label4, *Label5;
@@ -58,8 +57,8 @@ struct TForm1Controls {
 };
 
 // The About window's controls, as Unit2.ui names them.
-struct TForm2Controls {
-    explicit TForm2Controls(const QWidget& about)
+struct Form2Controls {
+    explicit Form2Controls(const QWidget& about)
         : Label1(control<QLabel>(about, "Label1")), Label2(control<QLabel>(about, "Label2")),
           Label3(control<QLabel>(about, "Label3")),
           Button1(control<QPushButton>(about, "Button1")) {}
@@ -70,19 +69,19 @@ struct TForm2Controls {
 // Both windows as the application creates them, the main window shown and active; the
 // tests of one window share it. Closing puts back the client library that a test may
 // have replaced by a missing one.
-struct TWindows {
+struct Windows {
     std::unique_ptr<TForm1> form;
     std::unique_ptr<TForm2> about;
-    std::unique_ptr<TForm1Controls> ui;
-    std::unique_ptr<TForm2Controls> aboutUi;
+    std::unique_ptr<Form1Controls> ui;
+    std::unique_ptr<Form2Controls> aboutUi;
 
     bool open() {
         form = std::make_unique<TForm1>(TConnectionChoice{});
         Form1 = form.get();
         about = std::make_unique<TForm2>(form.get());
         Form2 = about.get();
-        ui = std::make_unique<TForm1Controls>(*form);
-        aboutUi = std::make_unique<TForm2Controls>(*about);
+        ui = std::make_unique<Form1Controls>(*form);
+        aboutUi = std::make_unique<Form2Controls>(*about);
         form->show();
         return QTest::qWaitForWindowActive(form.get());
     }
@@ -98,12 +97,12 @@ struct TWindows {
     }
 };
 
-struct TShownBox {
+struct ShownBox {
     QString title;
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    int buttons = 0;     // how many buttons the box offers
-    QString okText;      // the OK button's caption
+    int buttons = 0; // how many buttons the box offers
+    QString okText;  // the OK button's caption
     const QWidget* parent = nullptr;
     QString paneWhileUp; // what the result pane held while the box was shown
     int width = 0;       // the box's own width
@@ -112,27 +111,34 @@ struct TShownBox {
 
 // Dismisses every message box that comes up while it lives, by its OK button, and
 // records each; a box nobody expected shows in shown, never as a hang.
-class TBoxCloser : public QObject {
-public:
-    explicit TBoxCloser(const QPlainTextEdit* pane = nullptr) : FPane(pane) {
-        connect(&FTimer, &QTimer::timeout, this, &TBoxCloser::closeModalBox);
+class BoxCloser : public QObject {
+  public:
+    explicit BoxCloser(const QPlainTextEdit* pane = nullptr) : FPane(pane) {
+        connect(&FTimer, &QTimer::timeout, this, &BoxCloser::closeModalBox);
         FTimer.start(10);
     }
 
-    QList<TShownBox> shown;
+    QList<ShownBox> shown;
 
-private:
+  private:
     void closeModalBox() {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box == nullptr || !box->isVisible()) return;
         QAbstractButton* ok = box->button(QMessageBox::Ok);
-        TShownBox record{box->windowTitle(), box->text(), box->icon(),
-                         static_cast<int>(box->buttons().size()),
-                         ok != nullptr ? ok->text() : QString(), box->parentWidget(),
-                         FPane ? FPane->toPlainText() : QString(), box->width(), box->font()};
+        ShownBox record{box->windowTitle(),
+                        box->text(),
+                        box->icon(),
+                        static_cast<int>(box->buttons().size()),
+                        ok != nullptr ? ok->text() : QString(),
+                        box->parentWidget(),
+                        FPane ? FPane->toPlainText() : QString(),
+                        box->width(),
+                        box->font()};
         shown.append(record);
-        if (ok != nullptr) ok->click();
-        else box->reject();
+        if (ok != nullptr)
+            ok->click();
+        else
+            box->reject();
     }
 
     const QPlainTextEdit* FPane;
@@ -145,13 +151,13 @@ inline QStringList paneLines(const QPlainTextEdit* pane) {
 }
 
 // What the process writes to standard error while it lives.
-class TStderrCapture {
-public:
-    TStderrCapture() : FFile(std::tmpfile()), FSaved(dup(STDERR_FILENO)) {
+class StderrCapture {
+  public:
+    StderrCapture() : FFile(std::tmpfile()), FSaved(dup(STDERR_FILENO)) {
         std::fflush(stderr);
         dup2(fileno(FFile), STDERR_FILENO);
     }
-    ~TStderrCapture() {
+    ~StderrCapture() {
         restore();
         std::fclose(FFile);
     }
@@ -160,11 +166,12 @@ public:
         std::rewind(FFile);
         QByteArray bytes;
         char buffer[4096];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, FFile)) > 0;) bytes.append(buffer, n);
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, FFile)) > 0;)
+            bytes.append(buffer, n);
         return QString::fromUtf8(bytes);
     }
 
-private:
+  private:
     void restore() {
         if (FSaved < 0) return;
         std::fflush(stderr);
@@ -185,8 +192,7 @@ inline void hideClientLibrary() {
 
 // Runs the test object's slots in the application as navlook has it, the client
 // library loaded; the test, not the windows, ends the run.
-template <class Test>
-int runWindowTest(int argc, char** argv) {
+template <class Test> int runWindowTest(int argc, char** argv) {
     TApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
     mysql::LoadClientLibrary();

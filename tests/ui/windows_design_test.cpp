@@ -34,22 +34,22 @@ QString textOf(const QWidget* widget) {
 class WindowsDesignTest : public QObject {
     Q_OBJECT
 
-    windowtest::TWindows windows;
-    TForm1* form = nullptr;
-    TForm2* about = nullptr;
-    windowtest::TForm1Controls* ui = nullptr;
-    windowtest::TForm2Controls* aboutUi = nullptr;
+    windowtest::Windows FWindows;
+    TForm1* FForm = nullptr;
+    TForm2* FAbout = nullptr;
+    windowtest::Form1Controls* FUi = nullptr;
+    windowtest::Form2Controls* FAboutUi = nullptr;
 
-private slots:
+  private slots:
     void init() {
-        QVERIFY(windows.open());
-        form = windows.form.get();
-        about = windows.about.get();
-        ui = windows.ui.get();
-        aboutUi = windows.aboutUi.get();
+        QVERIFY(FWindows.open());
+        FForm = FWindows.form.get();
+        FAbout = FWindows.about.get();
+        FUi = FWindows.ui.get();
+        FAboutUi = FWindows.aboutUi.get();
     }
 
-    void cleanup() { windows.close(); }
+    void cleanup() { FWindows.close(); }
 
     void captionsAreTheDesignedOnes_data() {
         QTest::addColumn<QString>("window");
@@ -85,23 +85,23 @@ private slots:
         QFETCH(QString, window);
         QFETCH(QString, control);
         QFETCH(QByteArray, expected);
-        QWidget* parent = window == "main" ? static_cast<QWidget*>(form) : about;
+        QWidget* parent = window == "main" ? static_cast<QWidget*>(FForm) : FAbout;
         auto* widget = parent->findChild<QWidget*>(control);
         QVERIFY(widget != nullptr);
         QCOMPARE(textOf(widget).toUtf8(), expected);
     }
 
     void windowCaptionsAndDefaultServer() {
-        QCOMPARE(form->windowTitle(),
+        QCOMPARE(FForm->windowTitle(),
                  QStringLiteral("NAVLOOK - ORV - ") + QLatin1String(product::WebHost));
-        QCOMPARE(about->windowTitle(), QString::fromUtf8("关于"));
+        QCOMPARE(FAbout->windowTitle(), QString::fromUtf8("关于"));
         // The designed default server must be a private LAN address.
-        const QString host = ui->Edit1->text();
+        const QString host = FUi->Edit1->text();
         QVERIFY2(host.startsWith("192.168.") || host.startsWith("10."), qPrintable(host));
     }
 
     void columnHeadsAreOneLineOf102Characters() {
-        const QString heads = ui->Label5->text();
+        const QString heads = FUi->Label5->text();
         QCOMPARE(heads.size(), 102);
         QCOMPARE(heads, designedColumnHeads());
         QCOMPARE(heads.count(QChar(0x3000)), 6);
@@ -113,7 +113,11 @@ private slots:
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("control");
         QTest::addColumn<QRect>("geometry");
-        struct Row { const char* window; const char* control; int x, y, w, h; };
+        struct Row {
+            const char* window;
+            const char* control;
+            int x, y, w, h;
+        };
         const Row rows[] = {
             {"main", "Memo1", 32, 107, 587, 295},  {"main", "Button1", 32, 420, 75, 25},
             {"main", "Edit1", 48, 8, 89, 21},      {"main", "Button2", 486, 420, 75, 25},
@@ -137,7 +141,7 @@ private slots:
         QFETCH(QString, window);
         QFETCH(QString, control);
         QFETCH(QRect, geometry);
-        QWidget* parent = window == "main" ? static_cast<QWidget*>(form) : about;
+        QWidget* parent = window == "main" ? static_cast<QWidget*>(FForm) : FAbout;
         auto* widget = parent->findChild<QWidget*>(control);
         QVERIFY(widget != nullptr);
         QCOMPARE(widget->geometry(), geometry);
@@ -183,7 +187,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(int, role);
         QFETCH(QString, labelledBy);
-        QWidget* parent = window == "main" ? static_cast<QWidget*>(form) : about;
+        QWidget* parent = window == "main" ? static_cast<QWidget*>(FForm) : FAbout;
         auto* widget = control.isEmpty() ? parent : parent->findChild<QWidget*>(control);
         QVERIFY(widget != nullptr);
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
@@ -200,17 +204,17 @@ private slots:
     }
 
     void windowsHaveTheirDesignedSizeAndPlace() {
-        QCOMPARE(form->size(), QSize(645, 453));
-        QCOMPARE(form->pos(), QPoint(360, 225));
-        QCOMPARE(about->size(), QSize(231, 108));
-        QCOMPARE(about->pos(), QPoint(566, 394));
+        QCOMPARE(FForm->size(), QSize(645, 453));
+        QCOMPARE(FForm->pos(), QPoint(360, 225));
+        QCOMPARE(FAbout->size(), QSize(231, 108));
+        QCOMPARE(FAbout->pos(), QPoint(566, 394));
     }
 
     void enlargingTheWindowMovesNothing() {
         QList<QPair<QWidget*, QRect>> before;
-        for (QWidget* child : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        for (QWidget* child : FForm->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             before.append({child, child->geometry()});
-        form->resize(1000, 800);
+        FForm->resize(1000, 800);
         QTest::qWait(20);
         for (const auto& [child, geometry] : before)
             QCOMPARE(child->geometry(), geometry);
@@ -219,7 +223,7 @@ private slots:
     // The designed faces are substituted: every caption must still fit its box, and each
     // column head must stand over the filter box it names.
     void textsFitTheirBoxes() {
-        for (QWidget* window : {static_cast<QWidget*>(form), static_cast<QWidget*>(about)}) {
+        for (QWidget* window : {static_cast<QWidget*>(FForm), static_cast<QWidget*>(FAbout)}) {
             for (QLabel* label : window->findChildren<QLabel*>()) {
                 const int width = label->fontMetrics().horizontalAdvance(label->text());
                 QVERIFY2(width <= label->width(),
@@ -232,10 +236,11 @@ private slots:
                          qPrintable(button->objectName()));
         }
         // Each edit box shows its designed text whole.
-        for (QLineEdit* box : form->findChildren<QLineEdit*>()) {
+        for (QLineEdit* box : FForm->findChildren<QLineEdit*>()) {
             QStyleOptionFrame option;
             option.initFrom(box);
-            option.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box);
+            option.lineWidth =
+                box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box);
             const QRect contents =
                 box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box);
             const int room = contents.width() - 2 * 2; // the box's own margin each side
@@ -248,19 +253,25 @@ private slots:
                                 " in " + QString::number(room)));
         }
         // The check box's caption must end before the row-limit box that overlaps it.
-        QStyle* style = ui->CB1->style();
-        const int captionEnd = ui->CB1->x() + style->pixelMetric(QStyle::PM_IndicatorWidth) +
+        QStyle* style = FUi->CB1->style();
+        const int captionEnd = FUi->CB1->x() + style->pixelMetric(QStyle::PM_IndicatorWidth) +
                                style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing) +
-                               ui->CB1->fontMetrics().horizontalAdvance(ui->CB1->text());
-        QVERIFY2(captionEnd < ui->Edit4->x(), qPrintable(QString::number(captionEnd)));
-        const QString heads = ui->Label5->text();
-        const QFontMetrics metrics = ui->Label5->fontMetrics();
-        const struct { const char* head; QLineEdit* box; } columns[] = {
-            {"日期：", ui->Edit5}, {"机器名：", ui->Edit6}, {"网址(包含)：", ui->Edit7},
-            {"\uFF29\uFF30\uFF1A", ui->Edit8}, {"\uFF2D\uFF21\uFF23\uFF1A", ui->Edit9}};
+                               FUi->CB1->fontMetrics().horizontalAdvance(FUi->CB1->text());
+        QVERIFY2(captionEnd < FUi->Edit4->x(), qPrintable(QString::number(captionEnd)));
+        const QString heads = FUi->Label5->text();
+        const QFontMetrics metrics = FUi->Label5->fontMetrics();
+        const struct {
+            const char* head;
+            QLineEdit* box;
+        } columns[] = {{"日期：", FUi->Edit5},
+                       {"机器名：", FUi->Edit6},
+                       {"网址(包含)：", FUi->Edit7},
+                       {"\uFF29\uFF30\uFF1A", FUi->Edit8},
+                       {"\uFF2D\uFF21\uFF23\uFF1A", FUi->Edit9}};
         for (const auto& column : columns) {
             const QString head = QString::fromUtf8(column.head);
-            const int left = ui->Label5->x() + metrics.horizontalAdvance(heads.left(heads.indexOf(head)));
+            const int left =
+                FUi->Label5->x() + metrics.horizontalAdvance(heads.left(heads.indexOf(head)));
             const int middle = left + metrics.horizontalAdvance(head) / 2;
             QVERIFY2(middle > column.box->x() && middle < column.box->geometry().right(),
                      qPrintable(column.box->objectName() + ": " + QString::number(middle)));
@@ -268,6 +279,8 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) { return windowtest::runWindowTest<WindowsDesignTest>(argc, argv); }
+int main(int argc, char** argv) {
+    return windowtest::runWindowTest<WindowsDesignTest>(argc, argv);
+}
 
 #include "windows_design_test.moc"

@@ -23,7 +23,9 @@ FakeClient::FakeClient(const char* path) {
     control<void()>("fake_reset")();
 }
 
-FakeClient::~FakeClient() { mysql::FreeClientLibrary(); }
+FakeClient::~FakeClient() {
+    mysql::FreeClientLibrary();
+}
 
 template <class Function> Function* FakeClient::control(const char* name) const {
     if (mysql::ClientLibraryHandle == nullptr) return nullptr;
@@ -41,12 +43,14 @@ void FakeClient::pings(const char* answers) {
 
 void FakeClient::result(const std::vector<const char*>& names, unsigned long long rows,
                         const char* const* cells) {
-    names_ = names;
+    FNames = names;
     control<void(unsigned int, const char* const*, unsigned long long, const char* const*)>(
-        "fake_set_result")(static_cast<unsigned int>(names_.size()), names_.data(), rows, cells);
+        "fake_set_result")(static_cast<unsigned int>(FNames.size()), FNames.data(), rows, cells);
 }
 
-std::vector<std::string> FakeClient::calls() const { return calls(""); }
+std::vector<std::string> FakeClient::calls() const {
+    return calls("");
+}
 
 std::vector<std::string> FakeClient::calls(const std::string& prefix) const {
     std::istringstream log(control<const char*()>("fake_call_log")());
@@ -63,6 +67,8 @@ std::vector<std::string> FakeClient::callsWithout(const std::string& prefix) con
     return entries;
 }
 
-void FakeClient::clearCalls() { control<void()>("fake_clear_call_log")(); }
+void FakeClient::clearCalls() {
+    control<void()>("fake_clear_call_log")();
+}
 
 } // namespace fakeclient

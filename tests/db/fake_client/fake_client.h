@@ -8,14 +8,14 @@
 namespace fakeclient {
 
 // The variants' files, as the build placed them.
-inline const char* const completePath = FAKE_CLIENT_COMPLETE;
-inline const char* const withoutRemoveEscapePath = FAKE_CLIENT_NO_REMOVE_ESCAPE;
-inline const char* const withoutPingPath = FAKE_CLIENT_NO_PING;
+inline const char* const CompletePath = FAKE_CLIENT_COMPLETE;
+inline const char* const WithoutRemoveEscapePath = FAKE_CLIENT_NO_REMOVE_ESCAPE;
+inline const char* const WithoutPingPath = FAKE_CLIENT_NO_PING;
 // The complete library with one entry point of the session's sixteen hidden.
 std::string withoutPath(const std::string& entryPoint);
 
 class FakeClient {
-public:
+  public:
     // Loads the file with LoadClientLibrary; the test fails when it is not one of ours.
     explicit FakeClient(const char* path);
     // Releases the library (FreeClientLibrary); every session must be gone by then.
@@ -42,10 +42,10 @@ public:
     std::vector<std::string> callsWithout(const std::string& prefix) const;
     void clearCalls();
 
-private:
+  private:
     template <class Function> Function* control(const char* name) const;
 
-    std::vector<const char*> names_;
+    std::vector<const char*> FNames;
 };
 
 } // namespace fakeclient
