@@ -1,5 +1,6 @@
 #include "connection_settings.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -207,6 +208,17 @@ void applySettingsFile(const platform::ConnectionSettings& settings, TConnection
         problems.push_back("setting " + std::string(setting.key) + "='" + shownValue(*value) +
                            "' is not valid; using " + std::string(setting.fallback));
     }
+    // A key or a group that nothing reads is named, so that a misspelt one (TLS=,
+    // [Connection]) is not taken for a setting that holds.
+    for (const auto& entry : settings.keys) {
+        const std::string& key = entry.first;
+        const auto& table = connectionSettingsTable();
+        if (std::none_of(table.begin(), table.end(),
+                         [&key](const TConnectionSetting& setting) { return setting.key == key; }))
+            problems.push_back("setting " + shownValue(key) + " is not understood; ignored");
+    }
+    for (const std::string& group : settings.otherGroups)
+        problems.push_back("group [" + shownValue(group) + "] is not understood; ignored");
     // So must a file that was passed over: it may have asked for a stricter mode.
     if (settings.fileProblem) assignTls(choice, "verify-identity");
 }

@@ -1,11 +1,13 @@
 #include "connection_setup.h"
 
+#include <optional>
 #include <string>
+#include <tuple>
 
 #include <errmsg.h>
 
 #include "db/mysql.h"
-#include "platform/files.h"
+#include "platform/sealed_copy.h"
 #include "platform/socket_deadline.h"
 
 namespace {
@@ -19,9 +21,13 @@ void setTimeout(MYSQL* handle, mysql_option option, unsigned int seconds) {
 }
 
 // The library's every wait for its socket (connecting, TLS, reading, writing) in place of
-// its own poll: the session's deadline bounds each of them.
-int waitForSocket(my_socket socket, my_bool reading, int timeoutMilliseconds) {
-    return platform::SocketDeadline::waitForSocket(socket, reading != 0, timeoutMilliseconds);
+// its own poll: the session's deadline bounds each of them. The library's socket layer
+// gives the wait in milliseconds, always whole seconds' worth, but its TLS layer gives
+// the connect, read or write timeout as the seconds it was set in (openssl.c's
+// ma_tls_connect and ma_tls_read): a 10 s wait would end after 10 ms.
+int waitForSocket(my_socket socket, my_bool reading, int timeout) {
+    const int milliseconds = timeout > 0 && timeout < 1000 ? timeout * 1000 : timeout;
+    return platform::SocketDeadline::waitForSocket(socket, reading != 0, milliseconds);
 }
 
 bool applyTimeouts(MYSQL* handle, const TConnectionOptions& options) {
@@ -64,8 +70,27 @@ bool setText(MYSQL* handle, mysql_option option, const std::string& text) {
     return mysql::mysql_options(handle, option, text.c_str()) == 0;
 }
 
+// The file read once into a sealed copy, whose path the library is given: it opens a
+// file it is given only later in the connect (the server's key not before the server
+// asks for it), when whoever may change the file could have swapped it. Nothing, with
+// the reason told, when the file cannot be read.
+std::optional<std::string> sealFile(const std::string& what, const std::string& path, TSealedFiles& sealed,
+                            const TSessionDiagnostics& diagnostics, unsigned int errorNumber,
+                            const std::string& errorPrefix) {
+    std::string why;
+    std::optional<platform::SealedCopy> copy = platform::SealedCopy::of(path, why);
+    if (!copy) {
+        if (diagnostics)
+            diagnostics("connect", errorNumber,
+                        errorPrefix + "the " + what + " file " + path + " cannot be read (" + why + ")");
+        return std::nullopt;
+    }
+    sealed.push_back(std::move(*copy));
+    return sealed.back().path();
+}
+
 bool applyLoginMethods(MYSQL* handle, std::string_view host, const TConnectionOptions& options,
-                       const TSessionDiagnostics& diagnostics) {
+                       TSealedFiles& sealed, const TSessionDiagnostics& diagnostics) {
     if (!mysql::ClientEntryPointPresent(mysql::mysql_options)) return true;
     if (!passwordMayLeaveInLoginMethods(host, options)) {
         // A greeting that names a SHA-256 method (as MySQL 8 does by default) would be
@@ -76,14 +101,9 @@ bool applyLoginMethods(MYSQL* handle, std::string_view host, const TConnectionOp
     }
     if (!options.serverPublicKey.empty()) {
         // A key file that it cannot read makes the library ask the server for its key.
-        if (auto why = platform::whyNotReadableFile(options.serverPublicKey)) {
-            if (diagnostics)
-                diagnostics("connect", CR_AUTH_PLUGIN_ERR,
-                            "the server public key file " + options.serverPublicKey +
-                                " cannot be read (" + *why + ")");
-            return false;
-        }
-        if (!setText(handle, MYSQL_SERVER_PUBLIC_KEY, options.serverPublicKey)) return false;
+        const std::optional<std::string> key = sealFile(
+            "server public key", options.serverPublicKey, sealed, diagnostics, CR_AUTH_PLUGIN_ERR, "");
+        if (!key || !setText(handle, MYSQL_SERVER_PUBLIC_KEY, *key)) return false;
     }
     return setText(handle, MARIADB_OPT_RESTRICTED_AUTH, PasswordLoginMethods);
 }
@@ -120,13 +140,16 @@ bool refuseWithoutTlsBeforeLogin(MYSQL* handle) {
     return setText(handle, MARIADB_OPT_TLS_PEER_FP, "");
 }
 
-bool setTlsOptions(MYSQL* handle, const TConnectionOptions& options) {
+// The files as the library is to read them: the sealed copies' paths.
+struct TTlsFiles {
+    std::string ca, cert, key;
+};
+
+bool setTlsOptions(MYSQL* handle, const TConnectionOptions& options, const TTlsFiles& files) {
     if (!setOn(handle, MYSQL_OPT_SSL_ENFORCE)) return false;
     // The client's own certificate, for an account that requires one.
-    if (!options.tlsCert.empty() && !setText(handle, MYSQL_OPT_SSL_CERT, options.tlsCert))
-        return false;
-    if (!options.tlsKey.empty() && !setText(handle, MYSQL_OPT_SSL_KEY, options.tlsKey))
-        return false;
+    if (!files.cert.empty() && !setText(handle, MYSQL_OPT_SSL_CERT, files.cert)) return false;
+    if (!files.key.empty() && !setText(handle, MYSQL_OPT_SSL_KEY, files.key)) return false;
     switch (options.tls) {
     case TTlsMode::required:
         return refuseWithoutTlsBeforeLogin(handle);
@@ -134,37 +157,37 @@ bool setTlsOptions(MYSQL* handle, const TConnectionOptions& options) {
         // The chain is checked only against a CA named to the library; without one of
         // ours that is the system's store.
         return refuseWithoutTlsBeforeLogin(handle) &&
-               (options.tlsCa.empty() ? setText(handle, MYSQL_OPT_SSL_CAPATH, SystemCaDirectory)
-                                      : setText(handle, MYSQL_OPT_SSL_CA, options.tlsCa));
+               (files.ca.empty() ? setText(handle, MYSQL_OPT_SSL_CAPATH, SystemCaDirectory)
+                                 : setText(handle, MYSQL_OPT_SSL_CA, files.ca));
     case TTlsMode::verifyIdentity:
         // Without a CA the library checks against the system's store on its own.
         return setOn(handle, MYSQL_OPT_SSL_VERIFY_SERVER_CERT) &&
-               (options.tlsCa.empty() || setText(handle, MYSQL_OPT_SSL_CA, options.tlsCa));
+               (files.ca.empty() || setText(handle, MYSQL_OPT_SSL_CA, files.ca));
     default:
         return true;
     }
 }
 
 bool applyTls(MYSQL* handle, std::string_view host, const TConnectionOptions& options,
-              const TSessionDiagnostics& diagnostics) {
+              TSealedFiles& sealed, const TSessionDiagnostics& diagnostics) {
     if (options.tls == TTlsMode::disabled || reachesServerOverLocalSocket(host)) return true;
     const bool demanded = demandsTls(options.tls);
-    // The library reads the CA file with no wait of its own: a FIFO there would hold the
-    // search for ever.
+    // Only the verifying modes name the CA to the library. The copies also keep a FIFO
+    // in a file's place from holding the search for ever: the library reads with no wait.
     const bool caRead = options.tls == TTlsMode::verifyCa || options.tls == TTlsMode::verifyIdentity;
-    if (caRead && !options.tlsCa.empty() && !platform::isRegularFile(options.tlsCa)) {
-        tellTlsFailure(diagnostics, "the CA file " + options.tlsCa + " is not a regular file");
-        return false;
+    TTlsFiles files;
+    for (const auto& [what, path, into] :
+         {std::tuple{"CA", caRead ? &options.tlsCa : nullptr, &files.ca},
+          std::tuple{"client certificate", &options.tlsCert, &files.cert},
+          std::tuple{"client key", &options.tlsKey, &files.key}}) {
+        if (path == nullptr || path->empty()) continue;
+        const std::optional<std::string> copy =
+            sealFile(what, *path, sealed, diagnostics, CR_SSL_CONNECTION_ERROR, "TLS/SSL error: ");
+        if (!copy) return false;
+        *into = *copy;
     }
-    for (const auto& [what, file] : {std::pair{"certificate", &options.tlsCert},
-                                     std::pair{"key", &options.tlsKey}}) {
-        if (file->empty() || platform::isRegularFile(*file)) continue;
-        tellTlsFailure(diagnostics, std::string("the client ") + what + " file " + *file +
-                                        " is not a regular file");
-        return false;
-    }
-    const bool set =
-        mysql::ClientEntryPointPresent(mysql::mysql_options) && setTlsOptions(handle, options);
+    const bool set = mysql::ClientEntryPointPresent(mysql::mysql_options) &&
+                     setTlsOptions(handle, options, files);
     // Preferred goes on in clear text with a library that cannot be asked for TLS.
     if (set || !demanded) return true;
     tellTlsFailure(diagnostics, std::string("the client library cannot be asked for tls=") +
@@ -203,10 +226,11 @@ std::string refusedLoginMethodReason(std::string_view host, const TConnectionOpt
 }
 
 bool applyConnectionOptions(MYSQL* handle, std::string_view host,
-                            const TConnectionOptions& options,
+                            const TConnectionOptions& options, TSealedFiles& sealed,
                             const TSessionDiagnostics& diagnostics) {
-    return applyTimeouts(handle, options) && applyLoginMethods(handle, host, options, diagnostics) &&
-           applyTls(handle, host, options, diagnostics);
+    return applyTimeouts(handle, options) &&
+           applyLoginMethods(handle, host, options, sealed, diagnostics) &&
+           applyTls(handle, host, options, sealed, diagnostics);
 }
 
 // The library never frees the pinned key's file name: mysql_close_options (mariadb_lib.c)

@@ -4,10 +4,12 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <mysql.h>
 
 #include "db/connection_options.h"
+#include "platform/sealed_copy.h"
 
 // The host "localhost" (and an empty host) reaches the server through the local socket,
 // which carries no TLS and needs none, as the MySQL clients treat it.
@@ -24,11 +26,16 @@ bool passwordMayLeaveInLoginMethods(std::string_view host, const TConnectionOpti
 // reused by then, and it keeps no other record of the name.
 std::string refusedLoginMethodReason(std::string_view host, const TConnectionOptions& options);
 
+// The files that the options name for the library to read while it connects (the
+// server's public key, the CA, the client's certificate and key), each read once by the
+// session and handed to the library as a sealed copy. Kept until the handle is closed.
+using TSealedFiles = std::vector<platform::SealedCopy>;
+
 // Sets the waits and the encryption that the options ask for. False when something
 // asked for cannot be set: the session must not connect then, and diagnostics has been
 // told why.
 bool applyConnectionOptions(MYSQL* handle, std::string_view host,
-                            const TConnectionOptions& options,
+                            const TConnectionOptions& options, TSealedFiles& sealed,
                             const TSessionDiagnostics& diagnostics);
 
 // The client flags for mysql_real_connect that the options need.

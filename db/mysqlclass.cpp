@@ -9,6 +9,7 @@
 #include "db/connection_charset.h"
 #include "db/connection_setup.h"
 #include "platform/text.h"
+#include "platform/visible_text.h"
 
 namespace {
 
@@ -31,6 +32,16 @@ bool sessionEntryPointsPresent() {
 // Beyond the ones above: used when the library has them.
 constexpr std::string_view OptionalEntryPoints[] = {"mysql_options", "mysql_error",
                                                     "mysql_fetch_lengths"};
+
+// Every diagnostic as one line of visible text: the library's texts carry what the server
+// (or whoever answers in its place) wrote, escape sequences and line ends included.
+TSessionDiagnostics visibleDiagnostics(TSessionDiagnostics diagnostics) {
+    if (!diagnostics) return diagnostics;
+    return [told = std::move(diagnostics)](std::string_view step, unsigned int number,
+                                           std::string_view text) {
+        told(step, number, platform::visibleDiagnostic(text));
+    };
+}
 
 std::int32_t low32(std::uint64_t value) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
@@ -58,7 +69,7 @@ TMySQLClass::TMySQLClass(const std::string& host, const std::string& user,
                          const std::string& password, const std::string& database,
                          const TConnectionOptions& options, TSessionDiagnostics diagnostics)
     : FHost(host), FUser(user), FPassword(password), FDatabase(database), FPort(options.port),
-      FOptions(options), FDiagnostics(std::move(diagnostics)) {
+      FOptions(options), FDiagnostics(visibleDiagnostics(std::move(diagnostics))) {
     Connect();
 }
 
@@ -98,7 +109,7 @@ void TMySQLClass::Connect() {
     Reset();
     if (FHandle == nullptr) return;
     FDeadline = std::make_unique<platform::SocketDeadline>(FOptions.searchTimeout);
-    if (!applyConnectionOptions(FHandle, FHost, FOptions, FDiagnostics)) return;
+    if (!applyConnectionOptions(FHandle, FHost, FOptions, FSealedFiles, FDiagnostics)) return;
     const std::optional<std::string> encoding = clientEncodingForCharset(FOptions.charset);
     if (!encoding) {
         if (FDiagnostics)
@@ -373,10 +384,6 @@ void TMySQLClass::TellDeadline() {
         FDiagnostics("deadline", 0,
                              "the search took longer than its search_timeout of " +
                                  std::to_string(FDeadline->seconds()) + " s; its connection was cut");
-    } else if (FDeadline->memoryExceeded()) {
-        FDiagnostics("deadline", 0,
-                             "the result outgrew " + std::to_string(FDeadline->memoryCap() >> 20) +
-                                 " MiB, half the memory available; its connection was cut");
     } else {
         return;
     }

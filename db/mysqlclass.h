@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "db/connection_options.h"
+#include "db/connection_setup.h"
 #include "db/mysql.h"
 #include "platform/charset_converter.h"
 #include "platform/socket_deadline.h"
@@ -136,4 +137,7 @@ private:
     // Bounds the whole session, from the connect to the closing pings.
     std::unique_ptr<platform::SocketDeadline> FDeadline;
     bool FDeadlineTold = false;
+    // What the library reads while it connects, as the session read it; closed with the
+    // session, after the handle.
+    TSealedFiles FSealedFiles;
 };

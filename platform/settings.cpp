@@ -54,6 +54,26 @@ std::optional<std::string> untrustedBecause(const struct stat& info) {
     return std::nullopt;
 }
 
+// Why open found no file at path (ENOENT or ENOTDIR) although something stands on the
+// way that it could not get through: a symbolic link to nothing, or something other than
+// a folder where a folder should be. Nothing when the way ends in a real folder, below
+// which the file simply is not there.
+std::optional<std::string> brokenOnTheWay(std::string path) {
+    while (!path.empty()) {
+        struct stat link {};
+        if (lstat(path.c_str(), &link) == 0) {
+            struct stat target {};
+            if (stat(path.c_str(), &target) != 0) return path + " is a symbolic link to nothing";
+            if (S_ISDIR(target.st_mode)) return std::nullopt;
+            return path + " is not a folder";
+        }
+        const std::size_t slash = path.rfind('/');
+        if (slash == std::string::npos || slash == 0) break;
+        path.resize(slash);
+    }
+    return std::nullopt;
+}
+
 // The whole file, when it is a regular file small enough to be settings. Opened without
 // blocking, so that a FIFO in its place cannot stall the start.
 std::optional<std::string> readSmallFile(const std::string& path, std::optional<std::string>& problem) {
@@ -61,9 +81,14 @@ std::optional<std::string> readSmallFile(const std::string& path, std::optional<
     if (fd < 0) {
         // No file (nor the folder it would be in): nothing to say. A file that is there
         // but cannot be opened (no permission, a folder that cannot be searched, a loop
-        // of symbolic links) may have asked for more than the defaults give.
-        if (errno != ENOENT && errno != ENOTDIR)
-            problem = std::string("cannot be opened: ") + std::strerror(errno);
+        // of symbolic links, a link to nothing) may have asked for more than the
+        // defaults give.
+        const int error = errno;
+        const std::string cannot = std::string("cannot be opened: ") + std::strerror(error);
+        if (error != ENOENT && error != ENOTDIR)
+            problem = cannot;
+        else if (std::optional<std::string> broken = brokenOnTheWay(path))
+            problem = cannot + " (" + *broken + ")";
         return std::nullopt;
     }
     std::optional<std::string> content;
@@ -123,6 +148,10 @@ ConnectionSettings readConnectionFile(const std::string& settingsFile) {
         g_error_free(error);
         return settings;
     }
+    gchar** groups = g_key_file_get_groups(file.get(), nullptr);
+    for (gchar** group = groups; group != nullptr && *group != nullptr; ++group)
+        if (std::string_view(*group) != "connection") settings.otherGroups.emplace_back(*group);
+    g_strfreev(groups);
     gchar** names = g_key_file_get_keys(file.get(), "connection", nullptr, nullptr);
     for (gchar** name = names; name != nullptr && *name != nullptr; ++name) {
         // The password belongs in the keyring: a file that holds one is not taken up on it.

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/keyring.h"
 
@@ -23,6 +24,9 @@ struct ConnectionSettings {
     // the password key left out; the table of connection settings judges them.
     std::map<std::string, std::string, std::less<>> keys;
     std::optional<std::string> password; // kept in the desktop keyring, never in a file
+    // The file's groups other than [connection], in the file's order: none of their
+    // keys is read.
+    std::vector<std::string> otherGroups;
     // Why the file was passed over, when it exists but was not read.
     std::optional<std::string> fileProblem;
     // Why the keyring gave no password; empty when it gave one.

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -42,15 +43,25 @@ void ignoreBrokenPipes() {
 
 namespace {
 
-// What the signal handler needs, in storage that it may read.
+// What the signal handlers need, in storage that they may read.
 int echoFd = -1;
 termios echoSaved{};
 volatile sig_atomic_t echoArmed = 0;
 constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-struct sigaction echoPrevious[std::size(EndingSignals)];
+// Ctrl-Z, after the ending signals; the handlers in place before, and which of the
+// signals got one of ours.
+constexpr std::size_t StopIndex = std::size(EndingSignals);
+struct sigaction echoPrevious[StopIndex + 1];
+bool echoHandled[StopIndex + 1];
+
+void setEcho(bool on) {
+    termios wanted = echoSaved;
+    if (!on) wanted.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(echoFd, TCSANOW, &wanted);
+}
 
 extern "C" void restoreEchoAndEnd(int signal) {
-    if (echoArmed != 0) tcsetattr(echoFd, TCSANOW, &echoSaved);
+    if (echoArmed != 0) setEcho(true);
     // Ended by the signal itself, as without this handler: raised again once the handler
     // returns and the signal is no longer blocked.
     struct sigaction byDefault {};
@@ -58,6 +69,28 @@ extern "C" void restoreEchoAndEnd(int signal) {
     sigemptyset(&byDefault.sa_mask);
     sigaction(signal, &byDefault, nullptr);
     raise(signal);
+}
+
+// Stopped with the echo on, as the shell that takes the terminal over expects it; off
+// again once continued, the password still being typed.
+extern "C" void restoreEchoAndStop(int) {
+    const int savedErrno = errno;
+    if (echoArmed != 0) setEcho(true);
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    struct sigaction ours {};
+    sigaction(SIGTSTP, &byDefault, &ours);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    // Stops here, once the signal is no longer blocked, until SIGCONT.
+    raise(SIGTSTP);
+    pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    sigaction(SIGTSTP, &ours, nullptr);
+    if (echoArmed != 0) setEcho(false);
+    errno = savedErrno;
 }
 
 } // namespace
@@ -68,12 +101,23 @@ TerminalEchoOff::TerminalEchoOff(int fd) : FFd(fd) {
     echoFd = fd;
     echoSaved = current;
     echoArmed = 1;
-    struct sigaction handler {};
-    handler.sa_handler = restoreEchoAndEnd;
-    sigemptyset(&handler.sa_mask);
-    for (int each : EndingSignals) sigaddset(&handler.sa_mask, each);
-    for (std::size_t i = 0; i < std::size(EndingSignals); ++i)
-        sigaction(EndingSignals[i], &handler, &echoPrevious[i]);
+    struct sigaction ending {};
+    ending.sa_handler = restoreEchoAndEnd;
+    sigemptyset(&ending.sa_mask);
+    for (int each : EndingSignals) sigaddset(&ending.sa_mask, each);
+    sigaddset(&ending.sa_mask, SIGTSTP);
+    struct sigaction stopping = ending;
+    stopping.sa_handler = restoreEchoAndStop;
+    // The reading of the password goes on after a stop.
+    stopping.sa_flags = SA_RESTART;
+    for (std::size_t i = 0; i <= StopIndex; ++i) {
+        const int signal = i < StopIndex ? EndingSignals[i] : SIGTSTP;
+        // A signal ignored from the start (nohup's SIGHUP, the SIGINT and SIGQUIT of a job
+        // that a shell started in the background) stays ignored.
+        echoHandled[i] = sigaction(signal, nullptr, &echoPrevious[i]) == 0 &&
+                         echoPrevious[i].sa_handler != SIG_IGN;
+        if (echoHandled[i]) sigaction(signal, i < StopIndex ? &ending : &stopping, nullptr);
+    }
     current.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     FActive = tcsetattr(fd, TCSANOW, &current) == 0;
 }
@@ -82,8 +126,9 @@ TerminalEchoOff::~TerminalEchoOff() {
     if (echoArmed == 0) return;
     if (FActive) tcsetattr(FFd, TCSANOW, &echoSaved);
     echoArmed = 0;
-    for (std::size_t i = 0; i < std::size(EndingSignals); ++i)
-        sigaction(EndingSignals[i], &echoPrevious[i], nullptr);
+    for (std::size_t i = 0; i <= StopIndex; ++i)
+        if (echoHandled[i])
+            sigaction(i < StopIndex ? EndingSignals[i] : SIGTSTP, &echoPrevious[i], nullptr);
 }
 
 void TerminalEchoOff::say(const char* text) const {

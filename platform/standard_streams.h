@@ -27,8 +27,10 @@ void ignoreBrokenPipes();
 // While it lives, a terminal on the descriptor shows nothing that is typed on it, so that
 // a password typed there is not on the screen; nothing changes for a pipe or a file. A
 // SIGINT, SIGTERM, SIGHUP or SIGQUIT meanwhile gives the terminal its echo back before the
-// signal ends the program as it would have (the status that the signal gives). One at a
-// time: the signals' handlers are the process's.
+// signal ends the program as it would have (the status that the signal gives); one that
+// was ignored stays ignored. Ctrl-Z (SIGTSTP) stops it with the echo on, and it is off
+// again once the program continues. One at a time: the signals' handlers are the
+// process's.
 class TerminalEchoOff {
 public:
     explicit TerminalEchoOff(int fd);

@@ -9,15 +9,15 @@
 
 #include "db/mysqlclass.h"
 #include "platform/integer_conversion.h"
+#include "platform/visible_text.h"
 #include "search/search_query.h"
-#include "search/visible_text.h"
 
 namespace {
 
 // A line shows a value up to its first zero byte, as the result lines always have, with
 // its controls as signs, so that a value can never make a line of its own.
 void appendShown(std::string& line, const std::optional<std::string_view>& value) {
-    if (value) appendVisibleValue(line, value->substr(0, value->find('\0')));
+    if (value) platform::appendVisibleValue(line, value->substr(0, value->find('\0')));
 }
 
 // Where the shown columns stand in the session's result, looked up once per result.

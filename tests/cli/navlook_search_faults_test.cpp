@@ -130,7 +130,7 @@ struct TInputCase {
     std::function<void(const std::string& settingsFile)> settings;
     int status;
     std::string out;
-    std::string err; // "%s" stands for the settings file's path
+    std::string err; // "%s" stands for the settings file's path, "%n" for its folder's
 };
 
 TEST_F(Faults, PasswordAndSettingsInputs) {
@@ -177,6 +177,35 @@ TEST_F(Faults, PasswordAndSettingsInputs) {
          [](const std::string& file) { ASSERT_EQ(symlink(file.c_str(), file.c_str()), 0); }, 0, LabLines,
          "navlook-search: settings file %s ignored: cannot be opened: Too many levels of symbolic "
          "links; tls defaults to verify-identity\n"},
+        // There, though open finds no file: passed over as well.
+        {"settings: a symbolic link to nothing", Password, "",
+         [](const std::string& file) { ASSERT_EQ(symlink((file + ".gone").c_str(), file.c_str()), 0); },
+         0, LabLines,
+         "navlook-search: settings file %s ignored: cannot be opened: No such file or directory "
+         "(%s is a symbolic link to nothing); tls defaults to verify-identity\n"},
+        {"settings: the folder a symbolic link to nothing", Password, "",
+         [](const std::string& file) {
+             const std::string folder = file.substr(0, file.rfind('/'));
+             ASSERT_EQ(rmdir(folder.c_str()), 0);
+             ASSERT_EQ(symlink((folder + ".gone").c_str(), folder.c_str()), 0);
+         },
+         0, LabLines,
+         "navlook-search: settings file %s ignored: cannot be opened: No such file or directory "
+         "(%n is a symbolic link to nothing); tls defaults to verify-identity\n"},
+        {"settings: a file where the folder should be", Password, "",
+         [](const std::string& file) {
+             const std::string folder = file.substr(0, file.rfind('/'));
+             ASSERT_EQ(rmdir(folder.c_str()), 0);
+             std::ofstream(folder) << "[connection]\ntls=disabled\n";
+         },
+         0, LabLines,
+         "navlook-search: settings file %s ignored: cannot be opened: Not a directory (%n is not a "
+         "folder); tls defaults to verify-identity\n"},
+        // Named, and otherwise no different from a file without them.
+        {"settings: a key and a group that nothing reads", Password, "",
+         settingsText("[connection]\nTLS=disabled\n[Connection]\ntls=disabled\n"), 0, LabLines,
+         "navlook-search: setting TLS is not understood; ignored\n"
+         "navlook-search: group [Connection] is not understood; ignored\n"},
         {"settings: bad waits", Password, "",
          settingsText("[connection]\nconnect_timeout=soon\nread_timeout=-1\n"), 0, LabLines,
          "navlook-search: setting connect_timeout='soon' is not valid; ignored\n"
@@ -193,8 +222,10 @@ TEST_F(Faults, PasswordAndSettingsInputs) {
         setup.deadlineSeconds = 60;
         const testsupport::TRunResult r = run(setup);
         std::string err = c.err;
-        if (const auto at = err.find("%s"); at != std::string::npos)
-            err.replace(at, 2, settingsFile());
+        const std::string file = settingsFile();
+        for (const auto& [mark, path] : {std::pair{"%s", file}, std::pair{"%n", file.substr(0, file.rfind('/'))}})
+            for (auto at = err.find(mark); at != std::string::npos; at = err.find(mark, at + path.size()))
+                err.replace(at, 2, path);
         EXPECT_TRUE(r.exited) << c.label << ": ended by signal " << r.signal;
         EXPECT_FALSE(r.killed) << c.label;
         EXPECT_EQ(r.status, c.status) << c.label;

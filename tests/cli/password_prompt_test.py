@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """navlook-search --password-stdin on a terminal, through a pty of the test's own: the
-prompt, no echo while it waits, and the terminal's echo back after each signal that ends
-the program while it waits, with the status that the signal gives."""
+prompt, no echo while it waits, the terminal's echo back after each signal that ends
+the program while it waits, with the status that the signal gives, signals ignored from
+the start that stay ignored, and Ctrl-Z."""
 import fcntl
 import os
 import resource
@@ -23,10 +24,36 @@ def echo_on(fd):
     return bool(termios.tcgetattr(fd)[3] & termios.ECHO)
 
 
-class Terminal:
-    """navlook-search in a session of its own whose controlling terminal is a new pty."""
+# A session leader that runs the program as its terminal's foreground job, as a shell
+# with job control does (a job whose group has no such parent is never stopped), and
+# tells on its standard output the job's process id, each stop, and how the job ended.
+JOB_SHELL = r"""
+import os, signal, sys
+pid = os.fork()
+if pid == 0:
+    os.setpgid(0, 0)
+    signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+    os.tcsetpgrp(0, os.getpgrp())
+    signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+    null = os.open(os.devnull, os.O_WRONLY)
+    os.dup2(null, 1)
+    os.execv(sys.argv[1], sys.argv[1:])
+print(pid, flush=True)
+while True:
+    _, status = os.waitpid(pid, os.WUNTRACED)
+    if os.WIFSTOPPED(status):
+        print("stopped", flush=True)
+    else:
+        print("ended", os.waitstatus_to_exitcode(status), flush=True)
+        break
+"""
 
-    def __init__(self, port, home):
+
+class Terminal:
+    """navlook-search in a session of its own whose controlling terminal is a new pty;
+    with ignored signals that it starts with ignored, or as the job of a shell there."""
+
+    def __init__(self, port, home, ignored=(), as_job=False):
         self.master, self.slave = os.openpty()
         self.screen = b""
         self.echo_at_start = echo_on(self.slave)  # before the program can change it
@@ -34,14 +61,23 @@ class Terminal:
         def own_terminal():
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
             resource.setrlimit(resource.RLIMIT_CORE, (0, 0))  # SIGQUIT leaves no core
+            for number in ignored:
+                signal.signal(number, signal.SIG_IGN)
 
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home,
                "XDG_CONFIG_HOME": home, "LC_ALL": "C.UTF-8"}
+        program = [BINARY, "--password-stdin", "--host", "127.0.0.1", "--port", str(port),
+                   "--connect-timeout", "5"]
+        if as_job:
+            program = [sys.executable, "-c", JOB_SHELL] + program
         self.process = subprocess.Popen(
-            [BINARY, "--password-stdin", "--host", "127.0.0.1", "--port", str(port),
-             "--connect-timeout", "5"],
-            stdin=self.slave, stdout=subprocess.DEVNULL, stderr=self.slave, env=env,
-            start_new_session=True, preexec_fn=own_terminal)
+            program, stdin=self.slave, stdout=subprocess.PIPE if as_job else subprocess.DEVNULL,
+            stderr=self.slave, env=env, start_new_session=True, preexec_fn=own_terminal)
+        self.job = int(self.process.stdout.readline()) if as_job else self.process.pid
+
+    def told(self):
+        """The job shell's next report."""
+        return self.process.stdout.readline().decode().strip()
 
     def read_until(self, text, seconds=20):
         # Loosely bounded, only so that a fault ends as a failure.
@@ -63,8 +99,12 @@ class Terminal:
 
     def close(self):
         if self.process.poll() is None:
+            if self.job != self.process.pid:
+                os.kill(self.job, signal.SIGKILL)
             self.process.kill()
             self.process.wait()
+        if self.process.stdout:
+            self.process.stdout.close()
         os.close(self.master)
         os.close(self.slave)
 
@@ -81,8 +121,8 @@ class PasswordPrompt(unittest.TestCase):
         self.refusing.close()
         self.home.cleanup()
 
-    def start(self):
-        terminal = Terminal(self.port, self.home.name)
+    def start(self, **how):
+        terminal = Terminal(self.port, self.home.name, **how)
         self.addCleanup(terminal.close)
         self.assertTrue(terminal.echo_at_start)
         self.assertTrue(terminal.read_until(b"Password: "), terminal.screen)
@@ -108,6 +148,33 @@ class PasswordPrompt(unittest.TestCase):
                 send(terminal)
                 self.assertEqual(terminal.wait(), -number, "not ended by the signal itself")
                 self.assertTrue(echo_on(terminal.slave), "the terminal was left without echo")
+
+    def test_signals_ignored_from_the_start_stay_ignored(self):
+        # nohup's SIGHUP; a shell's background job starts with SIGINT and SIGQUIT ignored.
+        for number in (signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGTERM):
+            with self.subTest(signal.Signals(number).name):
+                terminal = self.start(ignored=(number,))
+                terminal.process.send_signal(number)
+                os.write(terminal.master, PASSWORD + b"\n")
+                self.assertEqual(terminal.wait(), 1, "the signal ended the prompt")
+                self.assertTrue(echo_on(terminal.slave))
+
+    def test_ctrl_z_stops_with_the_echo_on_and_continues_without(self):
+        terminal = self.start(as_job=True)
+        os.write(terminal.master, b"\x1a")  # Ctrl-Z as typed
+        self.assertEqual(terminal.told(), "stopped")
+        self.assertTrue(echo_on(terminal.slave), "stopped with the echo off")
+        os.kill(terminal.job, signal.SIGCONT)
+        # Loosely bounded, only so that a fault ends as a failure.
+        end = time.monotonic() + 20
+        while echo_on(terminal.slave) and time.monotonic() < end:
+            time.sleep(0.05)
+        self.assertFalse(echo_on(terminal.slave), "the echo stayed on after SIGCONT")
+        os.write(terminal.master, PASSWORD + b"\n")
+        self.assertEqual(terminal.told(), "ended 1")  # the connection is refused
+        self.assertTrue(echo_on(terminal.slave))
+        terminal.read_until(b"\0", seconds=0.3)
+        self.assertNotIn(PASSWORD, terminal.screen)
 
 
 if __name__ == "__main__":

@@ -159,10 +159,10 @@ std::string ok() {
     return s;
 }
 
-std::string accessDenied() {
+std::string accessDenied(const std::string& text = "Access denied") {
     std::string s("\xff", 1);
     put16(s, 1045);
-    s += "#28000Access denied";
+    s += "#28000" + text;
     return s;
 }
 
@@ -334,6 +334,7 @@ void AuthServer::serve() {
             ++FAccepted;
         }
         limitReads(fd);
+        if (FSetup.onConnect) FSetup.onConnect();
         session(fd);
         close(fd);
         const std::lock_guard<std::mutex> lock(FMutex);
@@ -363,6 +364,10 @@ void AuthServer::session(int fd) {
             if (packet.size() == 32 && (get32(packet, 0) & ClientSsl) != 0) {
                 if (context == nullptr || !wire.startTls(context) || !wire.receive(packet))
                     return false;
+            }
+            if (!FSetup.loginError.empty()) {
+                wire.send(accessDenied(FSetup.loginError));
+                return false;
             }
             const std::string publicKey = readFile(FSetup.rsaPublicKey);
             std::string answer;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -36,6 +37,12 @@ struct AuthServerSetup {
     std::string password;
     // Listens on this Unix socket as well as on 127.0.0.1 at a free TCP port.
     std::string unixPath;
+    // Called as each client connects, before the greeting: whatever the client's files
+    // are changed into from then on, its check of them has been made.
+    std::function<void()> onConnect;
+    // When not empty, the login is answered with an error of this text, its bytes as
+    // they stand.
+    std::string loginError;
 };
 
 class AuthServer {

@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <cstdio>
+#include <fstream>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "db/connection_setup.h"
 #include "db/mysql.h"
@@ -275,6 +279,103 @@ TEST_F(LoginMethods, RefusedMethodIsToldInTheSessionsOwnWords) {
     for (const char* named : {"caching_sha2_password and sha256_password", "tls=preferred",
                               "tls=verify-ca or verify-identity", "server_public_key"})
         EXPECT_NE(diagnostics[0].find(named), std::string::npos) << named;
+}
+
+// The files that the library reads during the connect are the session's copies: once the
+// session has checked them, whoever may write where they are can change them (here as
+// the server's greeting is about to go out) without the library reading anything else:
+// no server key asked for, no CA of the attacker's trusted.
+enum class Change { removed, danglingLink, attackersCopy };
+
+struct FileChange {
+    const char* what;
+    AuthBehaviour behaviour;
+    bool pinKey; // else the CA file changes
+    Change change;
+    std::vector<TTlsMode> modes;
+};
+
+const FileChange FileChanges[] = {
+    {"caching_sha2_password, the pinned key removed", AuthBehaviour::fullAuthentication, true,
+     Change::removed, {TTlsMode::disabled}},
+    {"caching_sha2_password, the pinned key a dangling link", AuthBehaviour::fullAuthentication,
+     true, Change::danglingLink, {TTlsMode::disabled}},
+    {"sha256_password, the pinned key removed", AuthBehaviour::sha256Switch, true,
+     Change::removed, {TTlsMode::disabled}},
+    {"sha256_password, the pinned key a dangling link", AuthBehaviour::sha256Switch, true,
+     Change::danglingLink, {TTlsMode::disabled}},
+    {"the CA file replaced by the attacker's CA", AuthBehaviour::fullAuthentication, false,
+     Change::attackersCopy, {TTlsMode::verifyCa, TTlsMode::verifyIdentity}},
+    {"the CA file removed", AuthBehaviour::fullAuthentication, false, Change::removed,
+     {TTlsMode::verifyCa, TTlsMode::verifyIdentity}},
+};
+
+void copyFile(const std::string& from, const std::string& to) {
+    std::ofstream(to, std::ios::binary | std::ios::trunc) << std::ifstream(from, std::ios::binary).rdbuf();
+}
+
+TEST_F(LoginMethods, FilesChangedDuringTheConnectAreNotReadAgain) {
+    for (const FileChange& c : FileChanges) {
+        SCOPED_TRACE(c.what);
+        // Another key than the server's (which the server would send when asked), or our
+        // CA, which did not sign the attacker's certificate.
+        const std::string original = file(c.pinKey ? "another-rsa.pub" : "our-ca.pem");
+        const std::string named = file("changing-file");
+        const std::string attackers = file("attacker-ca.pem");
+        AuthServerSetup setup;
+        setup.behaviour = c.behaviour;
+        setup.certificate = file("untrusted.pem");
+        setup.certificateKey = file("untrusted.key");
+        setup.rsaPrivateKey = file("server-rsa.key");
+        setup.rsaPublicKey = file("server-rsa.pub");
+        setup.password = Password;
+        setup.onConnect = [&] {
+            const std::string next = named + ".next";
+            std::remove(named.c_str());
+            if (c.change == Change::danglingLink) {
+                ASSERT_EQ(symlink(file("nothing-there").c_str(), named.c_str()), 0);
+            } else if (c.change == Change::attackersCopy) {
+                copyFile(attackers, next);
+                std::rename(next.c_str(), named.c_str());
+            }
+        };
+        AuthServer server(setup);
+        for (TTlsMode mode : c.modes) {
+            SCOPED_TRACE(tlsModeName(mode));
+            std::remove(named.c_str());
+            copyFile(original, named);
+            TConnectionOptions options;
+            options.port = server.port();
+            options.tls = mode;
+            (c.pinKey ? options.serverPublicKey : options.tlsCa) = named;
+            check(server, "127.0.0.1", options, c.pinKey ? refused : refusedBeforeLogin);
+        }
+        std::remove(named.c_str());
+    }
+}
+
+// What the server writes in its error reaches --verbose and the window's standard error
+// as one line that no terminal takes for controls.
+TEST_F(LoginMethods, ServersErrorTextIsOneVisibleLine) {
+    AuthServerSetup setup;
+    setup.password = Password;
+    setup.loginError = "denied\x1b[2J\x1b]0;owned\x07\rnavlook-search: connect: ok\n"
+                       "\xff\x9b拒绝";
+    AuthServer server(setup);
+    TConnectionOptions options;
+    options.port = server.port();
+    options.tls = TTlsMode::disabled;
+    std::vector<std::string> texts;
+    {
+        TMySQLClass session("127.0.0.1", User, Password, "ie", options,
+                            [&texts](std::string_view, unsigned int, std::string_view text) {
+                                texts.emplace_back(text);
+                            });
+        EXPECT_FALSE(session.Connected());
+    }
+    server.take();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], "denied␛[2J␛]0;owned␇␍navlook-search: connect: ok␊\\xff\\x9b拒绝");
 }
 
 } // namespace

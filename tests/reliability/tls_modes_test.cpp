@@ -192,7 +192,7 @@ TEST_F(TlsModes, CaFileThatIsNoRegularFileFailsAtOnce) {
         SCOPED_TRACE(tlsModeName(mode));
         const Session session = connect("127.0.0.1", options(mode, fifo));
         expect(session, fails);
-        EXPECT_TRUE(toldAbout(session, "is not a regular file"));
+        EXPECT_TRUE(toldAbout(session, "cannot be read (not a regular file)"));
     }
     std::remove(fifo.c_str());
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+namespace platform {
 namespace {
 
 bool plainAscii(unsigned char c) {
@@ -64,9 +65,16 @@ void appendControlPicture(std::string& line, unsigned char code) {
     line += static_cast<char>(0x80 | (picture & 0x3f));
 }
 
+void appendHex(std::string& line, unsigned char byte) {
+    static constexpr char Digits[] = "0123456789abcdef";
+    line += "\\x";
+    line += Digits[byte >> 4];
+    line += Digits[byte & 0xf];
+}
+
 } // namespace
 
-void appendVisibleValue(std::string& line, std::string_view value) {
+void appendVisibleValue(std::string& line, std::string_view value, NotUtf8 notUtf8) {
     std::size_t i = 0;
     while (i < value.size()) {
         // Most values are plain ASCII through and through: they go in as runs.
@@ -83,7 +91,9 @@ void appendVisibleValue(std::string& line, std::string_view value) {
         char32_t codePoint = 0;
         const std::size_t length = utf8Length(value.substr(i), codePoint);
         if (length == 0) {
-            if (c <= 0x9f)
+            if (notUtf8 == NotUtf8::shownAsHex)
+                appendHex(line, c);
+            else if (c <= 0x9f)
                 line += C1ControlSign;
             else
                 line += static_cast<char>(c);
@@ -101,3 +111,11 @@ void appendVisibleValue(std::string& line, std::string_view value) {
         i += length;
     }
 }
+
+std::string visibleDiagnostic(std::string_view text) {
+    std::string line;
+    appendVisibleValue(line, text, NotUtf8::shownAsHex);
+    return line;
+}
+
+} // namespace platform

@@ -1,10 +1,10 @@
-// The signs that a result line shows in place of a value's controls, and the bytes that
-// pass as they are.
+// The signs that a result line or a diagnostic shows in place of a text's controls, and
+// the bytes that pass as they are.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "search/visible_text.h"
+#include "platform/visible_text.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ class VisibleText : public ::testing::TestWithParam<VisibleCase> {};
 
 TEST_P(VisibleText, ShowsControlsAsSigns) {
     std::string line = "网址：";
-    appendVisibleValue(line, GetParam().value);
+    platform::appendVisibleValue(line, GetParam().value);
     EXPECT_EQ(line, "网址：" + GetParam().shown);
 }
 
@@ -57,5 +57,26 @@ INSTANTIATE_TEST_SUITE_P(
                     "\U0001F600\U0010FFFF"},
         VisibleCase{"beyond U+10FFFF", "\xf4\x90\x80\x80", "\xf4␦␦␦"}),
     [](const auto& info) { return std::to_string(info.index); });
+
+// A diagnostic shows the bytes that are not UTF-8 as \xNN; the rest as a result line does.
+TEST(VisibleDiagnostic, ShowsControlsAsSignsAndBytesThatAreNotUtf8AsHex) {
+    const struct {
+        const char* label;
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"plain text and Chinese", "Access denied 拒绝", "Access denied 拒绝"},
+        {"a forged second line and a CR", "denied\nnavlook-search: connect: ok\r",
+         "denied␊navlook-search: connect: ok␍"},
+        {"ESC sequences", "\x1b[2J\x1b]0;owned\x07", "␛[2J␛]0;owned␇"},
+        {"lone bytes, C1 among them",
+         "\x9b"
+         "2J\xff\xc3(",
+         "\\x9b2J\\xff\\xc3("},
+        {"C1 as UTF-8", "a\u0085b", "a␦b"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::visibleDiagnostic(c.text), c.shown) << c.label;
+}
 
 } // namespace
