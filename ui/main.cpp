@@ -14,6 +14,7 @@
 #include "ui/handler_errors.h"
 #include "ui/memo_line_sink.h"
 #include "ui/message_box.h"
+#include "ui/pane_paste.h"
 #include "ui/screen_placement.h"
 #include "ui_main.h"
 
@@ -53,6 +54,7 @@ TForm1::TForm1(const TConnectionChoice& connection, QWidget* parent)
     placeAtDesignedPosition(*this, {360, 225});
     // The first control of the tab order takes the focus when the window first activates.
     FUi->Memo1->setFocus();
+    guardPasteIntoPane(*FUi->Memo1);
 
     if (connection.host) FUi->Edit1->setText(QString::fromStdString(*connection.host));
     if (connection.user) FUi->Edit2->setText(QString::fromStdString(*connection.user));
