@@ -42,7 +42,7 @@ bool assignRowLimit(TSearchOptions& o, const char* value) {
 // zeros; two-digit years 70-99 are the 1900s, 00-69 the 2000s. Nothing for a number that
 // is no date and time, which the server compares as no time at all.
 struct TServerTime {
-    std::string form; // "YYMMDD", ...
+    std::string form;  // "YYMMDD", ...
     std::string shown; // "2007-03-16" or "2007-03-16 10:30:00"
 };
 

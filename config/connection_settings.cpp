@@ -166,7 +166,8 @@ const std::vector<TConnectionSetting>& connectionSettingsTable() {
          assignVerifyServerCert, ""},
         {"tls_ca", "ssl-ca", "--tls-ca", 0, "FILE",
          "CA certificates to verify the server against; without\na --tls of its own source it "
-         "means verify-ca", "", "", assignTlsCa, "", false, true},
+         "means verify-ca",
+         "", "", assignTlsCa, "", false, true},
         {"tls_cert", "ssl-cert", "--tls-cert", 0, "FILE",
          "client certificate (PEM), for an account that\nrequires one (REQUIRE X509)", "", "",
          [](TConnectionChoice& c, std::string_view v) {
@@ -270,7 +271,8 @@ void applyEnvironment(TConnectionChoice& choice, std::vector<std::string>& probl
 }
 
 void settleConnectionChoice(TConnectionChoice& choice) {
-    if (choice.tlsCaChosen && !choice.tlsModeChosen && choice.options.tls != TTlsMode::verifyIdentity)
+    if (choice.tlsCaChosen && !choice.tlsModeChosen &&
+        choice.options.tls != TTlsMode::verifyIdentity)
         choice.options.tls = TTlsMode::verifyCa;
     choice.tlsCaChosen = false;
     choice.tlsModeChosen = false;

@@ -82,7 +82,7 @@ const std::vector<ParseCase>& parseCases() {
              EXPECT_EQ(o.request.UrlFilter, "x");
              EXPECT_EQ(o.request.IpFilter, "1.");
              EXPECT_EQ(o.request.MacFilter, "00-");
-             EXPECT_TRUE(o.request.Advanced); // --ip and --mac imply it
+             EXPECT_TRUE(o.request.Advanced);     // --ip and --mac imply it
              EXPECT_EQ(o.libraryFile, "libx.so"); // a bare name: the loader's to find
          }},
         {{"--name=a=b", "--rows=all", "--host=", "--time="},
@@ -459,19 +459,40 @@ TEST_F(ClientEnvironment, ACaFileAboveTheModeVerifies) {
         TTlsMode tls;
     };
     const std::vector<TlsCase> cases = {
-        {"--tls-ca over tls=preferred", {"--tls-ca", ThereFile}, {}, {{"tls", "preferred"}},
+        {"--tls-ca over tls=preferred",
+         {"--tls-ca", ThereFile},
+         {},
+         {{"tls", "preferred"}},
          TTlsMode::verifyCa},
-        {"--tls-ca over tls=disabled", {"--tls-ca", ThereFile}, {}, {{"tls", "disabled"}},
+        {"--tls-ca over tls=disabled",
+         {"--tls-ca", ThereFile},
+         {},
+         {{"tls", "disabled"}},
          TTlsMode::verifyCa},
-        {"--tls-ca over tls=verify-identity", {"--tls-ca", ThereFile}, {},
-         {{"tls", "verify-identity"}}, TTlsMode::verifyIdentity},
-        {"tls_ca= over an option file's switch", {}, {{"ssl-verify-server-cert", "0"}},
-         {{"tls_ca", "/ca.pem"}}, TTlsMode::verifyCa},
-        {"tls_ca= with tls= at its own level", {}, {}, {{"tls", "required"}, {"tls_ca", "/ca.pem"}},
+        {"--tls-ca over tls=verify-identity",
+         {"--tls-ca", ThereFile},
+         {},
+         {{"tls", "verify-identity"}},
+         TTlsMode::verifyIdentity},
+        {"tls_ca= over an option file's switch",
+         {},
+         {{"ssl-verify-server-cert", "0"}},
+         {{"tls_ca", "/ca.pem"}},
+         TTlsMode::verifyCa},
+        {"tls_ca= with tls= at its own level",
+         {},
+         {},
+         {{"tls", "required"}, {"tls_ca", "/ca.pem"}},
          TTlsMode::required},
-        {"ssl-ca below --tls preferred", {"--tls", "preferred"}, {{"ssl-ca", "/ca.pem"}}, {},
+        {"ssl-ca below --tls preferred",
+         {"--tls", "preferred"},
+         {{"ssl-ca", "/ca.pem"}},
+         {},
          TTlsMode::preferred},
-        {"ssl-ca below tls=required", {}, {{"ssl-ca", "/ca.pem"}}, {{"tls", "required"}},
+        {"ssl-ca below tls=required",
+         {},
+         {{"ssl-ca", "/ca.pem"}},
+         {{"tls", "required"}},
          TTlsMode::required},
         {"ssl-ca alone", {}, {{"ssl-ca", "/ca.pem"}}, {}, TTlsMode::verifyCa},
     };

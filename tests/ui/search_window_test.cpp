@@ -275,9 +275,9 @@ class SearchWindowTest : public QObject {
         // A port that does not hold is no 3306: the search fails, and the record says why.
         {
             windowtest::StderrCapture record;
-            QCOMPARE(search(fromFile("port=" + std::to_string(server.port) + " "),
-                            server.host.c_str()),
-                     refused);
+            QCOMPARE(
+                search(fromFile("port=" + std::to_string(server.port) + " "), server.host.c_str()),
+                refused);
             QCOMPARE(record.text(),
                      QStringLiteral("navlook: connect: 0 setting port='%1 ' is not valid (a port "
                                     "from 1 to 65535); no search connects with it\n")
