@@ -21,9 +21,13 @@ void setTimeout(MYSQL* handle, mysql_option option, unsigned int seconds) {
 }
 
 // The library's every wait for its socket (connecting, TLS, reading, writing) in place of
-// its own poll: the session's deadline bounds each of them.
-int waitForSocket(my_socket socket, my_bool reading, int timeoutMilliseconds) {
-    return platform::SocketDeadline::waitForSocket(socket, reading != 0, timeoutMilliseconds);
+// its own poll: the session's deadline bounds each of them. The library's socket layer
+// gives the wait in milliseconds, always whole seconds' worth, but its TLS layer gives
+// the connect, read or write timeout as the seconds it was set in (openssl.c's
+// ma_tls_connect and ma_tls_read): a 10 s wait would end after 10 ms.
+int waitForSocket(my_socket socket, my_bool reading, int timeout) {
+    const int milliseconds = timeout > 0 && timeout < 1000 ? timeout * 1000 : timeout;
+    return platform::SocketDeadline::waitForSocket(socket, reading != 0, milliseconds);
 }
 
 bool applyTimeouts(MYSQL* handle, const TConnectionOptions& options) {

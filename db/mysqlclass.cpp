@@ -384,10 +384,6 @@ void TMySQLClass::TellDeadline() {
         FDiagnostics("deadline", 0,
                              "the search took longer than its search_timeout of " +
                                  std::to_string(FDeadline->seconds()) + " s; its connection was cut");
-    } else if (FDeadline->memoryExceeded()) {
-        FDiagnostics("deadline", 0,
-                             "the result outgrew " + std::to_string(FDeadline->memoryCap() >> 20) +
-                                 " MiB, half the memory available; its connection was cut");
     } else {
         return;
     }

@@ -1,22 +1,19 @@
 // A deadline over everything a client library does on its socket, kept on the calling
-// thread: each of the library's waits for the socket ends by it, and a timer signal
-// shuts the socket down once it has passed, which also ends work that never waits, such
-// as storing rows that a server sends without end. The same signal shuts the socket down
-// when the process has grown by more than a memory cap since the deadline began, so
-// that a result too large for the machine ends in a failed read, never in the kernel's
-// out-of-memory killer.
+// thread: each of the library's waits for the socket ends by it, and a timer signal that
+// first comes at the deadline shuts the socket down, which also ends work that never
+// waits, such as reading rows that a server sends without end or a blocking read inside
+// the TLS layer. Before the deadline no signal comes at all, so nothing the library
+// does is interrupted; without a deadline there is no timer.
 #pragma once
 
-#include <cstddef>
 #include <memory>
 
 namespace platform {
 
 class SocketDeadline {
   public:
-    // seconds 0: no deadline, only the memory cap. memoryCap 0: half the memory that the
-    // system has available now.
-    explicit SocketDeadline(unsigned int seconds, std::size_t memoryCap = 0);
+    // seconds 0: no deadline.
+    explicit SocketDeadline(unsigned int seconds);
     // Stops the timer: the socket is never touched afterwards.
     ~SocketDeadline();
 
@@ -31,14 +28,12 @@ class SocketDeadline {
     static int waitForSocket(int socket, bool reading, int timeoutMilliseconds);
 
     // The time between pause and resume does not count: the deadline moves on by it.
-    // Neither the waits nor the timer end anything while paused; the memory cap holds.
+    // Neither the waits nor the timer end anything while paused.
     void pause();
     void resume();
 
     bool expired() const;
-    bool memoryExceeded() const;
     unsigned int seconds() const { return FSeconds; }
-    std::size_t memoryCap() const;
 
     // What the timer's signal handler reads; kept out of this header.
     struct State;

@@ -1,16 +1,17 @@
 // The deadline over a client library's socket, on real sockets: each wait ends by it, a
-// socket that is never waited on is shut down once it has passed or once the process has
-// outgrown the memory cap, and a socket number that has since been reused is left alone.
+// socket that is never waited on again is shut down once it has passed, nothing is
+// interrupted before it, and a socket number that has since been reused is left alone.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <vector>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include "platform/socket_deadline.h"
@@ -95,17 +96,32 @@ TEST(SocketDeadline, ASocketNeverWaitedOnAgainIsShutDown) {
     EXPECT_TRUE(deadline.expired());
 }
 
-TEST(SocketDeadline, OutgrowingTheMemoryCapShutsTheSocketDown) {
-    SocketPair pair;
-    ASSERT_GE(pair.first, 0);
-    SocketDeadline deadline(0, 16u << 20); // no deadline, a cap of 16 MiB
-    ASSERT_EQ(send(pair.second, "x", 1, 0), 1);
-    ASSERT_EQ(SocketDeadline::waitForSocket(pair.first, true, -1), 1);
-    std::vector<char> grown(64u << 20, 'r'); // resident: every page written
-    EXPECT_TRUE(readsItsEnd(pair.first));
-    EXPECT_TRUE(deadline.memoryExceeded());
-    EXPECT_FALSE(deadline.expired());
-    EXPECT_EQ(grown[grown.size() - 1], 'r');
+// A read that blocks, as one inside the TLS layer does, is interrupted by nothing while
+// the deadline is still ahead, or while there is none at all.
+TEST(SocketDeadline, NoSignalComesBeforeTheDeadline) {
+    for (const unsigned int seconds : {0u, 20u}) {
+        SCOPED_TRACE(seconds);
+        SocketPair pair;
+        ASSERT_GE(pair.first, 0);
+        SocketDeadline deadline(seconds);
+        ASSERT_EQ(SocketDeadline::waitForSocket(pair.first, false, -1), 1);
+        // The library sets a read timeout on its socket, which makes a blocking read
+        // return EINTR on a signal, whatever SA_RESTART says.
+        const timeval readTimeout{5, 0};
+        ASSERT_EQ(setsockopt(pair.first, SOL_SOCKET, SO_RCVTIMEO, &readTimeout, sizeof readTimeout), 0);
+        const auto start = std::chrono::steady_clock::now();
+        std::thread writer([&] {
+            usleep(500'000);
+            (void)send(pair.second, "x", 1, 0);
+        });
+        char c = 0;
+        const ssize_t n = recv(pair.first, &c, 1, 0);
+        const int readErrno = errno;
+        writer.join();
+        EXPECT_EQ(n, 1) << std::strerror(readErrno);
+        EXPECT_LT(secondsSince(start), LooseBoundSeconds);
+        EXPECT_FALSE(deadline.expired());
+    }
 }
 
 TEST(SocketDeadline, ASocketNumberReusedForAnotherPeerIsLeftAlone) {
