@@ -14,10 +14,10 @@
 
 namespace {
 
-// A line shows a value up to its first zero byte, as the result lines always have, with
-// its controls as signs, so that a value can never make a line of its own.
+// A line shows the whole value, with its controls (a zero byte among them) as signs, so
+// that a value can never make a line of its own nor hide what follows it.
 void appendShown(std::string& line, const std::optional<std::string_view>& value) {
-    if (value) platform::appendVisibleValue(line, value->substr(0, value->find('\0')));
+    if (value) platform::appendVisibleValue(line, *value);
 }
 
 // Where the shown columns stand in the session's result, looked up once per result.

@@ -14,6 +14,7 @@
 #include "ui/handler_errors.h"
 #include "ui/memo_line_sink.h"
 #include "ui/message_box.h"
+#include "ui/pane_paste.h"
 #include "ui/screen_placement.h"
 #include "ui_main.h"
 
@@ -51,6 +52,7 @@ TForm1::TForm1(const TConnectionChoice& connection, QWidget* parent)
     PlaceAtDesignedPosition(*this, {360, 225});
     // The first control of the tab order takes the focus when the window first activates.
     ui->Memo1->setFocus();
+    guardPasteIntoPane(*ui->Memo1);
 
     if (connection.host) ui->Edit1->setText(QString::fromStdString(*connection.host));
     if (connection.user) ui->Edit2->setText(QString::fromStdString(*connection.user));

@@ -1,5 +1,5 @@
 // Rows as a careless or hostile logger may write them: every row still makes exactly one
-// line, its values up to a zero byte, with their controls shown as signs, in the search's
+// line, its values whole, zero bytes too, with their controls shown as signs, in the search's
 // lines and in navlook-search's standard output.
 #include <gtest/gtest.h>
 
@@ -73,7 +73,7 @@ std::vector<HostileRow> hostileRows() {
          advancedLine(when, "\xff\xfe\xc3\x28␦₲\xe2\xca\xd4", "http://bytes.example.com/\xa0",
                       "\xc0\xaf", "\xed\xa0␦")},
         {when, "AB\0CD"s, "\0http://hidden.example.com/"s, "10.0.0.2\0 and more"s, "\0"s,
-         advancedLine(when, "AB", "", "10.0.0.2", "")},
+         advancedLine(when, "AB␀CD", "␀http://hidden.example.com/", "10.0.0.2␀ and more", "␀")},
         {when, "'; drop table ielog; --", "\" or \"\"=\"", "\\", "%_",
          advancedLine(when, "'; drop table ielog; --", "\" or \"\"=\"", "\\", "%_")},
     };

@@ -191,21 +191,25 @@ class SearchWindowTest : public QObject {
         QVERIFY(closer.shown.isEmpty());
     }
 
-    // Values holding line ends, terminal sequences and the line and paragraph separators,
-    // which the pane itself would break a line at: one line per visit, its controls shown
-    // as signs, so that the count line and the visit lines agree.
+    // Values holding line ends, terminal sequences, the line and paragraph separators,
+    // which the pane itself would break a line at, and a zero byte: one line per visit,
+    // its controls shown as signs, so that the count line and the visit lines agree and
+    // nothing after a zero byte is hidden.
     void everyVisitIsOneLineInThePane() {
-        const std::vector<std::pair<const char*, const char*>> values = {
+        using namespace std::string_literals;
+        const std::vector<std::pair<std::string, std::string>> values = {
             {"HOSTILE-LF", "http://a.example.com/\n日期：2007-01-01 00:00:00 - 机器名：FORGED"},
             {"HOSTILE-CR", "http://b.example.com/\r日期："},
             {"HOSTILE-CRLF", "http://c.example.com/\r\n"},
             {"HOSTILE-ESC", "\x1b]0;owned\x07\x1b[2J"},
             {"HOSTILE-LS", "http://d.example.com/\u2028next\u2029"},
             {"HOSTILE-NEL", "http://e.example.com/\u0085next"},
+            {"HOSTILE-NUL", "http://f.example.com/\0hidden"s},
         };
         std::string insert = "INSERT INTO ie.ielog (time, name, url) VALUES ";
         for (const auto& [name, url] : values) {
-            const std::string hex = QByteArray(url).toHex().toStdString();
+            const std::string hex =
+                QByteArray(url.data(), static_cast<qsizetype>(url.size())).toHex().toStdString();
             insert += std::string(insert.back() == ')' ? "," : "") + "('2007-03-20 00:00:00','" +
                       name + "',CONVERT(X'" + hex + "' USING utf8mb4))";
         }
@@ -227,6 +231,8 @@ class SearchWindowTest : public QObject {
         QCOMPARE(lines.at(2),
                  QString::fromUtf8("日期：2007-03-20 00:00:00 - 机器名：HOSTILE-LF - 网址：http://"
                                    "a.example.com/␊日期：2007-01-01 00:00:00 - 机器名：FORGED"));
+        QVERIFY(lines.contains(QString::fromUtf8(
+            "日期：2007-03-20 00:00:00 - 机器名：HOSTILE-NUL - 网址：http://f.example.com/␀hidden")));
     }
 
     // The pane's lines are alike for every failure; the reason is on record.
