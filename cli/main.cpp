@@ -9,6 +9,7 @@
 #include "cli/search_options.h"
 #include "platform/keyring.h"
 #include "platform/option_files.h"
+#include "platform/session_bus.h"
 #include "platform/settings.h"
 #include "platform/standard_streams.h"
 
@@ -63,12 +64,17 @@ void takeStoredPassword(TSearchOptions& options) {
     } else if (options.optionFilePassword) {
         options.request.Password = *options.optionFilePassword;
     } else {
+        const char* user = options.request.User.c_str();
+        const std::string keyring = platform::haveSessionBus()
+                                        ? "no keyring item (or no keyring reachable)"
+                                        : "no session bus, so no keyring";
+        const std::string optionFile = options.noDefaults ? "" : " and none in an option file";
         std::fprintf(stderr,
-                     "navlook-search: no password for %s: no keyring item (or no keyring reachable) "
-                     "and none in an option file; trying an empty one. Give one with -p, "
-                     "--password-stdin, a keyring item (secret-tool store --label=NAVLOOK service "
-                     "navlook user %s) or password= in ~/.my.cnf\n",
-                     options.request.User.c_str(), options.request.User.c_str());
+                     "navlook-search: no password for %s: %s%s; trying an empty one. Give one "
+                     "with -p, --password-stdin%s a keyring item (secret-tool store "
+                     "--label=NAVLOOK service navlook user %s)%s\n",
+                     user, keyring.c_str(), optionFile.c_str(), options.noDefaults ? " or" : ",",
+                     user, options.noDefaults ? "" : " or password= in ~/.my.cnf");
     }
 }
 
@@ -123,6 +129,9 @@ int main(int argc, char** argv) {
     applyConnectionDefaults(options, settings, optionFiles.keys, problems);
     for (const std::string& problem : problems)
         std::fprintf(stderr, "navlook-search: %s\n", problem.c_str());
+    // A value that must hold and does not, in a file or the environment: bad usage, as
+    // with the mysql client, before anything reaches a server.
+    if (!options.connection.unusable.empty()) return exitUsage;
     if (needsKeyringPassword(options)) takeStoredPassword(options);
 
     return runHeadlessSearch(options, stdout, stderr);
