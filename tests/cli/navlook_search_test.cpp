@@ -477,6 +477,23 @@ const std::vector<CliCase>& badUsageCases() {
          "navlook-search: option file: port='abc' is not valid (a port from 1 to 65535); no "
          "search connects with it\n",
          {{".my.cnf", "[client]\nport=abc\n"}}},
+        // An option file as the mysql client reads it: refused whole, or asking.
+        {"an option file's option before any group",
+         {"--name", "LAB"},
+         "",
+         2,
+         "",
+         "navlook-search: option file " + Dir +
+             "/.my.cnf line 1: an option before any group, such as [client]\n",
+         {{".my.cnf", "user=orv\n[client]\nhost=localhost\n"}}},
+        {"an option file's bare password line, without a terminal",
+         {"--name", "LAB"},
+         "",
+         2,
+         "",
+         "navlook-search: the option file's bare password line asks on a terminal, and there is "
+         "none; use --password-stdin\n",
+         {{".my.cnf", "[CLIENT]\npassword\n"}}},
         {"MYSQL_TCP_PORT of letters",
          login({"--name", "LAB"}),
          Password,
