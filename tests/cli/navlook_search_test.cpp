@@ -300,8 +300,18 @@ TEST_F(NavlookSearch, HelpNamesEveryOptionAndTheExitStatus) {
                                "--help",
                                "--version",
                                "U+FFFD",
+                               "MYSQL_TCP_PORT",
+                               "MYSQL_UNIX_PORT",
                                "Exit status"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
+    // The ways to the password and the option files under a heading of their own.
+    const std::size_t heading = r.out.find("\nPassword and option files");
+    const std::size_t search = r.out.find("\nSearch and output:");
+    ASSERT_NE(heading, std::string::npos);
+    for (const char* option : {"--password-stdin", "--defaults-file", "--no-defaults"}) {
+        const std::size_t at = r.out.find(option);
+        EXPECT_TRUE(at > heading && at < search) << option;
+    }
 }
 
 TEST_F(NavlookSearch, ListsEveryRowOfALongResult) {
