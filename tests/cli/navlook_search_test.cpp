@@ -383,8 +383,9 @@ const std::string Refused =
     Usage;
 
 // Bad usage: refused before anything reaches the server, with nothing on standard output.
-const std::vector<CliCase>& badUsageCases() {
-    static const std::vector<CliCase> cases = {
+// home is the test's home, where the option files of a case go.
+std::vector<CliCase> badUsageCases(const std::string& home) {
+    const std::vector<CliCase> cases = {
         {"row limit of letters", login({"--rows", "abc"}), Password, 2, "",
          "navlook-search: option --rows takes a whole number from 0, or all, not 'abc'\n" + Usage},
         {"row limit with a trailing blank", login({"--rows", "2 "}), Password, 2, "",
@@ -493,7 +494,7 @@ const std::vector<CliCase>& badUsageCases() {
          "",
          2,
          "",
-         "navlook-search: option file " + Dir +
+         "navlook-search: option file " + home +
              "/.my.cnf line 1: an option before any group, such as [client]\n",
          {{".my.cnf", "user=orv\n[client]\nhost=localhost\n"}}},
         {"an option file's bare password line, without a terminal",
@@ -576,7 +577,7 @@ const std::vector<CliCase>& searchOptionCases() {
 } // namespace
 
 TEST_F(NavlookSearch, BadUsageReachesNoServerAndRepeatsNoPassword) {
-    for (const CliCase& c : badUsageCases()) {
+    for (const CliCase& c : badUsageCases(Dir)) {
         std::system(("mkdir -p '" + Dir + "/navlook'").c_str());
         for (const auto& [name, text] : c.files)
             std::ofstream(Dir + "/" + name, std::ios::binary) << text;
