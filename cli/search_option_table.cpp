@@ -128,7 +128,7 @@ const std::vector<TSearchOption>& searchOptionTable() {
              o.passwordSource = TPasswordSource::prompt;
              return true;
          },
-         ""},
+         "", false, true},
         {"password-stdin", 0, no_argument, "",
          "read the password from the first line of standard\ninput, after the prompt 'Password: ' "
          "on a terminal\n(default: the keyring, else the option files)",
@@ -136,20 +136,22 @@ const std::vector<TSearchOption>& searchOptionTable() {
              o.passwordSource = TPasswordSource::standardInput;
              return true;
          },
-         ""},
+         "", false, true},
         {"defaults-file", 0, required_argument, "FILE", "read this option file alone",
          [](TSearchOptions& o, const char* value) {
              o.defaultsFile = value;
              return true;
          },
-         ""},
+         "", false, true},
         {"no-defaults", 0, no_argument, "", "read no option file",
          [](TSearchOptions& o, const char*) {
              o.noDefaults = true;
              return true;
          },
-         ""},
-        {"rows", 0, required_argument, "N|all", "row limit (default 1000); all lists every row",
+         "", false, true},
+        {"rows", 0, required_argument, "N|all",
+         "row limit (default 1000); all lists every row; read\nas the window's box reads it "
+         "(+5, 0x10, blanks first)",
          assignRowLimit, "a whole number from 0, or all"},
         {"time", 0, required_argument, "FILTER",
          ">DIGITS (later), <DIGITS (earlier) or =TEXT; the\ndigits as YYYYMMDDhhmmss or YYYYMMDD",

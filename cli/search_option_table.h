@@ -18,6 +18,8 @@ struct TSearchOption {
     // The value, when it holds a "/", names a file that must be there to read now: a
     // typo is bad usage, not a failed connection. A bare name is the loader's to find.
     bool namesFile = false;
+    // Shown in --help under the password and option files, not the search.
+    bool passwordOrFiles = false;
 };
 
 // In the order --help shows them.

@@ -245,9 +245,15 @@ std::string usageText() {
     std::string text = "Usage: navlook-search [OPTION]...\n"
                        "Runs one search over ie.ielog and writes its lines, or its records, to\n"
                        "standard output.\n\nConnection:\n" +
-                       connectionHelpText() + "\nSearch and output:\n";
-    for (const TSearchOption& o : searchOptionTable())
-        text += helpEntry(o.shortFlag, std::string("--") + o.flag, o.valueName, o.help);
+                       connectionHelpText();
+    for (bool passwordOrFiles : {true, false}) {
+        text += passwordOrFiles ? "\nPassword and option files (~/.my.cnf, /etc/mysql/my.cnf, "
+                                  "...):\n"
+                                : "\nSearch and output:\n";
+        for (const TSearchOption& o : searchOptionTable())
+            if (o.passwordOrFiles == passwordOrFiles)
+                text += helpEntry(o.shortFlag, std::string("--") + o.flag, o.valueName, o.help);
+    }
     return text + "\n"
                   "Exit status: 0 when the search counted 0 or more rows; 1 when the connection\n"
                   "failed, the count is -1 or the lines could not be written; 2 for bad usage,\n"

@@ -124,7 +124,9 @@ const std::vector<TConnectionSetting>& connectionSettingsTable() {
          },
          "", true},
         {"socket", "socket", "--socket", 'S', "SOCKET",
-         "Unix socket, used for the host localhost (default:\nthe client library's own)", "", "",
+         "Unix socket, used for the host localhost (default:\nMYSQL_UNIX_PORT, navlook.conf's, "
+         "an option\nfile's, else the client library's own)",
+         "", "",
          [](TConnectionChoice& c, std::string_view v) {
              c.options.socket = std::string(v);
              return true;

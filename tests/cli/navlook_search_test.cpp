@@ -300,8 +300,18 @@ TEST_F(NavlookSearch, HelpNamesEveryOptionAndTheExitStatus) {
                                "--help",
                                "--version",
                                "U+FFFD",
+                               "MYSQL_TCP_PORT",
+                               "MYSQL_UNIX_PORT",
                                "Exit status"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
+    // The ways to the password and the option files under a heading of their own.
+    const std::size_t heading = r.out.find("\nPassword and option files");
+    const std::size_t search = r.out.find("\nSearch and output:");
+    ASSERT_NE(heading, std::string::npos);
+    for (const char* option : {"--password-stdin", "--defaults-file", "--no-defaults"}) {
+        const std::size_t at = r.out.find(option);
+        EXPECT_TRUE(at > heading && at < search) << option;
+    }
 }
 
 TEST_F(NavlookSearch, ListsEveryRowOfALongResult) {
@@ -373,8 +383,9 @@ const std::string Refused =
     Usage;
 
 // Bad usage: refused before anything reaches the server, with nothing on standard output.
-const std::vector<CliCase>& badUsageCases() {
-    static const std::vector<CliCase> cases = {
+// home is the test's home, where the option files of a case go.
+std::vector<CliCase> badUsageCases(const std::string& home) {
+    const std::vector<CliCase> cases = {
         {"row limit of letters", login({"--rows", "abc"}), Password, 2, "",
          "navlook-search: option --rows takes a whole number from 0, or all, not 'abc'\n" + Usage},
         {"row limit with a trailing blank", login({"--rows", "2 "}), Password, 2, "",
@@ -477,6 +488,23 @@ const std::vector<CliCase>& badUsageCases() {
          "navlook-search: option file: port='abc' is not valid (a port from 1 to 65535); no "
          "search connects with it\n",
          {{".my.cnf", "[client]\nport=abc\n"}}},
+        // An option file as the mysql client reads it: refused whole, or asking.
+        {"an option file's option before any group",
+         {"--name", "LAB"},
+         "",
+         2,
+         "",
+         "navlook-search: option file " + home +
+             "/.my.cnf line 1: an option before any group, such as [client]\n",
+         {{".my.cnf", "user=orv\n[client]\nhost=localhost\n"}}},
+        {"an option file's bare password line, without a terminal",
+         {"--name", "LAB"},
+         "",
+         2,
+         "",
+         "navlook-search: the option file's bare password line asks on a terminal, and there is "
+         "none; use --password-stdin\n",
+         {{".my.cnf", "[CLIENT]\npassword\n"}}},
         {"MYSQL_TCP_PORT of letters",
          login({"--name", "LAB"}),
          Password,
@@ -549,7 +577,7 @@ const std::vector<CliCase>& searchOptionCases() {
 } // namespace
 
 TEST_F(NavlookSearch, BadUsageReachesNoServerAndRepeatsNoPassword) {
-    for (const CliCase& c : badUsageCases()) {
+    for (const CliCase& c : badUsageCases(Dir)) {
         std::system(("mkdir -p '" + Dir + "/navlook'").c_str());
         for (const auto& [name, text] : c.files)
             std::ofstream(Dir + "/" + name, std::ios::binary) << text;

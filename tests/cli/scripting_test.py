@@ -339,16 +339,28 @@ class TerminalPrompt(unittest.TestCase):
     """-p asks on the terminal with its echo off: the password typed never shows."""
 
     def test_the_password_typed_is_not_echoed(self):
+        # -p, and a bare password line in ~/.my.cnf, which asks as the mariadb client does.
+        for label, args, option_file in [
+                ("-p", ["--no-defaults", "-p"], None),
+                ("bare password line", [], "[client]\npassword\n")]:
+            with self.subTest(label):
+                self.prompt_and_search(args, option_file)
+
+    def prompt_and_search(self, args, option_file):
         import pty
         import select
         home = tempfile.mkdtemp(prefix="navlook-tty-")
         try:
+            if option_file is not None:
+                with open(os.path.join(home, ".my.cnf"), "w") as f:
+                    f.write(option_file)
             pid, fd = pty.fork()
             if pid == 0:
-                env = {k: v for k, v in os.environ.items() if k != "DBUS_SESSION_BUS_ADDRESS"}
+                env = {k: v for k, v in os.environ.items()
+                       if k not in ("DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR")}
                 env.update(HOME=home, XDG_CONFIG_HOME=home)
-                os.execve(PROGRAM, [PROGRAM, "--no-defaults", "-h", "localhost", "-u", "orv", "-p",
-                                    "--name", "LAB"], env)
+                os.execve(PROGRAM, [PROGRAM, "-h", "localhost", "-u", "orv"] + args +
+                          ["--name", "LAB"], env)
             seen = b""
 
             def read_until(wanted):
