@@ -1,5 +1,7 @@
 // The main window's handlers without a server: the state at start and from the
 // settings, the keyboard, advanced mode, and searches without the client library.
+#include <QClipboard>
+#include <QMimeData>
 #include <QStyle>
 #include <QTest>
 
@@ -134,6 +136,25 @@ class MainWindowTest : public QObject {
         FUi->Button1->setFocus();
         QTest::keyClick(FUi->Button1, Qt::Key_Return);
         QVERIFY(FUi->Memo1->toPlainText().isEmpty());
+    }
+
+    // The pane is editable: the user may type, cut and paste in it, also when the
+    // clipboard offers nothing (X11 with no owner gives a clipboard without formats).
+    void typingIntoThePaneKeepsTheWindow() {
+        FUi->Memo1->setPlainText(QStringLiteral("连接成功\n查询结果：0 条"));
+        FUi->Memo1->setFocus();
+        FUi->Memo1->moveCursor(QTextCursor::End);
+        QTest::keyClicks(FUi->Memo1, "z");
+        QTest::keyClick(FUi->Memo1, Qt::Key_Backspace);
+        QGuiApplication::clipboard()->setMimeData(new QMimeData);
+        QTest::keyClick(FUi->Memo1, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(FUi->Memo1, Qt::Key_Insert, Qt::ShiftModifier);
+        QCOMPARE(FUi->Memo1->toPlainText(), QStringLiteral("连接成功\n查询结果：0 条"));
+
+        QGuiApplication::clipboard()->setText(QStringLiteral(" pasted"));
+        QTest::keyClick(FUi->Memo1, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(FUi->Memo1->toPlainText(), QStringLiteral("连接成功\n查询结果：0 条 pasted"));
+        QGuiApplication::clipboard()->clear();
     }
 
     void searchWithoutTheClientLibraryFailsToConnect() {
