@@ -80,6 +80,12 @@ TExitStatus runHeadlessSearch(const TSearchOptions& options, std::FILE* out, std
         const TSearchOutcome outcome =
             RunSearch(options.request, options.connection, sink, toErr, diagnostics);
         status = outcome.count >= 0 ? exitCounted : exitNotCounted;
+        // Quiet drops the connect and count lines, which told of the failure: one line
+        // still does.
+        if (options.quiet && records && status != exitCounted)
+            toErr(std::string("navlook-search: ") +
+                  (outcome.connected ? "the statement failed" : "the connection failed") +
+                  (options.verbose ? "" : "; --verbose tells why"));
         if (records && !records->Stopped())
             tellPartialListing(outcome, options.request.RowLimitText, toErr);
     } catch (const EConvertError& error) {

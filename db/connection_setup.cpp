@@ -228,6 +228,10 @@ std::string refusedLoginMethodReason(std::string_view host, const TConnectionOpt
 bool applyConnectionOptions(MYSQL* handle, std::string_view host,
                             const TConnectionOptions& options, TSealedFiles& sealed,
                             const TSessionDiagnostics& diagnostics) {
+    if (!options.unusable.empty()) {
+        if (diagnostics) diagnostics("connect", 0, options.unusable);
+        return false;
+    }
     return applyTimeouts(handle, options) &&
            applyLoginMethods(handle, host, options, sealed, diagnostics) &&
            applyTls(handle, host, options, sealed, diagnostics);
