@@ -27,7 +27,7 @@ struct TSearchOptions {
     // already known to hold; what it leaves open comes from the other sources
     // (applyConnectionDefaults).
     std::vector<std::pair<const TConnectionSetting*, std::string>> connectionFlags;
-    TConnectionOptions connection; // the outcome, once the defaults are applied
+    TConnectionOptions connection;                 // the outcome, once the defaults are applied
     std::optional<std::string> optionFilePassword; // likewise
     TOutputFormat format = TOutputFormat::lines;
     bool verbose = false;

@@ -23,7 +23,8 @@ TMemoLineSink::~TMemoLineSink() {
 
 void TMemoLineSink::Add(const std::string& line) {
     if (FPendingLines > 0)
-        FPending += FPendingLines % LinesPerParagraph == 0 ? QChar(u'\n') : QChar(QChar::LineSeparator);
+        FPending +=
+            FPendingLines % LinesPerParagraph == 0 ? QChar(u'\n') : QChar(QChar::LineSeparator);
     FPending += QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
     ++FPendingLines;
     if (FPending.size() >= MaxPendingCharacters) Flush();

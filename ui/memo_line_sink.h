@@ -10,7 +10,7 @@
 class QPlainTextEdit;
 
 class TMemoLineSink final : public TLineSink {
-public:
+  public:
     explicit TMemoLineSink(QPlainTextEdit& memo) : FMemo(memo) {}
     // Flushes, so that every line written before an error reaches the pane too.
     ~TMemoLineSink() override;
@@ -23,7 +23,7 @@ public:
     // calls it too before each wait on the server.
     void Flush() override;
 
-private:
+  private:
     QPlainTextEdit& FMemo;
     QString FPending; // the collected lines, joined by line breaks
     int FPendingLines = 0;

@@ -231,8 +231,8 @@ class SearchWindowTest : public QObject {
         QCOMPARE(lines.at(2),
                  QString::fromUtf8("日期：2007-03-20 00:00:00 - 机器名：HOSTILE-LF - 网址：http://"
                                    "a.example.com/␊日期：2007-01-01 00:00:00 - 机器名：FORGED"));
-        QVERIFY(lines.contains(QString::fromUtf8(
-            "日期：2007-03-20 00:00:00 - 机器名：HOSTILE-NUL - 网址：http://f.example.com/␀hidden")));
+        QVERIFY(lines.contains(QString::fromUtf8("日期：2007-03-20 00:00:00 - 机器名：HOSTILE-NUL "
+                                                 "- 网址：http://f.example.com/␀hidden")));
     }
 
     // The pane's lines are alike for every failure; the reason is on record.
