@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "navlook-search: settings file %s ignored: %s; tls defaults to verify-identity\n",
                      settingsFile.c_str(), settings.fileProblem->c_str());
     std::vector<std::string> problems;
-    applyConnectionDefaults(options, settings, optionFiles.keys, problems);
+    applyConnectionDefaults(options, settings, optionFiles.keys, problems, optionFiles.origins);
     for (const std::string& problem : problems)
         std::fprintf(stderr, "navlook-search: %s\n", problem.c_str());
     // A value that must hold and does not, in a file or the environment: bad usage, as

@@ -185,9 +185,10 @@ bool needsKeyringPassword(const TSearchOptions& options) {
 
 void applyConnectionDefaults(TSearchOptions& options, const platform::ConnectionSettings& settings,
                              const std::map<std::string, std::string, std::less<>>& optionFileKeys,
-                             std::vector<std::string>& problems) {
+                             std::vector<std::string>& problems,
+                             const std::map<std::string, std::string, std::less<>>& optionFileOrigins) {
     TConnectionChoice choice;
-    applyOptionFileKeys(optionFileKeys, choice, problems);
+    applyOptionFileKeys(optionFileKeys, choice, problems, optionFileOrigins);
     settleConnectionChoice(choice);
     options.optionFilePassword = choice.password;
     choice.password.reset();

@@ -65,7 +65,8 @@ bool needsKeyringPassword(const TSearchOptions& options);
 // terminal, is left to the caller: the keyring's, else optionFilePassword.
 void applyConnectionDefaults(TSearchOptions& options, const platform::ConnectionSettings& settings,
                              const std::map<std::string, std::string, std::less<>>& optionFileKeys,
-                             std::vector<std::string>& problems);
+                             std::vector<std::string>& problems,
+                             const std::map<std::string, std::string, std::less<>>& optionFileOrigins = {});
 
 // The password read from standard input, or why there is none to use.
 struct TPasswordLine {

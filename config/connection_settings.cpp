@@ -252,13 +252,16 @@ void applySettingsFile(const platform::ConnectionSettings& settings, TConnection
 }
 
 void applyOptionFileKeys(const std::map<std::string, std::string, std::less<>>& keys,
-                         TConnectionChoice& choice, std::vector<std::string>& problems) {
+                         TConnectionChoice& choice, std::vector<std::string>& problems,
+                         const std::map<std::string, std::string, std::less<>>& origins) {
     for (const TConnectionSetting& setting : connectionSettingsTable()) {
         if (setting.optionFileKey.empty()) continue;
         const auto found = keys.find(setting.optionFileKey);
-        if (found != keys.end())
-            assignIfHolds(setting, "option file: ", setting.optionFileKey, found->second, choice,
-                          problems);
+        if (found == keys.end()) continue;
+        const auto origin = origins.find(setting.optionFileKey);
+        const std::string where =
+            origin == origins.end() ? "option file: " : "option file " + origin->second + ": ";
+        assignIfHolds(setting, where, setting.optionFileKey, found->second, choice, problems);
     }
 }
 

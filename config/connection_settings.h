@@ -61,8 +61,10 @@ void applySettingsFile(const platform::ConnectionSettings& settings, TConnection
 // An option file's [client] keys over choice, as the mysql client reads them: a key of
 // no row is another program's and passes unseen; a value that does not hold is named in
 // problems and ignored.
+// origins, where given, names the file and line of each key for the messages.
 void applyOptionFileKeys(const std::map<std::string, std::string, std::less<>>& keys,
-                         TConnectionChoice& choice, std::vector<std::string>& problems);
+                         TConnectionChoice& choice, std::vector<std::string>& problems,
+                         const std::map<std::string, std::string, std::less<>>& origins = {});
 
 // MYSQL_TCP_PORT and MYSQL_UNIX_PORT over choice, as the client library reads them.
 void applyEnvironment(TConnectionChoice& choice, std::vector<std::string>& problems);

@@ -132,7 +132,8 @@ class Reader {
             } else if (!groupSeen) {
                 return refuse(path, lineNumber, "an option before any group, such as [client]");
             } else if (inGroup) {
-                keyLine(trimmed(withoutComment(line)));
+                keyLine(trimmed(withoutComment(line)),
+                        path + " line " + std::to_string(lineNumber));
             }
         }
         return true;
@@ -166,7 +167,7 @@ class Reader {
         }
     }
 
-    void keyLine(std::string_view line) {
+    void keyLine(std::string_view line, const std::string& where) {
         const std::size_t equals = line.find('=');
         std::string key(trimmed(line.substr(0, equals)));
         std::replace(key.begin(), key.end(), '_', '-');
@@ -178,6 +179,7 @@ class Reader {
         else
             FResult.bare.erase(key);
         FResult.keys.insert_or_assign(key, bare ? "" : valueText(line.substr(equals + 1)));
+        FResult.origins.insert_or_assign(key, where);
     }
 
     const std::vector<std::string>& FGroups;

@@ -16,6 +16,8 @@ struct OptionFileKeys {
     std::map<std::string, std::string, std::less<>> keys;
     // Files that were passed over and why (a world-writable one, as the client does).
     std::vector<std::string> problems;
+    // Where each key's value was written: "/home/u/.my.cnf line 3".
+    std::map<std::string, std::string, std::less<>> origins;
     // The keys written without "=" (a bare "password" asks for one, as -p does).
     std::set<std::string, std::less<>> bare;
     // Set when a file that had to be read could not be.

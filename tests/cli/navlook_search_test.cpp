@@ -485,8 +485,9 @@ std::vector<CliCase> badUsageCases(const std::string& home) {
          Password,
          2,
          "",
-         "navlook-search: option file: port='abc' is not valid (a port from 1 to 65535); no "
-         "search connects with it\n",
+         "navlook-search: option file " + home +
+             "/.my.cnf line 2: port='abc' is not valid (a port from 1 to 65535); no search "
+             "connects with it\n",
          {{".my.cnf", "[client]\nport=abc\n"}}},
         // An option file as the mysql client reads it: refused whole, or asking.
         {"an option file's option before any group",

@@ -147,6 +147,10 @@ TEST_F(OptionFiles, ReadTheClientsGroupsAsTheClientDoes) {
             EXPECT_EQ(client.bare, ours.bare) << c.what;
         }
     }
+    // Each value's file and line, for the messages about it.
+    const std::string placed = write("placed.cnf", "[client]\n\nuser=a\n");
+    EXPECT_EQ(platform::readOptionFiles({placed}, {"client"}).origins,
+              (Keys{{"user", placed + " line 3"}}));
     const std::string early = write("early.cnf", "# first\nuser=a\n");
     EXPECT_EQ(platform::readOptionFiles({early}, {"client"}).problems,
               std::vector<std::string>{"option file " + early +
