@@ -4,13 +4,14 @@
 #pragma once
 
 #include <QString>
+#include <QStringDecoder>
 
 #include "search/search_run.h"
 
 class QPlainTextEdit;
 
 class TMemoLineSink final : public TLineSink {
-public:
+  public:
     explicit TMemoLineSink(QPlainTextEdit& memo) : FMemo(memo) {}
     // Flushes, so that every line written before an error reaches the pane too.
     ~TMemoLineSink() override;
@@ -23,8 +24,11 @@ public:
     // calls it too before each wait on the server.
     void Flush() override;
 
-private:
+  private:
     QPlainTextEdit& FMemo;
+    // Decodes as QString::fromUtf8 does, one line at a time (a byte order mark that
+    // opens a line dropped).
+    QStringDecoder FDecoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
     QString FPending; // the collected lines, joined by line breaks
     int FPendingLines = 0;
 };
