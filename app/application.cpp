@@ -13,7 +13,7 @@
 #include "ui/message_box.h"
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
-    SubstituteDesignedFonts();
+    substituteDesignedFonts();
     installAccessibility();
     // Without a catalogue for the user's languages (an English desktop, or Qt's
     // translations not installed) Qt keeps its English texts. The C locale is English

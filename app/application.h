@@ -8,7 +8,7 @@
 
 class TApplication : public QApplication {
     Q_OBJECT
-public:
+  public:
     // Loads Qt's own texts (buttons of the message boxes, context menus) in the user's
     // language, so that they match the windows' Chinese on a Chinese desktop.
     TApplication(int& argc, char** argv);
@@ -20,6 +20,6 @@ public:
     // after a notice was dismissed.
     static void ShowException(const QString& message);
 
-private:
+  private:
     QTranslator FQtTexts;
 };

@@ -30,7 +30,8 @@ int main(int, char** argv) {
     // A missing library shows in the pane only when a search fails to connect; the
     // record says which library was loaded, or why none was.
     mysql::LoadClientLibrary();
-    std::fprintf(stderr, "navlook: client library %s\n", mysql::ClientLibraryReport(sessionCallsEntryPoint).c_str());
+    std::fprintf(stderr, "navlook: client library %s\n",
+                 mysql::ClientLibraryReport(sessionCallsEntryPoint).c_str());
 
     int status = 0;
     {

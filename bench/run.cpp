@@ -16,7 +16,9 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: navlook-bench-run [--stdin TEXT] [--out FILE] [--err FILE] -- COMMAND [ARGS...]\n");
+    std::fprintf(
+        stderr,
+        "usage: navlook-bench-run [--stdin TEXT] [--out FILE] [--err FILE] -- COMMAND [ARGS...]\n");
     return 2;
 }
 
@@ -55,7 +57,8 @@ int main(int argc, char** argv) {
     if (stdinText != nullptr) {
         if (pipe(input) != 0) return 1;
         std::string text = std::string(stdinText) + "\n";
-        if (write(input[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) return 1;
+        if (write(input[1], text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+            return 1;
         close(input[1]);
     }
     int output = open(outFile, O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     }
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
-    SubstituteDesignedFonts();
+    substituteDesignedFonts();
     mysql::LoadClientLibrary();
 
     {

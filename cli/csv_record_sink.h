@@ -5,11 +5,10 @@
 #include "cli/record_sink.h"
 
 class TCsvRecordSink : public TDelimitedRecordSink {
-public:
+  public:
     TCsvRecordSink(std::FILE* out, bool advanced, TTextOut text)
         : TDelimitedRecordSink(out, advanced, std::move(text), ',', "\r\n") {}
 
-protected:
+  protected:
     void AppendField(std::string& record, const TFieldValue& value) override;
 };
-

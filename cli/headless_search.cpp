@@ -1,13 +1,13 @@
 #include "headless_search.h"
 
+#include "cli/csv_record_sink.h"
+#include "cli/json_record_sink.h"
+#include "cli/stream_line_sink.h"
+#include "cli/tsv_record_sink.h"
 #include "db/mysql.h"
 #include "db/mysqlclass.h"
 #include "platform/integer_conversion.h"
 #include "search/search_run.h"
-#include "cli/stream_line_sink.h"
-#include "cli/csv_record_sink.h"
-#include "cli/json_record_sink.h"
-#include "cli/tsv_record_sink.h"
 
 #include <functional>
 #include <memory>
@@ -16,7 +16,7 @@ namespace {
 
 // The client library lives from before the search to after it, on every way out.
 class TClientLibraryScope {
-public:
+  public:
     explicit TClientLibraryScope(const std::string& fileName) {
         mysql::LoadClientLibrary(fileName.empty() ? nullptr : fileName.c_str());
     }
@@ -28,10 +28,14 @@ public:
 std::unique_ptr<TRecordSink> recordSink(TOutputFormat format, std::FILE* out, bool advanced,
                                         TRecordSink::TTextOut text) {
     switch (format) {
-    case TOutputFormat::tsv: return std::make_unique<TTsvRecordSink>(out, advanced, std::move(text));
-    case TOutputFormat::csv: return std::make_unique<TCsvRecordSink>(out, advanced, std::move(text));
-    case TOutputFormat::json: return std::make_unique<TJsonRecordSink>(out, advanced, std::move(text));
-    case TOutputFormat::lines: break;
+    case TOutputFormat::tsv:
+        return std::make_unique<TTsvRecordSink>(out, advanced, std::move(text));
+    case TOutputFormat::csv:
+        return std::make_unique<TCsvRecordSink>(out, advanced, std::move(text));
+    case TOutputFormat::json:
+        return std::make_unique<TJsonRecordSink>(out, advanced, std::move(text));
+    case TOutputFormat::lines:
+        break;
     }
     return nullptr;
 }
@@ -70,7 +74,8 @@ TExitStatus runHeadlessSearch(const TSearchOptions& options, std::FILE* out, std
 
     TSessionDiagnostics diagnostics;
     if (options.verbose) {
-        toErr("navlook-search: client library " + mysql::ClientLibraryReport(sessionCallsEntryPoint));
+        toErr("navlook-search: client library " +
+              mysql::ClientLibraryReport(sessionCallsEntryPoint));
         diagnostics = [&toErr](std::string_view step, unsigned int number, std::string_view text) {
             toErr("navlook-search: " + sessionDiagnosticText(step, number, text));
         };
@@ -80,6 +85,12 @@ TExitStatus runHeadlessSearch(const TSearchOptions& options, std::FILE* out, std
         const TSearchOutcome outcome =
             RunSearch(options.request, options.connection, sink, toErr, diagnostics);
         status = outcome.count >= 0 ? exitCounted : exitNotCounted;
+        // Quiet drops the connect and count lines, which told of the failure: one line
+        // still does.
+        if (options.quiet && records && status != exitCounted)
+            toErr(std::string("navlook-search: ") +
+                  (outcome.connected ? "the statement failed" : "the connection failed") +
+                  (options.verbose ? "" : "; --verbose tells why"));
         if (records && !records->Stopped())
             tellPartialListing(outcome, options.request.RowLimitText, toErr);
     } catch (const EConvertError& error) {

@@ -70,14 +70,14 @@ std::string_view validUtf8(std::string_view value, std::string& buffer) {
 // it goes into a JSON string as it stands. Judged eight bytes at a time, as this runs
 // over every byte of every record.
 bool plainJsonText(std::string_view value) {
-    constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
-    const auto hasZeroByte = [](std::uint64_t word) { return (word - ones) & ~word & highs; };
+    constexpr std::uint64_t Ones = 0x0101010101010101, Highs = 0x8080808080808080;
+    const auto hasZeroByte = [](std::uint64_t word) { return (word - Ones) & ~word & Highs; };
     std::size_t i = 0;
     for (; i + 8 <= value.size(); i += 8) {
         std::uint64_t word;
         std::memcpy(&word, value.data() + i, 8);
-        const std::uint64_t controlOrHigh = (((word - ones * 0x20) & ~word) | word) & highs;
-        if (controlOrHigh | hasZeroByte(word ^ (ones * '"')) | hasZeroByte(word ^ (ones * '\\')))
+        const std::uint64_t controlOrHigh = (((word - Ones * 0x20) & ~word) | word) & Highs;
+        if (controlOrHigh | hasZeroByte(word ^ (Ones * '"')) | hasZeroByte(word ^ (Ones * '\\')))
             return false;
     }
     for (; i < value.size(); ++i) {

@@ -9,6 +9,7 @@
 #include "cli/search_options.h"
 #include "platform/keyring.h"
 #include "platform/option_files.h"
+#include "platform/session_bus.h"
 #include "platform/settings.h"
 #include "platform/standard_streams.h"
 
@@ -25,17 +26,24 @@ int endWithOutput(int status) {
 
 // The password from standard input or the terminal, when the command line asked for
 // one of them; false, having said why, when there is none to use.
-bool readGivenPassword(TSearchOptions& options) {
-    if (options.passwordSource == TPasswordSource::prompt) {
-        std::optional<std::string> typed = platform::askTerminal("Enter password: ", MaxPasswordBytes);
-        if (!typed) {
-            std::fputs("navlook-search: -p asks on a terminal, and there is none; use "
-                       "--password-stdin\n",
-                       stderr);
-            return false;
-        }
-        options.request.Password = std::move(*typed);
+// The password typed on the terminal, with its echo off; false, having said why, when
+// there is no terminal to ask. who names what asked for it.
+bool askPassword(TSearchOptions& options, const char* who) {
+    std::optional<std::string> typed = platform::askTerminal("Enter password: ", MaxPasswordBytes);
+    if (!typed) {
+        std::fprintf(stderr,
+                     "navlook-search: %s asks on a terminal, and there is none; use "
+                     "--password-stdin\n",
+                     who);
+        return false;
     }
+    options.request.Password = std::move(*typed);
+    return true;
+}
+
+bool readGivenPassword(TSearchOptions& options) {
+    if (options.passwordSource == TPasswordSource::prompt && !askPassword(options, "-p"))
+        return false;
     if (options.passwordSource != TPasswordSource::standardInput) return true;
     TPasswordLine line;
     {
@@ -54,22 +62,31 @@ bool readGivenPassword(TSearchOptions& options) {
     return true;
 }
 
-// The keyring's password, else an option file's; with neither, an empty one, and the
-// ways to give one (a search that fails to log in says no more than 连接失败).
-void takeStoredPassword(TSearchOptions& options) {
+// The keyring's password, else an option file's (a bare password line there asks on the
+// terminal, as -p does); with neither, an empty one, and the ways to give one (a search
+// that fails to log in says no more than 连接失败). False when asking was impossible.
+bool takeStoredPassword(TSearchOptions& options, bool optionFileAsks) {
     // The keyring may keep a silent bus waiting: asked only when its password is used.
     if (std::optional<std::string> stored = platform::readKeyringPassword(options.request.User)) {
         options.request.Password = std::move(*stored);
+    } else if (optionFileAsks) {
+        return askPassword(options, "the option file's bare password line");
     } else if (options.optionFilePassword) {
         options.request.Password = *options.optionFilePassword;
     } else {
+        const char* user = options.request.User.c_str();
+        const std::string keyring = platform::haveSessionBus()
+                                        ? "no keyring item (or no keyring reachable)"
+                                        : "no session bus, so no keyring";
+        const std::string optionFile = options.noDefaults ? "" : " and none in an option file";
         std::fprintf(stderr,
-                     "navlook-search: no password for %s: no keyring item (or no keyring reachable) "
-                     "and none in an option file; trying an empty one. Give one with -p, "
-                     "--password-stdin, a keyring item (secret-tool store --label=NAVLOOK service "
-                     "navlook user %s) or password= in ~/.my.cnf\n",
-                     options.request.User.c_str(), options.request.User.c_str());
+                     "navlook-search: no password for %s: %s%s; trying an empty one. Give one "
+                     "with -p, --password-stdin%s a keyring item (secret-tool store "
+                     "--label=NAVLOOK service navlook user %s)%s\n",
+                     user, keyring.c_str(), optionFile.c_str(), options.noDefaults ? " or" : ",",
+                     user, options.noDefaults ? "" : " or password= in ~/.my.cnf");
     }
+    return true;
 }
 
 } // namespace
@@ -112,7 +129,7 @@ int main(int argc, char** argv) {
                                                 options.defaultsFile.has_value());
         for (const std::string& problem : optionFiles.problems)
             std::fprintf(stderr, "navlook-search: %s\n", problem.c_str());
-        if (optionFiles.requiredFileMissing) return exitUsage;
+        if (optionFiles.requiredFileMissing || optionFiles.refused) return exitUsage;
     }
     const std::string settingsFile = platform::connectionSettingsFile();
     platform::ConnectionSettings settings = platform::readConnectionFile(settingsFile);
@@ -120,10 +137,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "navlook-search: settings file %s ignored: %s; tls defaults to verify-identity\n",
                      settingsFile.c_str(), settings.fileProblem->c_str());
     std::vector<std::string> problems;
-    applyConnectionDefaults(options, settings, optionFiles.keys, problems);
+    applyConnectionDefaults(options, settings, optionFiles.keys, problems, optionFiles.origins);
     for (const std::string& problem : problems)
         std::fprintf(stderr, "navlook-search: %s\n", problem.c_str());
-    if (needsKeyringPassword(options)) takeStoredPassword(options);
+    // A value that must hold and does not, in a file or the environment: bad usage, as
+    // with the mysql client, before anything reaches a server.
+    if (!options.connection.unusable.empty()) return exitUsage;
+    if (needsKeyringPassword(options) &&
+        !takeStoredPassword(options, optionFiles.bare.contains("password")))
+        return exitUsage;
 
     return runHeadlessSearch(options, stdout, stderr);
 }

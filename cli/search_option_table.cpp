@@ -3,7 +3,9 @@
 #include <getopt.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/integer_conversion.h"
 #include "search/search_query.h"
@@ -35,23 +37,75 @@ bool assignRowLimit(TSearchOptions& o, const char* value) {
     return true;
 }
 
-// The digits of a time filter that the server reads as a number: only 14 (or 8) spell
-// a time in full; other lengths it reads otherwise, or not as a time at all.
+// A date and time as the server makes one of a number (number_to_datetime): 6 digits
+// are YYMMDD, 8 YYYYMMDD, 12 YYMMDDhhmmss, 14 YYYYMMDDhhmmss, counted without leading
+// zeros; two-digit years 70-99 are the 1900s, 00-69 the 2000s. Nothing for a number that
+// is no date and time, which the server compares as no time at all.
+struct TServerTime {
+    std::string form;  // "YYMMDD", ...
+    std::string shown; // "2007-03-16" or "2007-03-16 10:30:00"
+};
+
+std::optional<TServerTime> serverTimeOfNumber(const std::string& number) {
+    if (number.size() > 14) return std::nullopt;
+    const long long nr = std::stoll(number);
+    long long full = 0; // YYYYMMDDhhmmss
+    std::string form;
+    if (nr >= 10000101000000LL) {
+        full = nr, form = "YYYYMMDDhhmmss";
+    } else if (nr >= 101 && nr <= 691231) {
+        full = (nr + 20000000) * 1000000, form = "YYMMDD";
+    } else if (nr >= 700101 && nr <= 991231) {
+        full = (nr + 19000000) * 1000000, form = "YYMMDD";
+    } else if (nr >= 10000101 && nr <= 99991231) {
+        full = nr * 1000000, form = "YYYYMMDD";
+    } else if (nr >= 101000000 && nr <= 691231235959LL) {
+        full = nr + 20000000000000LL, form = "YYMMDDhhmmss";
+    } else if (nr >= 700101000000LL && nr <= 991231235959LL) {
+        full = nr + 19000000000000LL, form = "YYMMDDhhmmss";
+    } else {
+        return std::nullopt;
+    }
+    const int second = full % 100, minute = full / 100 % 100, hour = full / 10000 % 100;
+    const int day = full / 1000000 % 100, month = full / 100000000 % 100;
+    const long long year = full / 10000000000LL;
+    static constexpr int DaysOfMonth[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (year > 9999 || month < 1 || month > 12 || day < 1 ||
+        day > (month == 2 && !leap ? 28 : DaysOfMonth[month - 1]) || hour > 23 || minute > 59 ||
+        second > 59)
+        return std::nullopt;
+    char shown[32];
+    if (form.size() > 8)
+        std::snprintf(shown, sizeof shown, "%04lld-%02d-%02d %02d:%02d:%02d", year, month, day,
+                      hour, minute, second);
+    else
+        std::snprintf(shown, sizeof shown, "%04lld-%02d-%02d", year, month, day);
+    return TServerTime{form, shown};
+}
+
+// The digits of a time filter, which the server reads as a number: only 14 (or 8) with
+// no leading zero spell a time in full; other digits it reads otherwise, or as no time.
 std::optional<std::string> timeDigitsWarning(const std::string& filter) {
     if (filter.size() < 2 || (filter[0] != '<' && filter[0] != '>')) return std::nullopt;
     const std::string digits = filter.substr(1);
-    if (digits.size() == 14 || digits.size() == 8) return std::nullopt;
-    std::string reading;
-    if (digits.size() == 6 || digits.size() == 12) {
-        // Two-digit years 70-99 are the 1900s, 00-69 the 2000s.
-        const std::string century = digits.compare(0, 2, "70") >= 0 ? "19" : "20";
-        reading = "as YYMMDD" + std::string(digits.size() == 12 ? "hhmmss" : "") + ", " + century +
-                  digits.substr(0, 2) + "-" + digits.substr(2, 2) + "-" + digits.substr(4, 2);
-    } else {
-        reading = "as no time at all: it may match every row or none";
-    }
-    return "--time '" + filter + "': the server reads " + std::to_string(digits.size()) +
-           " digits " + reading + "; write 14 digits (YYYYMMDDhhmmss) or 8 (YYYYMMDD)";
+    const std::size_t firstNonZero = digits.find_first_not_of('0');
+    const std::string number =
+        firstNonZero == std::string::npos ? "0" : digits.substr(firstNonZero);
+    const std::optional<TServerTime> time = serverTimeOfNumber(number);
+    const bool full = digits.size() == 14 || digits.size() == 8;
+    if (time && full && number.size() == digits.size()) return std::nullopt;
+    const std::string subject = number.size() == digits.size()
+                                    ? std::to_string(digits.size()) + " digits"
+                                    : "the number " + number;
+    const std::string reading =
+        time ? "as " + time->form + ", " + time->shown
+             : std::string(full && number.size() == digits.size() ? "as no time at all (no such "
+                                                                    "date or time)"
+                                                                  : "as no time at all") +
+                   ": it may match every row or none";
+    return "--time '" + filter + "': the server reads " + subject + " " + reading +
+           "; write 14 digits (YYYYMMDDhhmmss) or 8 (YYYYMMDD)";
 }
 
 bool assignTimeFilter(TSearchOptions& o, const char* value) {
@@ -74,7 +128,7 @@ const std::vector<TSearchOption>& searchOptionTable() {
              o.passwordSource = TPasswordSource::prompt;
              return true;
          },
-         ""},
+         "", false, true},
         {"password-stdin", 0, no_argument, "",
          "read the password from the first line of standard\ninput, after the prompt 'Password: ' "
          "on a terminal\n(default: the keyring, else the option files)",
@@ -82,20 +136,22 @@ const std::vector<TSearchOption>& searchOptionTable() {
              o.passwordSource = TPasswordSource::standardInput;
              return true;
          },
-         ""},
+         "", false, true},
         {"defaults-file", 0, required_argument, "FILE", "read this option file alone",
          [](TSearchOptions& o, const char* value) {
              o.defaultsFile = value;
              return true;
          },
-         ""},
+         "", false, true},
         {"no-defaults", 0, no_argument, "", "read no option file",
          [](TSearchOptions& o, const char*) {
              o.noDefaults = true;
              return true;
          },
-         ""},
-        {"rows", 0, required_argument, "N|all", "row limit (default 1000); all lists every row",
+         "", false, true},
+        {"rows", 0, required_argument, "N|all",
+         "row limit (default 1000); all lists every row; read\nas the window's box reads it "
+         "(+5, 0x10, blanks first)",
          assignRowLimit, "a whole number from 0, or all"},
         {"time", 0, required_argument, "FILTER",
          ">DIGITS (later), <DIGITS (earlier) or =TEXT; the\ndigits as YYYYMMDDhhmmss or YYYYMMDD",
@@ -180,7 +236,7 @@ const std::vector<TSearchOption>& searchOptionTable() {
              o.libraryFile = value;
              return true;
          },
-         ""},
+         "", true},
         {"help", '?', no_argument, "", "show this text",
          [](TSearchOptions& o, const char*) {
              o.showHelp = true;

@@ -15,6 +15,11 @@ struct TSearchOption {
     // Takes the value (null for no_argument); false when it does not hold.
     bool (*assign)(TSearchOptions& options, const char* value);
     const char* expected; // what a value must be, for the message
+    // The value, when it holds a "/", names a file that must be there to read now: a
+    // typo is bad usage, not a failed connection. A bare name is the loader's to find.
+    bool namesFile = false;
+    // Shown in --help under the password and option files, not the search.
+    bool passwordOrFiles = false;
 };
 
 // In the order --help shows them.

@@ -1,9 +1,11 @@
 #include "search_options.h"
 
 #include "cli/search_option_table.h"
+#include "platform/readable_file.h"
 
 #include <getopt.h>
 
+#include <cctype>
 #include <climits>
 #include <cstring>
 
@@ -111,11 +113,23 @@ std::string takeOption(int c, char** argv, std::size_t at, TSearchOptions& optio
         return "";
     }
     const bool separateValue = optarg != nullptr && optarg == argv[at + 1];
+    const std::string_view expected = entry->connection != nullptr ? entry->connection->expected
+                                                                   : entry->search->expected;
+    // "-1" for a number is a value that does not hold, not an option.
+    if (separateValue && optarg[0] == '-' && std::isdigit(static_cast<unsigned char>(optarg[1])) &&
+        !expected.empty())
+        return refusedValue(name, std::string(expected), optarg);
     if (separateValue && optarg[0] == '-' && optarg[1] != '\0')
         return "option " + name + " needs a value, and '" + std::string(optarg) +
                "' is an option (write " + entry->flag + "=" + optarg +
                " for a value that starts with -)";
     const std::string value = optarg != nullptr ? optarg : "";
+    const bool namesFile = entry->connection != nullptr
+                               ? entry->connection->namesFile && !value.empty()
+                               : entry->search->namesFile && value.find('/') != std::string::npos;
+    if (namesFile)
+        if (const std::optional<std::string> why = platform::unreadableFileReason(value))
+            return "option " + name + ": cannot read '" + value + "': " + *why;
     if (entry->connection != nullptr) {
         TConnectionChoice check;
         if (!entry->connection->assign(check, value))
@@ -155,9 +169,13 @@ TParsedOptions parseSearchOptions(const std::vector<std::string>& args) {
         // What follows -p or --password may well be the password itself.
         parsed.error = optind > 1 && (before == "-p" || before == "--password")
                            ? std::string(PasswordRefused)
-                           : "unexpected argument '" +
-                                 std::string(argv[static_cast<std::size_t>(optind)]) + "'";
+                           : "unexpected argument " + std::to_string(optind) +
+                                 ", which is no option (it is not repeated: it may be a "
+                                 "password); every value follows its option";
     }
+    if (parsed.error.empty() && parsed.options.noDefaults && parsed.options.defaultsFile)
+        parsed.error = "--no-defaults reads no option file, and --defaults-file one: give one "
+                       "of them";
     return parsed;
 }
 
@@ -167,13 +185,17 @@ bool needsKeyringPassword(const TSearchOptions& options) {
 
 void applyConnectionDefaults(TSearchOptions& options, const platform::ConnectionSettings& settings,
                              const std::map<std::string, std::string, std::less<>>& optionFileKeys,
-                             std::vector<std::string>& problems) {
+                             std::vector<std::string>& problems,
+                             const std::map<std::string, std::string, std::less<>>& optionFileOrigins) {
     TConnectionChoice choice;
-    applyOptionFileKeys(optionFileKeys, choice, problems);
+    applyOptionFileKeys(optionFileKeys, choice, problems, optionFileOrigins);
+    settleConnectionChoice(choice);
     options.optionFilePassword = choice.password;
     choice.password.reset();
     applySettingsFile(settings, choice, problems);
+    settleConnectionChoice(choice);
     applyEnvironment(choice, problems);
+    settleConnectionChoice(choice);
     for (const auto& [setting, value] : options.connectionFlags) setting->assign(choice, value);
     settleConnectionChoice(choice);
     options.request.Host = choice.host.value_or(std::string(connectionSettingOfFlag("--host")->defaultText));
@@ -224,9 +246,15 @@ std::string usageText() {
     std::string text = "Usage: navlook-search [OPTION]...\n"
                        "Runs one search over ie.ielog and writes its lines, or its records, to\n"
                        "standard output.\n\nConnection:\n" +
-                       connectionHelpText() + "\nSearch and output:\n";
-    for (const TSearchOption& o : searchOptionTable())
-        text += helpEntry(o.shortFlag, std::string("--") + o.flag, o.valueName, o.help);
+                       connectionHelpText();
+    for (bool passwordOrFiles : {true, false}) {
+        text += passwordOrFiles ? "\nPassword and option files (~/.my.cnf, /etc/mysql/my.cnf, "
+                                  "...):\n"
+                                : "\nSearch and output:\n";
+        for (const TSearchOption& o : searchOptionTable())
+            if (o.passwordOrFiles == passwordOrFiles)
+                text += helpEntry(o.shortFlag, std::string("--") + o.flag, o.valueName, o.help);
+    }
     return text + "\n"
                   "Exit status: 0 when the search counted 0 or more rows; 1 when the connection\n"
                   "failed, the count is -1 or the lines could not be written; 2 for bad usage,\n"

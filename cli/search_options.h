@@ -27,7 +27,7 @@ struct TSearchOptions {
     // already known to hold; what it leaves open comes from the other sources
     // (applyConnectionDefaults).
     std::vector<std::pair<const TConnectionSetting*, std::string>> connectionFlags;
-    TConnectionOptions connection; // the outcome, once the defaults are applied
+    TConnectionOptions connection;                 // the outcome, once the defaults are applied
     std::optional<std::string> optionFilePassword; // likewise
     TOutputFormat format = TOutputFormat::lines;
     bool verbose = false;
@@ -65,7 +65,8 @@ bool needsKeyringPassword(const TSearchOptions& options);
 // terminal, is left to the caller: the keyring's, else optionFilePassword.
 void applyConnectionDefaults(TSearchOptions& options, const platform::ConnectionSettings& settings,
                              const std::map<std::string, std::string, std::less<>>& optionFileKeys,
-                             std::vector<std::string>& problems);
+                             std::vector<std::string>& problems,
+                             const std::map<std::string, std::string, std::less<>>& optionFileOrigins = {});
 
 // The password read from standard input, or why there is none to use.
 struct TPasswordLine {

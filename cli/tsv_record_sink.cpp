@@ -6,9 +6,9 @@ void TTsvRecordSink::AppendField(std::string& record, const TFieldValue& value) 
         return;
     }
     // The bytes between the ones that need escaping go in as runs.
-    static constexpr std::string_view special("\t\n\r\\\0", 5);
+    static constexpr std::string_view EscapedBytes("\t\n\r\\\0", 5);
     std::string_view rest = *value;
-    for (std::size_t at; (at = rest.find_first_of(special)) != std::string_view::npos;
+    for (std::size_t at; (at = rest.find_first_of(EscapedBytes)) != std::string_view::npos;
          rest.remove_prefix(at + 1)) {
         record.append(rest.substr(0, at));
         switch (rest[at]) {

@@ -5,11 +5,10 @@
 #include "cli/record_sink.h"
 
 class TTsvRecordSink : public TDelimitedRecordSink {
-public:
+  public:
     TTsvRecordSink(std::FILE* out, bool advanced, TTextOut text)
         : TDelimitedRecordSink(out, advanced, std::move(text), '\t', "\n") {}
 
-protected:
+  protected:
     void AppendField(std::string& record, const TFieldValue& value) override;
 };
-

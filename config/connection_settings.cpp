@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "db/connection_charset.h"
+
 namespace {
 
 // The option's name and value, then the help text from this column on.
@@ -15,7 +17,8 @@ template <class Value> bool assignParsed(std::optional<Value> parsed, Value& tar
 }
 
 std::optional<std::string> charsetName(std::string_view text) {
-    if (!isCharsetName(text)) return std::nullopt;
+    // A set the session cannot convert would fail only at the connect.
+    if (!isCharsetName(text) || !clientEncodingForCharset(text)) return std::nullopt;
     return std::string(text);
 }
 
@@ -57,6 +60,14 @@ std::string shownValue(std::string_view value) {
     return shown;
 }
 
+// A value that must hold and does not: no connection is made with these options.
+void refuseConnection(TConnectionChoice& choice, std::string problem,
+                      std::vector<std::string>& problems) {
+    problem += "; no search connects with it";
+    if (choice.options.unusable.empty()) choice.options.unusable = problem;
+    problems.push_back(problem);
+}
+
 void assignIfHolds(const TConnectionSetting& setting, std::string_view where, std::string_view key,
                    const std::string& value, TConnectionChoice& choice,
                    std::vector<std::string>& problems) {
@@ -64,7 +75,16 @@ void assignIfHolds(const TConnectionSetting& setting, std::string_view where, st
     std::string problem =
         std::string(where) + std::string(key) + "='" + shownValue(value) + "' is not valid";
     if (!setting.expected.empty()) problem += " (" + std::string(setting.expected) + ")";
-    problems.push_back(problem + "; ignored");
+    if (setting.mustHold)
+        refuseConnection(choice, problem, problems);
+    else
+        problems.push_back(problem + "; ignored");
+}
+
+bool assignTlsCa(TConnectionChoice& choice, std::string_view text) {
+    choice.options.tlsCa = std::string(text);
+    choice.tlsCaChosen = !text.empty();
+    return true;
 }
 
 } // namespace
@@ -95,14 +115,18 @@ const std::vector<TConnectionSetting>& connectionSettingsTable() {
              return true;
          },
          ""},
-        {"port", "port", "--port", 'P', "PORT", "TCP port of the server, 1-65535 (default 3306)",
+        {"port", "port", "--port", 'P', "PORT",
+         "TCP port of the server, 1-65535 (default:\nMYSQL_TCP_PORT, navlook.conf's, an option "
+         "file's,\nelse 3306)",
          "3306", "a port from 1 to 65535",
          [](TConnectionChoice& c, std::string_view v) {
              return assignParsed(parsePort(v), c.options.port);
          },
-         ""},
+         "", true},
         {"socket", "socket", "--socket", 'S', "SOCKET",
-         "Unix socket, used for the host localhost (default:\nthe client library's own)", "", "",
+         "Unix socket, used for the host localhost (default:\nMYSQL_UNIX_PORT, navlook.conf's, "
+         "an option\nfile's, else the client library's own)",
+         "", "",
          [](TConnectionChoice& c, std::string_view v) {
              c.options.socket = std::string(v);
              return true;
@@ -143,26 +167,23 @@ const std::vector<TConnectionSetting>& connectionSettingsTable() {
         {"", "ssl-verify-server-cert", "", 0, "", "", "", "a switch: 1, 0, ON or OFF",
          assignVerifyServerCert, ""},
         {"tls_ca", "ssl-ca", "--tls-ca", 0, "FILE",
-         "CA certificates to verify the server against; alone\nit means --tls verify-ca", "", "",
-         [](TConnectionChoice& c, std::string_view v) {
-             c.options.tlsCa = std::string(v);
-             return true;
-         },
-         ""},
+         "CA certificates to verify the server against; without\na --tls of its own source it "
+         "means verify-ca",
+         "", "", assignTlsCa, "", false, true},
         {"tls_cert", "ssl-cert", "--tls-cert", 0, "FILE",
          "client certificate (PEM), for an account that\nrequires one (REQUIRE X509)", "", "",
          [](TConnectionChoice& c, std::string_view v) {
              c.options.tlsCert = std::string(v);
              return true;
          },
-         ""},
+         "", false, true},
         {"tls_key", "ssl-key", "--tls-key", 0, "FILE", "the client certificate's private key (PEM)",
          "", "",
          [](TConnectionChoice& c, std::string_view v) {
              c.options.tlsKey = std::string(v);
              return true;
          },
-         ""},
+         "", false, true},
         {"server_public_key", "", "--server-public-key", 0, "FILE",
          "the server's RSA public key (PEM), pinned: lets\ncaching_sha2_password and "
          "sha256_password log in with\n--tls disabled, the password encrypted to this key",
@@ -171,9 +192,9 @@ const std::vector<TConnectionSetting>& connectionSettingsTable() {
              c.options.serverPublicKey = std::string(v);
              return true;
          },
-         ""},
+         "", false, true},
         {"charset", "", "--charset", 0, "NAME", "connection character set (default utf8mb4)",
-         "utf8mb4", "a character set name",
+         "utf8mb4", "utf8mb4, utf8mb3, utf8 or a set that the README lists under Character set",
          [](TConnectionChoice& c, std::string_view v) {
              return assignParsed(charsetName(v), c.options.charset);
          },
@@ -199,6 +220,13 @@ void applySettingsFile(const platform::ConnectionSettings& settings, TConnection
         if (setting.key.empty()) continue;
         const std::optional<std::string> value = settings.key(setting.key);
         if (!value || setting.assign(choice, *value)) continue;
+        if (setting.mustHold) {
+            std::string problem = "setting " + std::string(setting.key) + "='" +
+                                  shownValue(*value) + "' is not valid";
+            if (!setting.expected.empty()) problem += " (" + std::string(setting.expected) + ")";
+            refuseConnection(choice, problem, problems);
+            continue;
+        }
         if (setting.fallback.empty()) {
             problems.push_back("setting " + std::string(setting.key) + "='" + shownValue(*value) +
                                "' is not valid; ignored");
@@ -224,13 +252,16 @@ void applySettingsFile(const platform::ConnectionSettings& settings, TConnection
 }
 
 void applyOptionFileKeys(const std::map<std::string, std::string, std::less<>>& keys,
-                         TConnectionChoice& choice, std::vector<std::string>& problems) {
+                         TConnectionChoice& choice, std::vector<std::string>& problems,
+                         const std::map<std::string, std::string, std::less<>>& origins) {
     for (const TConnectionSetting& setting : connectionSettingsTable()) {
         if (setting.optionFileKey.empty()) continue;
         const auto found = keys.find(setting.optionFileKey);
-        if (found != keys.end())
-            assignIfHolds(setting, "option file: ", setting.optionFileKey, found->second, choice,
-                          problems);
+        if (found == keys.end()) continue;
+        const auto origin = origins.find(setting.optionFileKey);
+        const std::string where =
+            origin == origins.end() ? "option file: " : "option file " + origin->second + ": ";
+        assignIfHolds(setting, where, setting.optionFileKey, found->second, choice, problems);
     }
 }
 
@@ -245,8 +276,11 @@ void applyEnvironment(TConnectionChoice& choice, std::vector<std::string>& probl
 }
 
 void settleConnectionChoice(TConnectionChoice& choice) {
-    if (!choice.tlsModeChosen && !choice.options.tlsCa.empty())
+    if (choice.tlsCaChosen && !choice.tlsModeChosen &&
+        choice.options.tls != TTlsMode::verifyIdentity)
         choice.options.tls = TTlsMode::verifyCa;
+    choice.tlsCaChosen = false;
+    choice.tlsModeChosen = false;
 }
 
 TConnectionChoice connectionChoiceFromSettings(const platform::ConnectionSettings& settings,

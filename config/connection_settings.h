@@ -19,8 +19,11 @@ struct TConnectionChoice {
     std::optional<std::string> user;
     std::optional<std::string> password; // the keyring's, or an option file's
     TConnectionOptions options;
-    // A source named a tls mode: a CA file alone then no longer means verify-ca.
+    // What the level of sources being read named (the option files, navlook.conf, the
+    // environment, the command line): a CA file there without a mode there asks for
+    // verify-ca at least, whatever mode a lower level named (settleConnectionChoice).
     bool tlsModeChosen = false;
+    bool tlsCaChosen = false;
 };
 
 struct TConnectionSetting {
@@ -36,6 +39,12 @@ struct TConnectionSetting {
     bool (*assign)(TConnectionChoice& choice, std::string_view text);
     // What a key in navlook.conf that does not hold stands for; empty: it is ignored.
     std::string_view fallback;
+    // A value that does not hold is never ignored: a port that fell back to the default
+    // would point the search at another server. No connection is made with it.
+    bool mustHold = false;
+    // The value names a file that is read only at the connect: on the command line it is
+    // checked at once, so that a typo is bad usage and not a failed connection.
+    bool namesFile = false;
 };
 
 const std::vector<TConnectionSetting>& connectionSettingsTable();
@@ -52,13 +61,16 @@ void applySettingsFile(const platform::ConnectionSettings& settings, TConnection
 // An option file's [client] keys over choice, as the mysql client reads them: a key of
 // no row is another program's and passes unseen; a value that does not hold is named in
 // problems and ignored.
+// origins, where given, names the file and line of each key for the messages.
 void applyOptionFileKeys(const std::map<std::string, std::string, std::less<>>& keys,
-                         TConnectionChoice& choice, std::vector<std::string>& problems);
+                         TConnectionChoice& choice, std::vector<std::string>& problems,
+                         const std::map<std::string, std::string, std::less<>>& origins = {});
 
 // MYSQL_TCP_PORT and MYSQL_UNIX_PORT over choice, as the client library reads them.
 void applyEnvironment(TConnectionChoice& choice, std::vector<std::string>& problems);
 
-// What the sources together mean: a CA file without a mode asks for verify-ca.
+// Ends one level of sources: a CA file named at that level without a mode at that level
+// asks for verify-ca, or keeps verify-identity if that stands; never a weaker check.
 void settleConnectionChoice(TConnectionChoice& choice);
 
 // The window's connection: the defaults, then navlook.conf, settled.

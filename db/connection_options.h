@@ -17,7 +17,8 @@ using TSessionDiagnostics =
     std::function<void(std::string_view step, unsigned int number, std::string_view text)>;
 
 // How a diagnostic reads on record: "connect: 1045 Access denied for user ...".
-std::string sessionDiagnosticText(std::string_view step, unsigned int number, std::string_view text);
+std::string sessionDiagnosticText(std::string_view step, unsigned int number,
+                                  std::string_view text);
 
 inline constexpr unsigned int DefaultConnectTimeout = 10;
 inline constexpr unsigned int DefaultReadTimeout = 120;
@@ -44,6 +45,9 @@ struct TConnectionOptions {
     // methods then encrypt the password to it instead of asking the server for its key.
     std::string serverPublicKey;
     std::string charset = "utf8mb4";
+    // Why these options must not connect (a setting that must hold did not); empty: they
+    // may. The session then fails before it reaches any server.
+    std::string unusable;
 };
 
 // Whole seconds from 0 to MaxTimeoutSeconds, digits only; nothing otherwise.
@@ -54,4 +58,3 @@ std::optional<TTlsMode> parseTlsMode(std::string_view text);
 const char* tlsModeName(TTlsMode mode);
 // A character set name as the server spells them: letters, digits and underscores.
 bool isCharsetName(std::string_view text);
-

@@ -38,7 +38,8 @@ bool applyTimeouts(MYSQL* handle, const TConnectionOptions& options) {
     setTimeout(handle, MYSQL_OPT_WRITE_TIMEOUT, options.readTimeout);
     // A library without the hook keeps its own waits; the deadline's timer still shuts
     // the socket down, once a wait has shown which socket it is.
-    mysql::mysql_options(handle, MARIADB_OPT_IO_WAIT, reinterpret_cast<const void*>(&waitForSocket));
+    mysql::mysql_options(handle, MARIADB_OPT_IO_WAIT,
+                         reinterpret_cast<const void*>(&waitForSocket));
     return true;
 }
 
@@ -74,15 +75,16 @@ bool setText(MYSQL* handle, mysql_option option, const std::string& text) {
 // file it is given only later in the connect (the server's key not before the server
 // asks for it), when whoever may change the file could have swapped it. Nothing, with
 // the reason told, when the file cannot be read.
-std::optional<std::string> sealFile(const std::string& what, const std::string& path, TSealedFiles& sealed,
-                            const TSessionDiagnostics& diagnostics, unsigned int errorNumber,
-                            const std::string& errorPrefix) {
+std::optional<std::string> sealFile(const std::string& what, const std::string& path,
+                                    TSealedFiles& sealed, const TSessionDiagnostics& diagnostics,
+                                    unsigned int errorNumber, const std::string& errorPrefix) {
     std::string why;
     std::optional<platform::SealedCopy> copy = platform::SealedCopy::of(path, why);
     if (!copy) {
         if (diagnostics)
             diagnostics("connect", errorNumber,
-                        errorPrefix + "the " + what + " file " + path + " cannot be read (" + why + ")");
+                        errorPrefix + "the " + what + " file " + path + " cannot be read (" + why +
+                            ")");
         return std::nullopt;
     }
     sealed.push_back(std::move(*copy));
@@ -101,8 +103,9 @@ bool applyLoginMethods(MYSQL* handle, std::string_view host, const TConnectionOp
     }
     if (!options.serverPublicKey.empty()) {
         // A key file that it cannot read makes the library ask the server for its key.
-        const std::optional<std::string> key = sealFile(
-            "server public key", options.serverPublicKey, sealed, diagnostics, CR_AUTH_PLUGIN_ERR, "");
+        const std::optional<std::string> key =
+            sealFile("server public key", options.serverPublicKey, sealed, diagnostics,
+                     CR_AUTH_PLUGIN_ERR, "");
         if (!key || !setText(handle, MYSQL_SERVER_PUBLIC_KEY, *key)) return false;
     }
     return setText(handle, MARIADB_OPT_RESTRICTED_AUTH, PasswordLoginMethods);
@@ -174,7 +177,8 @@ bool applyTls(MYSQL* handle, std::string_view host, const TConnectionOptions& op
     const bool demanded = demandsTls(options.tls);
     // Only the verifying modes name the CA to the library. The copies also keep a FIFO
     // in a file's place from holding the search for ever: the library reads with no wait.
-    const bool caRead = options.tls == TTlsMode::verifyCa || options.tls == TTlsMode::verifyIdentity;
+    const bool caRead =
+        options.tls == TTlsMode::verifyCa || options.tls == TTlsMode::verifyIdentity;
     TTlsFiles files;
     for (const auto& [what, path, into] :
          {std::tuple{"CA", caRead ? &options.tlsCa : nullptr, &files.ca},
@@ -191,7 +195,7 @@ bool applyTls(MYSQL* handle, std::string_view host, const TConnectionOptions& op
     // Preferred goes on in clear text with a library that cannot be asked for TLS.
     if (set || !demanded) return true;
     tellTlsFailure(diagnostics, std::string("the client library cannot be asked for tls=") +
-                                tlsModeName(options.tls));
+                                    tlsModeName(options.tls));
     return false;
 }
 
@@ -213,21 +217,28 @@ std::string refusedLoginMethodReason(std::string_view host, const TConnectionOpt
     if (passwordMayLeaveInLoginMethods(host, options))
         return "the server asked for a login method that this session never uses: only "
                "mysql_native_password, client_ed25519, caching_sha2_password and "
-               "sha256_password are allowed; " + never;
+               "sha256_password are allowed; " +
+               never;
     std::string why = std::string("tls=") + tlsModeName(options.tls) + " checks no certificate";
     if (!options.serverPublicKey.empty())
         why += ", and the pinned server public key is used only with tls=disabled";
     return "the server asked for a login method that this session does not use here: "
            "caching_sha2_password and sha256_password could hand the password to a server "
-           "that has not proved who it is (" + why + "); they are allowed with tls=verify-ca "
+           "that has not proved who it is (" +
+           why +
+           "); they are allowed with tls=verify-ca "
            "or verify-identity, over the local socket (the host localhost), or with "
            "server_public_key (--server-public-key) and tls=disabled; here only "
-           "mysql_native_password and client_ed25519 are used; " + never;
+           "mysql_native_password and client_ed25519 are used; " +
+           never;
 }
 
-bool applyConnectionOptions(MYSQL* handle, std::string_view host,
-                            const TConnectionOptions& options, TSealedFiles& sealed,
-                            const TSessionDiagnostics& diagnostics) {
+bool applyConnectionOptions(MYSQL* handle, std::string_view host, const TConnectionOptions& options,
+                            TSealedFiles& sealed, const TSessionDiagnostics& diagnostics) {
+    if (!options.unusable.empty()) {
+        if (diagnostics) diagnostics("connect", 0, options.unusable);
+        return false;
+    }
     return applyTimeouts(handle, options) &&
            applyLoginMethods(handle, host, options, sealed, diagnostics) &&
            applyTls(handle, host, options, sealed, diagnostics);
@@ -246,8 +257,7 @@ void releaseConnectionOptions(MYSQL* handle, const TConnectionOptions& options) 
         mysql::mysql_options(handle, MYSQL_SERVER_PUBLIC_KEY, nullptr);
 }
 
-bool connectionMeetsOptions(MYSQL* handle, std::string_view host,
-                            const TConnectionOptions& options,
+bool connectionMeetsOptions(MYSQL* handle, std::string_view host, const TConnectionOptions& options,
                             const TSessionDiagnostics& diagnostics) {
     if (!demandsTls(options.tls) || reachesServerOverLocalSocket(host)) return true;
     // Short of host name checking, the library falls back to clear text when the server
@@ -256,6 +266,6 @@ bool connectionMeetsOptions(MYSQL* handle, std::string_view host,
     // answer as they could fake a server's reply.
     if ((handle->client_flag & CLIENT_SSL) != 0) return true;
     tellTlsFailure(diagnostics, std::string("the server did not encrypt the connection, but tls=") +
-                                tlsModeName(options.tls) + " demands it");
+                                    tlsModeName(options.tls) + " demands it");
     return false;
 }

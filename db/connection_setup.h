@@ -34,9 +34,8 @@ using TSealedFiles = std::vector<platform::SealedCopy>;
 // Sets the waits and the encryption that the options ask for. False when something
 // asked for cannot be set: the session must not connect then, and diagnostics has been
 // told why.
-bool applyConnectionOptions(MYSQL* handle, std::string_view host,
-                            const TConnectionOptions& options, TSealedFiles& sealed,
-                            const TSessionDiagnostics& diagnostics);
+bool applyConnectionOptions(MYSQL* handle, std::string_view host, const TConnectionOptions& options,
+                            TSealedFiles& sealed, const TSessionDiagnostics& diagnostics);
 
 // The client flags for mysql_real_connect that the options need.
 unsigned long connectFlags(const TConnectionOptions& options);
@@ -46,6 +45,5 @@ void releaseConnectionOptions(MYSQL* handle, const TConnectionOptions& options);
 
 // After the library has connected: false when the connection is not encrypted although
 // the options demand it. The session must then count as unconnected.
-bool connectionMeetsOptions(MYSQL* handle, std::string_view host,
-                            const TConnectionOptions& options,
+bool connectionMeetsOptions(MYSQL* handle, std::string_view host, const TConnectionOptions& options,
                             const TSessionDiagnostics& diagnostics);

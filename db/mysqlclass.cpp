@@ -13,15 +13,26 @@
 
 namespace {
 
-// The entry points without which a session does not even try to connect: the original
-// sixteen, and the character set that the library escapes for, which is checked against
-// the server's after connecting.
-constexpr std::string_view RequiredEntryPoints[] = {
-    "mysql_init",         "mysql_real_connect", "mysql_ping",          "mysql_close",
-    "mysql_real_query",   "mysql_store_result", "mysql_num_rows",      "mysql_num_fields",
-    "mysql_fetch_fields", "mysql_data_seek",    "mysql_fetch_row",     "mysql_free_result",
-    "mysql_errno",        "mysql_field_count",  "mysql_affected_rows", "mysql_real_escape_string",
-    "mysql_character_set_name"};
+// The entry points without which a session does not even try to connect: the ones it
+// calls, mysql_character_set_name among them, since the character set that the library
+// escapes for is checked against the server's after connecting.
+constexpr std::string_view RequiredEntryPoints[] = {"mysql_init",
+                                                    "mysql_real_connect",
+                                                    "mysql_ping",
+                                                    "mysql_close",
+                                                    "mysql_real_query",
+                                                    "mysql_store_result",
+                                                    "mysql_num_rows",
+                                                    "mysql_num_fields",
+                                                    "mysql_fetch_fields",
+                                                    "mysql_data_seek",
+                                                    "mysql_fetch_row",
+                                                    "mysql_free_result",
+                                                    "mysql_errno",
+                                                    "mysql_field_count",
+                                                    "mysql_affected_rows",
+                                                    "mysql_real_escape_string",
+                                                    "mysql_character_set_name"};
 
 bool sessionEntryPointsPresent() {
     for (std::string_view name : RequiredEntryPoints)
@@ -113,16 +124,18 @@ void TMySQLClass::Connect() {
     const std::optional<std::string> encoding = clientEncodingForCharset(FOptions.charset);
     if (!encoding) {
         if (FDiagnostics)
-            FDiagnostics("charset", 0, "the character set " + FOptions.charset +
-                                           " is not one that the session converts to");
+            FDiagnostics("charset", 0,
+                         "the character set " + FOptions.charset +
+                             " is not one that the session converts to");
         return;
     }
     if (!encoding->empty()) {
         FConverter = platform::CharsetConverter::open(*encoding);
         if (!FConverter) {
             if (FDiagnostics)
-                FDiagnostics("charset", 0, "no converter between UTF-8 and " + *encoding +
-                                               " for the character set " + FOptions.charset);
+                FDiagnostics("charset", 0,
+                             "no converter between UTF-8 and " + *encoding +
+                                 " for the character set " + FOptions.charset);
             return;
         }
     }
@@ -213,7 +226,8 @@ bool TMySQLClass::QueryStreamed(const std::string& statement) {
         else if (FDiagnostics && mysql::mysql_field_count(FHandle) == 0)
             FDiagnostics("query", 0,
                          "the server answered the select without a result set (" +
-                             std::to_string(mysql::mysql_affected_rows(FHandle)) + " rows affected)");
+                             std::to_string(mysql::mysql_affected_rows(FHandle)) +
+                             " rows affected)");
         return false;
     }
     TakeResult(result);
@@ -332,8 +346,8 @@ std::string TMySQLClass::EscapeString(const std::string& text) {
         // ASCII means the same on both sides (CharsetConverter::open); any other character
         // is sent only as the server itself reads it, even one that iconv turns into
         // ASCII (¥ into the backslash, in its Shift_JIS).
-        const bool beyondAscii = std::any_of(text.begin(), text.end(),
-                                             [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+        const bool beyondAscii = std::any_of(
+            text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
         if (beyondAscii && !serverReadsAs(FHandle, FOptions.charset, *encoded, text, FDiagnostics))
             return RefuseValue();
     }
@@ -363,7 +377,7 @@ void TMySQLClass::ReportFailure(std::string_view step) {
         FDiagnostics(step, number, refusedLoginMethodReason(FHost, FOptions));
         return;
     }
-    // mysql_error is not one of the session's sixteen: without it the number must do.
+    // mysql_error is not among the required entry points: without it the number must do.
     const char* text =
         mysql::ClientEntryPointPresent(mysql::mysql_error) ? mysql::mysql_error(FHandle) : nullptr;
     FDiagnostics(step, number, text != nullptr ? text : "");
@@ -382,8 +396,8 @@ void TMySQLClass::TellDeadline() {
     if (!FDiagnostics || !FDeadline || FDeadlineTold) return;
     if (FDeadline->expired()) {
         FDiagnostics("deadline", 0,
-                             "the search took longer than its search_timeout of " +
-                                 std::to_string(FDeadline->seconds()) + " s; its connection was cut");
+                     "the search took longer than its search_timeout of " +
+                         std::to_string(FDeadline->seconds()) + " s; its connection was cut");
     } else {
         return;
     }

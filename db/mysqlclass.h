@@ -22,7 +22,7 @@
 bool sessionCallsEntryPoint(std::string_view name);
 
 class TMySQLClass {
-public:
+  public:
     // Create: keeps the five values and connects at once; the outcome shows in Connected.
     TMySQLClass(const std::string& host, const std::string& user, const std::string& password,
                 const std::string& database, std::int32_t port);
@@ -79,7 +79,7 @@ public:
     std::int32_t FieldIndex(const std::string& name);
     std::string FieldByIndex(std::int32_t position);
 
-private:
+  private:
     void Connect();
     bool CheckConnected();
     void FreeResult();

@@ -15,12 +15,13 @@ namespace {
 // libsecret, and the GIO and GObject that it brings, are opened only when the keyring is
 // asked: a search that reads its password from standard input starts without them, at
 // the cost of the bare client. The headers give the types; nothing links the libraries.
-#define NAVLOOK_KEYRING_FUNCTIONS(X)                                                              \
-    X(secret_service_get_type) X(secret_service_open) X(secret_service_open_finish)                \
-    X(secret_service_search) X(secret_service_search_finish) X(secret_item_get_locked)             \
-    X(secret_item_get_secret) X(secret_value_get) X(secret_value_unref) X(g_bus_get)                \
-    X(g_bus_get_finish) X(g_dbus_connection_set_exit_on_close) X(g_cancellable_new)                 \
-    X(g_cancellable_cancel) X(g_object_unref)
+#define NAVLOOK_KEYRING_FUNCTIONS(X)                                                               \
+    X(secret_service_get_type)                                                                     \
+    X(secret_service_open) X(secret_service_open_finish) X(secret_service_search)                  \
+        X(secret_service_search_finish) X(secret_item_get_locked) X(secret_item_get_secret)        \
+            X(secret_value_get) X(secret_value_unref) X(g_bus_get) X(g_bus_get_finish)             \
+                X(g_dbus_connection_set_exit_on_close) X(g_cancellable_new)                        \
+                    X(g_cancellable_cancel) X(g_object_unref)
 
 struct SecretLibrary {
 #define NAVLOOK_KEYRING_POINTER(name) decltype(&::name) name = nullptr;
@@ -33,8 +34,7 @@ struct SecretLibrary {
 const SecretLibrary* secretLibrary() {
     static const SecretLibrary* const library = []() -> const SecretLibrary* {
         LibraryHandle handle = openLibrary("libsecret-1.so.0");
-        if (handle == nullptr)
-            return nullptr;
+        if (handle == nullptr) return nullptr;
         auto* functions = new SecretLibrary;
 #define NAVLOOK_KEYRING_BINDING(name) SymbolBinding{#name, functions->name},
         const SymbolBinding bindings[] = {NAVLOOK_KEYRING_FUNCTIONS(NAVLOOK_KEYRING_BINDING)};
@@ -74,10 +74,8 @@ struct Lookup {
     bool finished = false;
 
     ~Lookup() {
-        if (service != nullptr)
-            secret.g_object_unref(service);
-        if (connection != nullptr)
-            secret.g_object_unref(connection);
+        if (service != nullptr) secret.g_object_unref(service);
+        if (connection != nullptr) secret.g_object_unref(connection);
         // The proxies' signal subscriptions free their data from idle callbacks on this
         // context; run them now, as nobody runs this context later.
         while (g_main_context_iteration(context, FALSE)) {
@@ -107,8 +105,7 @@ bool takePassword(Lookup& lookup, GList* items) {
             continue;
         }
         SecretValue* value = lookup.secret.secret_item_get_secret(item);
-        if (value == nullptr)
-            continue;
+        if (value == nullptr) continue;
         gsize length = 0;
         const gchar* bytes = lookup.secret.secret_value_get(value, &length);
         lookup.password = std::string(bytes, length);
@@ -122,16 +119,19 @@ void search(Lookup& lookup, SecretSearchFlags flags);
 void onSearched(GObject* source, GAsyncResult* result, gpointer data) {
     auto& lookup = *static_cast<Lookup*>(data);
     GError* error = nullptr;
-    GList* items = lookup.secret.secret_service_search_finish(reinterpret_cast<SecretService*>(source),
-                                                              result, &error);
+    GList* items = lookup.secret.secret_service_search_finish(
+        reinterpret_cast<SecretService*>(source), result, &error);
     if (error != nullptr) {
-        lookup.fail(lookup.askedToUnlock ? "the keyring was not unlocked" : "the keyring search failed", error);
+        lookup.fail(lookup.askedToUnlock ? "the keyring was not unlocked"
+                                         : "the keyring search failed",
+                    error);
         return;
     }
     const bool locked = takePassword(lookup, items);
     g_list_free_full(items, lookup.secret.g_object_unref);
     if (lookup.password || !locked) {
-        if (!lookup.password) lookup.problem = "the keyring holds no password for user " + lookup.user;
+        if (!lookup.password)
+            lookup.problem = "the keyring holds no password for user " + lookup.user;
         lookup.finished = true;
     } else if (lookup.askedToUnlock) {
         lookup.fail("the keyring stayed locked (its unlock prompt was dismissed)", nullptr);
@@ -148,10 +148,12 @@ void onSearched(GObject* source, GAsyncResult* result, gpointer data) {
 
 void search(Lookup& lookup, SecretSearchFlags flags) {
     GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
-    g_hash_table_insert(attributes, const_cast<char*>("service"), const_cast<char*>(KeyringService));
-    g_hash_table_insert(attributes, const_cast<char*>("user"), const_cast<char*>(lookup.user.c_str()));
-    lookup.secret.secret_service_search(lookup.service, nullptr, attributes, flags, lookup.cancellable,
-                                        onSearched, &lookup);
+    g_hash_table_insert(attributes, const_cast<char*>("service"),
+                        const_cast<char*>(KeyringService));
+    g_hash_table_insert(attributes, const_cast<char*>("user"),
+                        const_cast<char*>(lookup.user.c_str()));
+    lookup.secret.secret_service_search(lookup.service, nullptr, attributes, flags,
+                                        lookup.cancellable, onSearched, &lookup);
     g_hash_table_unref(attributes);
 }
 
@@ -181,14 +183,16 @@ void onBus(GObject*, GAsyncResult* result, gpointer data) {
     lookup.secret.g_dbus_connection_set_exit_on_close(lookup.connection, FALSE);
     // A proxy of our own (not the shared one), bound to this look-up's context.
     lookup.secret.secret_service_open(lookup.secret.secret_service_get_type(), nullptr,
-                                      SECRET_SERVICE_OPEN_SESSION, lookup.cancellable, onServiceOpened, &lookup);
+                                      SECRET_SERVICE_OPEN_SESSION, lookup.cancellable,
+                                      onServiceOpened, &lookup);
 }
 
 // Runs the context until the look-up ends or its deadline passes; true when it ended.
 bool runUntilDeadline(Lookup& lookup) {
     // Wakes the loop now and then to look at the deadline, which may move meanwhile.
     GSource* ticker = g_timeout_source_new(50);
-    g_source_set_callback(ticker, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
+    g_source_set_callback(
+        ticker, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
     g_source_attach(ticker, lookup.context);
     while (!lookup.finished && g_get_monotonic_time() < lookup.deadline)
         g_main_context_iteration(lookup.context, TRUE);
@@ -200,8 +204,7 @@ bool runUntilDeadline(Lookup& lookup) {
 } // namespace
 
 KeyringAnswer lookUpKeyringPassword(const std::string& user, KeyringUnlock unlock) {
-    if (!haveSessionBus())
-        return {std::nullopt, "no session bus, so no keyring"};
+    if (!haveSessionBus()) return {std::nullopt, "no session bus, so no keyring"};
     const SecretLibrary* library = secretLibrary();
     if (library == nullptr)
         return {std::nullopt, "libsecret-1.so.0 cannot be opened or lacks a function"};

@@ -19,7 +19,9 @@ void* findLibrarySymbol(LibraryHandle library, const char* name) {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
 
-void closeLibrary(LibraryHandle library) { FreeLibrary(static_cast<HMODULE>(library)); }
+void closeLibrary(LibraryHandle library) {
+    FreeLibrary(static_cast<HMODULE>(library));
+}
 
 std::string libraryFilePath(LibraryHandle library) {
     char path[MAX_PATH];
@@ -35,9 +37,13 @@ LibraryHandle openLibrary(const char* fileName) {
     return dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
 }
 
-void* findLibrarySymbol(LibraryHandle library, const char* name) { return dlsym(library, name); }
+void* findLibrarySymbol(LibraryHandle library, const char* name) {
+    return dlsym(library, name);
+}
 
-void closeLibrary(LibraryHandle library) { dlclose(library); }
+void closeLibrary(LibraryHandle library) {
+    dlclose(library);
+}
 
 std::string libraryFilePath(LibraryHandle library) {
     link_map* map = nullptr;
@@ -59,7 +65,8 @@ int bindByName(LibraryHandle library, std::span<const SymbolBinding> bindings) {
 }
 
 void unbind(std::span<const SymbolBinding> bindings) {
-    for (const SymbolBinding& binding : bindings) binding.store(nullptr);
+    for (const SymbolBinding& binding : bindings)
+        binding.store(nullptr);
 }
 
 } // namespace platform

@@ -27,21 +27,21 @@ std::string libraryFilePath(LibraryHandle library);
 // variable keeps its own type: the binding stores into it through a conversion made
 // for that type, so no caller casts an address itself.
 class SymbolBinding {
-public:
+  public:
     template <class Function>
-        requires std::is_function_v<Function>
+    requires std::is_function_v<Function>
     constexpr SymbolBinding(const char* name, Function*& variable)
-        : FName(name), FVariable(&variable),
-          FStore([](void* slot, void* address) {
+        : FName(name), FVariable(&variable), FStore([](void* slot, void* address) {
               *static_cast<Function**>(slot) = reinterpret_cast<Function*>(address);
           }),
-          FIsBound([](const void* slot) { return *static_cast<Function* const*>(slot) != nullptr; }) {}
+          FIsBound(
+              [](const void* slot) { return *static_cast<Function* const*>(slot) != nullptr; }) {}
 
     const char* name() const { return FName; }
     bool isBound() const { return FIsBound(FVariable); }
     void store(void* address) const { FStore(FVariable, address); }
 
-private:
+  private:
     const char* FName;
     void* FVariable;
     void (*FStore)(void* slot, void* address);

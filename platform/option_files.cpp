@@ -22,24 +22,76 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-// A value as the client reads it: quoted, with its escapes; or bare, up to a comment.
+// The line up to its comment: a # outside quotes starts one, anywhere on the line; a
+// backslash keeps a quote from ending a quoted text.
+std::string_view withoutComment(std::string_view line) {
+    char quote = 0;
+    bool escaped = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if ((c == '\'' || c == '"') && !escaped) {
+            if (quote == 0)
+                quote = c;
+            else if (quote == c)
+                quote = 0;
+        }
+        if (quote == 0 && c == '#') return line.substr(0, i);
+        escaped = quote != 0 && c == '\\' && !escaped;
+    }
+    return line;
+}
+
+// A value as the client reads it: without its blanks, and without the quotes round it
+// when it starts and ends with the same one; then its escapes, quoted or not. An
+// escape the client does not know (\0, \z) stays as written, backslash and all.
 std::string valueText(std::string_view text) {
     text = trimmed(text);
-    if (!text.empty() && (text.front() == '"' || text.front() == '\'')) {
-        const char quote = text.front();
-        std::string value;
-        for (std::size_t i = 1; i < text.size() && text[i] != quote; ++i) {
-            if (text[i] == '\\' && i + 1 < text.size()) {
-                const char next = text[++i];
-                value.push_back(next == 'n' ? '\n' : next == 't' ? '\t' : next == 's' ? ' ' : next);
-            } else {
-                value.push_back(text[i]);
-            }
-        }
-        return value;
+    if (text.size() > 1 && (text.front() == '"' || text.front() == '\'') &&
+        text.front() == text.back()) {
+        text.remove_prefix(1);
+        text.remove_suffix(1);
     }
-    const std::size_t comment = text.find_first_of("#");
-    return std::string(trimmed(text.substr(0, comment)));
+    std::string value;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            value.push_back(text[i]);
+            continue;
+        }
+        const char next = text[++i];
+        switch (next) {
+        case 'n':
+            value.push_back('\n');
+            break;
+        case 't':
+            value.push_back('\t');
+            break;
+        case 'r':
+            value.push_back('\r');
+            break;
+        case 'b':
+            value.push_back('\b');
+            break;
+        case 's':
+            value.push_back(' ');
+            break;
+        case '"':
+        case '\'':
+        case '\\':
+            value.push_back(next);
+            break;
+        default:
+            value.push_back('\\');
+            value.push_back(next);
+        }
+    }
+    return value;
+}
+
+std::string lowerCase(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
 }
 
 class Reader {
@@ -57,25 +109,45 @@ class Reader {
         }
         std::ifstream in(path);
         if (!in) return false;
-        bool inGroup = false;
+        bool groupSeen = false, inGroup = false;
+        int lineNumber = 0;
         for (std::string raw; std::getline(in, raw);) {
+            ++lineNumber;
             const std::string_view line = trimmed(raw);
             if (line.empty() || line.front() == '#' || line.front() == ';') continue;
             if (line.front() == '!') {
                 directive(line, depth);
             } else if (line.front() == '[') {
                 const std::size_t end = line.find(']');
-                const std::string_view name = trimmed(line.substr(1, end - 1));
-                inGroup = end != std::string_view::npos &&
-                          std::find(FGroups.begin(), FGroups.end(), name) != FGroups.end();
+                if (end == std::string_view::npos)
+                    return refuse(path, lineNumber, "a group without its ]");
+                // The client names its groups without regard to case ([CLIENT] is [client]),
+                // and drops the blanks before the ] but not those after the [.
+                std::string_view name = line.substr(1, end - 1);
+                while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
+                    name.remove_suffix(1);
+                groupSeen = true;
+                inGroup =
+                    std::find(FGroups.begin(), FGroups.end(), lowerCase(name)) != FGroups.end();
+            } else if (!groupSeen) {
+                return refuse(path, lineNumber, "an option before any group, such as [client]");
             } else if (inGroup) {
-                keyLine(line);
+                keyLine(trimmed(withoutComment(line)),
+                        path + " line " + std::to_string(lineNumber));
             }
         }
         return true;
     }
 
   private:
+    // The client refuses the whole file, and so every search it would make.
+    bool refuse(const std::string& path, int lineNumber, const std::string& why) {
+        FResult.problems.push_back("option file " + path + " line " + std::to_string(lineNumber) +
+                                   ": " + why);
+        FResult.refused = true;
+        return true;
+    }
+
     void directive(std::string_view line, int depth) {
         if (depth >= MaxIncludeDepth) return;
         const std::size_t blank = line.find_first_of(" \t");
@@ -95,14 +167,19 @@ class Reader {
         }
     }
 
-    void keyLine(std::string_view line) {
+    void keyLine(std::string_view line, const std::string& where) {
         const std::size_t equals = line.find('=');
         std::string key(trimmed(line.substr(0, equals)));
         std::replace(key.begin(), key.end(), '_', '-');
         // A leading "loose-" lets a key pass a program that does not know it.
         if (key.starts_with("loose-")) key.erase(0, 6);
-        FResult.keys.insert_or_assign(
-            key, equals == std::string_view::npos ? "" : valueText(line.substr(equals + 1)));
+        const bool bare = equals == std::string_view::npos;
+        if (bare)
+            FResult.bare.insert(key);
+        else
+            FResult.bare.erase(key);
+        FResult.keys.insert_or_assign(key, bare ? "" : valueText(line.substr(equals + 1)));
+        FResult.origins.insert_or_assign(key, where);
     }
 
     const std::vector<std::string>& FGroups;

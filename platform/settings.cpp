@@ -35,10 +35,8 @@ std::optional<std::string> readText(GKeyFile* file, const char* key) {
     gchar* value = g_key_file_get_string(file, "connection", key, &error);
     if (value == nullptr && error != nullptr && error->code == G_KEY_FILE_ERROR_UNKNOWN_ENCODING)
         value = g_key_file_get_value(file, "connection", key, nullptr);
-    if (error != nullptr)
-        g_error_free(error);
-    if (value == nullptr)
-        return std::nullopt;
+    if (error != nullptr) g_error_free(error);
+    if (value == nullptr) return std::nullopt;
     std::string text(value);
     g_free(value);
     return unquoted(std::move(text));
@@ -76,7 +74,8 @@ std::optional<std::string> brokenOnTheWay(std::string path) {
 
 // The whole file, when it is a regular file small enough to be settings. Opened without
 // blocking, so that a FIFO in its place cannot stall the start.
-std::optional<std::string> readSmallFile(const std::string& path, std::optional<std::string>& problem) {
+std::optional<std::string> readSmallFile(const std::string& path,
+                                         std::optional<std::string>& problem) {
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         // No file (nor the folder it would be in): nothing to say. A file that is there
@@ -135,8 +134,7 @@ std::string connectionSettingsFile() {
 ConnectionSettings readConnectionFile(const std::string& settingsFile) {
     ConnectionSettings settings;
     const std::optional<std::string> content = readSmallFile(settingsFile, settings.fileProblem);
-    if (!content)
-        return settings;
+    if (!content) return settings;
     // Editors on other systems begin a UTF-8 file with a byte-order mark, which the key-file
     // reader takes for the text of a line.
     std::string_view text(*content);
@@ -175,7 +173,8 @@ ConnectionSettings readConnectionSettings(KeyringUnlock unlock) {
 
 ConnectionSettings readConnectionSettings(const std::string& settingsFile, KeyringUnlock unlock) {
     ConnectionSettings settings = readConnectionFile(settingsFile);
-    KeyringAnswer answer = lookUpKeyringPassword(settings.key("user").value_or(DefaultUserName), unlock);
+    KeyringAnswer answer =
+        lookUpKeyringPassword(settings.key("user").value_or(DefaultUserName), unlock);
     settings.password = std::move(answer.password);
     settings.keyringProblem = std::move(answer.problem);
     return settings;

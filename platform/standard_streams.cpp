@@ -2,9 +2,9 @@
 
 #include <cerrno>
 #include <csignal>
-#include <string_view>
 #include <cstring>
 #include <iterator>
+#include <string_view>
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -104,7 +104,8 @@ TerminalEchoOff::TerminalEchoOff(int fd) : FFd(fd) {
     struct sigaction ending {};
     ending.sa_handler = restoreEchoAndEnd;
     sigemptyset(&ending.sa_mask);
-    for (int each : EndingSignals) sigaddset(&ending.sa_mask, each);
+    for (int each : EndingSignals)
+        sigaddset(&ending.sa_mask, each);
     sigaddset(&ending.sa_mask, SIGTSTP);
     struct sigaction stopping = ending;
     stopping.sa_handler = restoreEchoAndStop;

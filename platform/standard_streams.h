@@ -32,7 +32,7 @@ void ignoreBrokenPipes();
 // again once the program continues. One at a time: the signals' handlers are the
 // process's.
 class TerminalEchoOff {
-public:
+  public:
     explicit TerminalEchoOff(int fd);
     ~TerminalEchoOff();
     TerminalEchoOff(const TerminalEchoOff&) = delete;
@@ -43,7 +43,7 @@ public:
     // when the echo was not switched off.
     void say(const char* text) const;
 
-private:
+  private:
     int FFd;
     bool FActive = false;
 };

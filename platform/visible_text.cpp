@@ -13,14 +13,14 @@ bool plainAscii(unsigned char c) {
 // Where the run of plain ASCII that starts at from ends. Eight bytes are judged at once
 // while they are all plain: this runs over every byte of every listed value.
 std::size_t plainAsciiEnd(std::string_view text, std::size_t from) {
-    constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+    constexpr std::uint64_t Ones = 0x0101010101010101, Highs = 0x8080808080808080;
     while (from + 8 <= text.size()) {
         std::uint64_t word;
         std::memcpy(&word, text.data() + from, 8);
         // A byte below 0x20, or one above 0x7e, sets its high bit in either term.
-        const std::uint64_t below = (word - ones * 0x20) & ~word;
-        const std::uint64_t above = (word + ones * (0x7f - 0x7e)) | word;
-        if (((below | above) & highs) != 0) break;
+        const std::uint64_t below = (word - Ones * 0x20) & ~word;
+        const std::uint64_t above = (word + Ones * (0x7f - 0x7e)) | word;
+        if (((below | above) & Highs) != 0) break;
         from += 8;
     }
     while (from < text.size() && plainAscii(static_cast<unsigned char>(text[from])))

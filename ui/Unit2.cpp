@@ -11,11 +11,14 @@ TForm2* Form2 = nullptr;
 // The dialog type is what makes X11 desktops treat the window as its owner's (Qt marks
 // only such windows transient for their owner); the hints keep the ordinary frame with
 // minimize and maximize boxes, which Qt leaves off a dialog by default.
-TForm2::TForm2(QWidget* owner) : QWidget(owner, Qt::Dialog | Qt::WindowMinMaxButtonsHint), ui(std::make_unique<Ui::TForm2>()) {
-    ui->setupUi(this);
-    PlaceAtDesignedPosition(*this, {566, 394});
+TForm2::TForm2(QWidget* owner)
+    : QWidget(owner, Qt::Dialog | Qt::WindowMinMaxButtonsHint),
+      FUi(std::make_unique<Ui::TForm2>()) {
+    FUi->setupUi(this);
+    placeAtDesignedPosition(*this, {566, 394});
     setAttribute(Qt::WA_QuitOnClose, false);
-    connect(ui->Button1, &QPushButton::clicked, this, handlers::Guarded([this] { Button1Click(); }));
+    connect(FUi->Button1, &QPushButton::clicked, this,
+            handlers::guarded([this] { Button1Click(); }));
 }
 
 TForm2::~TForm2() = default;

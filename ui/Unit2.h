@@ -13,7 +13,7 @@ class TForm2;
 
 class TForm2 : public QWidget {
     Q_OBJECT
-public:
+  public:
     // Created hidden; closing it only hides it and never ends the application. It is a
     // window of its own that belongs to its owner, the main window: the desktop keeps it
     // over its owner and gives it no task-bar entry of its own.
@@ -23,11 +23,11 @@ public:
     // "http://" + the product's web host + the page's path and query.
     static QString WebPageAddress();
 
-public slots:
+  public slots:
     void Button1Click();
 
-private:
-    std::unique_ptr<Ui::TForm2> ui;
+  private:
+    std::unique_ptr<Ui::TForm2> FUi;
 };
 
 // The application's one About window, while it exists.

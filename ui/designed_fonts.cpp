@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <QStringList>
 
-void SubstituteDesignedFonts() {
+void substituteDesignedFonts() {
     // DejaVu Sans Condensed puts the column heads of the main window within a few
     // pixels of their designed places; the CJK glyphs come from WenQuanYi Micro Hei.
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
@@ -16,11 +16,12 @@ void SubstituteDesignedFonts() {
                                QStringList{QStringLiteral("WenQuanYi Micro Hei")});
 }
 
-void UseNarrowFaceInEditBoxes(QWidget& window) {
+void useNarrowFaceInEditBoxes(QWidget& window) {
     for (QLineEdit* box : window.findChildren<QLineEdit*>()) {
         QFont font = box->font();
-        font.setFamilies({QStringLiteral("Nimbus Sans Narrow"), QStringLiteral("Liberation Sans Narrow"),
-                          QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("WenQuanYi Micro Hei")});
+        font.setFamilies(
+            {QStringLiteral("Nimbus Sans Narrow"), QStringLiteral("Liberation Sans Narrow"),
+             QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("WenQuanYi Micro Hei")});
         box->setFont(font);
     }
 }

@@ -4,11 +4,11 @@
 
 // Maps each designed face to installed ones whose metrics at the designed size keep
 // every caption inside its designed box. Call before the first window is created.
-void SubstituteDesignedFonts();
+void substituteDesignedFonts();
 
 class QWidget;
 
 // Gives the window's edit boxes a narrow face at the designed size: they hold data, and
 // the time box's designed text, an operator and fourteen digits, is wider than its box
 // in the faces that keep the captions in place.
-void UseNarrowFaceInEditBoxes(QWidget& window);
+void useNarrowFaceInEditBoxes(QWidget& window);

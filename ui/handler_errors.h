@@ -17,7 +17,7 @@ void keepError(std::exception_ptr error) noexcept;
 void rethrowKeptError();
 
 // The slot to connect in place of handler: runs it and keeps what it throws.
-template <class Handler> auto Guarded(Handler handler) {
+template <class Handler> auto guarded(Handler handler) {
     return [handler = std::move(handler)]() {
         try {
             handler();

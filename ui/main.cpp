@@ -22,7 +22,9 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-std::string boxText(const QLineEdit* edit) { return edit->text().toStdString(); }
+std::string boxText(const QLineEdit* edit) {
+    return edit->text().toStdString();
+}
 
 // Hands the memory freed in its scope back to the system as the scope ends, on every way out.
 struct TFreedMemoryReturn {
@@ -38,35 +40,35 @@ void putOnRecord(const std::string& text) {
 
 // The simple message box: modal, the application's title, the text and one OK button,
 // no icon.
-void ShowMessage(QWidget* parent, const std::string& text) {
+void showMessage(QWidget* parent, const std::string& text) {
     showBox(QMessageBox::NoIcon, QString::fromStdString(text), parent);
 }
 
 } // namespace
 
 TForm1::TForm1(const TConnectionChoice& connection, QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::TForm1>()), FConnection(connection.options) {
-    ui->setupUi(this);
-    UseNarrowFaceInEditBoxes(*this);
+    : QWidget(parent), FUi(std::make_unique<Ui::TForm1>()), FConnection(connection.options) {
+    FUi->setupUi(this);
+    useNarrowFaceInEditBoxes(*this);
     // The designed frame position; a .ui file keeps only the size of a window.
-    PlaceAtDesignedPosition(*this, {360, 225});
+    placeAtDesignedPosition(*this, {360, 225});
     // The first control of the tab order takes the focus when the window first activates.
-    ui->Memo1->setFocus();
-    guardPasteIntoPane(*ui->Memo1);
+    FUi->Memo1->setFocus();
+    guardPasteIntoPane(*FUi->Memo1);
 
-    if (connection.host) ui->Edit1->setText(QString::fromStdString(*connection.host));
-    if (connection.user) ui->Edit2->setText(QString::fromStdString(*connection.user));
-    if (connection.password) ui->Edit3->setText(QString::fromStdString(*connection.password));
+    if (connection.host) FUi->Edit1->setText(QString::fromStdString(*connection.host));
+    if (connection.user) FUi->Edit2->setText(QString::fromStdString(*connection.user));
+    if (connection.password) FUi->Edit3->setText(QString::fromStdString(*connection.password));
     // An edit box shows the start of a text that is wider than the box.
-    for (QLineEdit* edit : {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit5, ui->Edit6,
-                            ui->Edit7, ui->Edit8, ui->Edit9})
+    for (QLineEdit* edit : {FUi->Edit1, FUi->Edit2, FUi->Edit3, FUi->Edit4, FUi->Edit5, FUi->Edit6,
+                            FUi->Edit7, FUi->Edit8, FUi->Edit9})
         edit->setCursorPosition(0);
 
-    using handlers::Guarded;
-    connect(ui->CB1, &QCheckBox::toggled, this, Guarded([this] { CB1Click(); }));
-    connect(ui->Button1, &QPushButton::clicked, this, Guarded([this] { Button1Click(); }));
-    connect(ui->Button2, &QPushButton::clicked, this, Guarded([this] { Button2Click(); }));
-    connect(ui->Button3, &QPushButton::clicked, this, Guarded([this] { Button3Click(); }));
+    using handlers::guarded;
+    connect(FUi->CB1, &QCheckBox::toggled, this, guarded([this] { CB1Click(); }));
+    connect(FUi->Button1, &QPushButton::clicked, this, guarded([this] { Button1Click(); }));
+    connect(FUi->Button2, &QPushButton::clicked, this, guarded([this] { Button2Click(); }));
+    connect(FUi->Button3, &QPushButton::clicked, this, guarded([this] { Button3Click(); }));
 
     FormCreate();
 }
@@ -74,19 +76,19 @@ TForm1::TForm1(const TConnectionChoice& connection, QWidget* parent)
 TForm1::~TForm1() = default;
 
 void TForm1::FormCreate() {
-    ui->Edit8->setEnabled(false);
-    ui->Edit9->setEnabled(false);
-    ui->Memo1->clear();
+    FUi->Edit8->setEnabled(false);
+    FUi->Edit9->setEnabled(false);
+    FUi->Memo1->clear();
 }
 
 void TForm1::CB1Click() {
-    const bool advanced = ui->CB1->isChecked();
-    ui->Edit8->setEnabled(advanced);
-    ui->Edit9->setEnabled(advanced);
+    const bool advanced = FUi->CB1->isChecked();
+    FUi->Edit8->setEnabled(advanced);
+    FUi->Edit9->setEnabled(advanced);
 }
 
 void TForm1::Button1Click() {
-    ui->Memo1->clear();
+    FUi->Memo1->clear();
     platform::returnFreedMemory();
 }
 
@@ -101,30 +103,30 @@ void TForm1::Button2Click() {
 
 void TForm1::Button3Click() {
     TSearchRequest request;
-    request.Host = boxText(ui->Edit1);
-    request.User = boxText(ui->Edit2);
-    request.Password = boxText(ui->Edit3);
-    request.RowLimitText = boxText(ui->Edit4);
-    request.TimeFilter = boxText(ui->Edit5);
-    request.NameFilter = boxText(ui->Edit6);
-    request.UrlFilter = boxText(ui->Edit7);
-    request.IpFilter = boxText(ui->Edit8);
-    request.MacFilter = boxText(ui->Edit9);
-    request.Advanced = ui->CB1->isChecked();
+    request.Host = boxText(FUi->Edit1);
+    request.User = boxText(FUi->Edit2);
+    request.Password = boxText(FUi->Edit3);
+    request.RowLimitText = boxText(FUi->Edit4);
+    request.TimeFilter = boxText(FUi->Edit5);
+    request.NameFilter = boxText(FUi->Edit6);
+    request.UrlFilter = boxText(FUi->Edit7);
+    request.IpFilter = boxText(FUi->Edit8);
+    request.MacFilter = boxText(FUi->Edit9);
+    request.Advanced = FUi->CB1->isChecked();
 
     // Destroyed in this order also when the row-limit error passes through here: the
     // sink flushes its lines into the pane, then the input made meanwhile is dropped,
     // then the memory of the result and of the lines on their way goes back.
     const TFreedMemoryReturn freedMemory;
     TBusyWindow busy;
-    TMemoLineSink sink(*ui->Memo1);
+    TMemoLineSink sink(*FUi->Memo1);
     // Without the library no session connects, and there is no library to say why.
     if (!mysql::ClientLibraryLoaded())
         putOnRecord("client library " + mysql::ClientLibraryReport(sessionCallsEntryPoint));
     auto notify = [this, &sink, &busy](const std::string& text) {
         sink.Flush(); // the lines before the notice are in the pane while it is up
         busy.BeginNotice();
-        ShowMessage(this, text);
+        showMessage(this, text);
         busy.EndNotice();
     };
     RunSearch(request, FConnection, sink, notify,

@@ -16,21 +16,21 @@ class TForm1;
 
 class TForm1 : public QWidget {
     Q_OBJECT
-public:
+  public:
     // The connection boxes take the host, user and password that connection chose; the
     // others keep their designed texts. Searches reach the server as its options say.
     explicit TForm1(const TConnectionChoice& connection, QWidget* parent = nullptr);
     ~TForm1() override;
 
-public slots:
+  public slots:
     void FormCreate();
     void CB1Click();
     void Button1Click();
     void Button2Click();
     void Button3Click();
 
-private:
-    std::unique_ptr<Ui::TForm1> ui;
+  private:
+    std::unique_ptr<Ui::TForm1> FUi;
     // How searches reach the server: the settings' waits, encryption and character set.
     TConnectionOptions FConnection;
 };

@@ -72,7 +72,7 @@ QPoint placeWithin(QPoint designed, QSize frame, const QRect& area) {
             placeAlong(designed.y(), frame.height(), area.top(), area.top() + area.height())};
 }
 
-void PlaceAtDesignedPosition(QWidget& window, QPoint designed) {
+void placeAtDesignedPosition(QWidget& window, QPoint designed) {
     auto* placement = new TFramedPlacement(window, designed);
     window.move(designed);
     placement->Place(window); // with the frame as far as it is known yet

@@ -16,4 +16,4 @@ QPoint placeWithin(QPoint designed, QSize frame, const QRect& area);
 // Moves the window's frame to its designed position within its screen's available area.
 // The frame's size is known only once the window manager has framed the window, so the
 // window is placed again then, once.
-void PlaceAtDesignedPosition(QWidget& window, QPoint designed);
+void placeAtDesignedPosition(QWidget& window, QPoint designed);

@@ -7,10 +7,10 @@
 
 class TButton : public QPushButton {
     Q_OBJECT
-public:
+  public:
     using QPushButton::QPushButton;
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override {
         // QPushButton answers Enter only as an (auto-)default button, which would also
         // let Enter in an edit box of a dialog press it.

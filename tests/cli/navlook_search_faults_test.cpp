@@ -50,7 +50,7 @@ std::vector<std::string> readLines(const std::string& path) {
 }
 
 class Faults : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { dir = testsupport::makeTempFolder("navlook-faults"); }
     void TearDown() override { testsupport::removeFolder(dir); }
     testsupport::TRunResult run(const TRunSetup& setup) {
@@ -94,9 +94,9 @@ TEST_F(Faults, ClosedDescriptorsAndPipes) {
         {"closed pipe",
          setup(login({"--name", "LAB"}), TStream::file, TStream::closedPipe, TStream::file), 1, "",
          CannotWrite},
-        {"closed pipe, library missing",
-         setup(login({"--library", "/nonexistent/libmariadb.so.3"}), TStream::file,
-               TStream::closedPipe, TStream::file),
+        {"closed pipe, library that is no library",
+         setup(login({"--library", "/etc/passwd"}), TStream::file, TStream::closedPipe,
+               TStream::file),
          1, "", CannotWrite},
         {"closed pipe, --help",
          setup({"--help"}, TStream::file, TStream::closedPipe, TStream::file), 1, "", CannotWrite},
@@ -150,16 +150,20 @@ TEST_F(Faults, PasswordAndSettingsInputs) {
         {"a final CR without a line end", "navlook-test\r", "", noSettings, 0, LabLines, ""},
         {"settings: a FIFO", Password, "",
          [](const std::string& file) { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }, 0, LabLines,
-         "navlook-search: settings file %s ignored: not a regular file; tls defaults to verify-identity\n"},
+         "navlook-search: settings file %s ignored: not a regular file; tls defaults to "
+         "verify-identity\n"},
         {"settings: a folder", Password, "",
          [](const std::string& file) { ASSERT_EQ(mkdir(file.c_str(), 0700), 0); }, 0, LabLines,
-         "navlook-search: settings file %s ignored: not a regular file; tls defaults to verify-identity\n"},
+         "navlook-search: settings file %s ignored: not a regular file; tls defaults to "
+         "verify-identity\n"},
         {"settings: 3 GiB", Password, "",
          [](const std::string& file) {
              std::ofstream{file};
              ASSERT_EQ(truncate(file.c_str(), 3ll << 30), 0);
          },
-         0, LabLines, "navlook-search: settings file %s ignored: larger than 1 MiB; tls defaults to verify-identity\n"},
+         0, LabLines,
+         "navlook-search: settings file %s ignored: larger than 1 MiB; tls defaults to "
+         "verify-identity\n"},
         // Passed over or refused, and the session then at its strictest (over the local
         // socket, which needs no TLS, it still connects).
         {"settings: a tls= that is not UTF-8", Password, "",
@@ -171,15 +175,19 @@ TEST_F(Faults, PasswordAndSettingsInputs) {
              ASSERT_EQ(chmod(file.c_str(), 0666), 0);
          },
          0, LabLines,
-         "navlook-search: settings file %s ignored: writable by its group or by others; tls defaults "
+         "navlook-search: settings file %s ignored: writable by its group or by others; tls "
+         "defaults "
          "to verify-identity\n"},
         {"settings: a loop of symbolic links", Password, "",
-         [](const std::string& file) { ASSERT_EQ(symlink(file.c_str(), file.c_str()), 0); }, 0, LabLines,
+         [](const std::string& file) { ASSERT_EQ(symlink(file.c_str(), file.c_str()), 0); }, 0,
+         LabLines,
          "navlook-search: settings file %s ignored: cannot be opened: Too many levels of symbolic "
          "links; tls defaults to verify-identity\n"},
         // There, though open finds no file: passed over as well.
         {"settings: a symbolic link to nothing", Password, "",
-         [](const std::string& file) { ASSERT_EQ(symlink((file + ".gone").c_str(), file.c_str()), 0); },
+         [](const std::string& file) {
+             ASSERT_EQ(symlink((file + ".gone").c_str(), file.c_str()), 0);
+         },
          0, LabLines,
          "navlook-search: settings file %s ignored: cannot be opened: No such file or directory "
          "(%s is a symbolic link to nothing); tls defaults to verify-identity\n"},
@@ -223,8 +231,10 @@ TEST_F(Faults, PasswordAndSettingsInputs) {
         const testsupport::TRunResult r = run(setup);
         std::string err = c.err;
         const std::string file = settingsFile();
-        for (const auto& [mark, path] : {std::pair{"%s", file}, std::pair{"%n", file.substr(0, file.rfind('/'))}})
-            for (auto at = err.find(mark); at != std::string::npos; at = err.find(mark, at + path.size()))
+        for (const auto& [mark, path] :
+             {std::pair{"%s", file}, std::pair{"%n", file.substr(0, file.rfind('/'))}})
+            for (auto at = err.find(mark); at != std::string::npos;
+                 at = err.find(mark, at + path.size()))
                 err.replace(at, 2, path);
         EXPECT_TRUE(r.exited) << c.label << ": ended by signal " << r.signal;
         EXPECT_FALSE(r.killed) << c.label;
@@ -237,7 +247,7 @@ TEST_F(Faults, PasswordAndSettingsInputs) {
 // A session bus that takes connections and never answers: whether the program came to it
 // shows in its queue of connections, not in a time.
 class SilentBus {
-public:
+  public:
     explicit SilentBus(const std::string& path) {
         fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
@@ -252,7 +262,7 @@ public:
         return poll(&p, 1, 0) == 1;
     }
 
-private:
+  private:
     int fd_ = -1;
 };
 

@@ -88,12 +88,14 @@ class NavlookSearch : public ::testing::Test {
         for (char** e = environ; *e != nullptr; ++e) {
             const std::string entry = *e;
             if (entry.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) != 0 &&
+                entry.rfind("XDG_RUNTIME_DIR=", 0) != 0 &&
                 entry.rfind("XDG_CONFIG_HOME=", 0) != 0 && entry.rfind("HOME=", 0) != 0 &&
                 !(WithoutSocketVariable && entry.rfind("MYSQL_UNIX_PORT=", 0) == 0))
                 envStrings.push_back(entry);
         }
         envStrings.push_back("XDG_CONFIG_HOME=" + Dir);
         envStrings.push_back("HOME=" + Dir);
+        envStrings.insert(envStrings.end(), ExtraEnvironment.begin(), ExtraEnvironment.end());
         std::vector<char*> envp;
         for (std::string& e : envStrings)
             envp.push_back(e.data());
@@ -125,6 +127,7 @@ class NavlookSearch : public ::testing::Test {
     static inline std::string Output; // standard output's file when not the test's own
     // Without MYSQL_UNIX_PORT, which would beat an option file's socket.
     static inline bool WithoutSocketVariable = false;
+    static inline std::vector<std::string> ExtraEnvironment; // "NAME=value" each
 };
 
 const std::string Password = "navlook-test\n";
@@ -150,7 +153,17 @@ struct CliCase {
     int status;
     std::string out;
     std::string err;
+    // Files written under the test's home for the case ("navlook/navlook.conf", ".my.cnf"),
+    // and variables set for it.
+    std::vector<std::pair<std::string, std::string>> files = {};
+    std::vector<std::string> environment = {};
 };
+
+// With no session bus (as the tests run the program) and no password from anywhere.
+const std::string NoPassword =
+    "navlook-search: no password for orv: no session bus, so no keyring and none in an option "
+    "file; trying an empty one. Give one with -p, --password-stdin, a keyring item (secret-tool "
+    "store --label=NAVLOOK service navlook user orv) or password= in ~/.my.cnf\n";
 
 const std::vector<CliCase>& cliCases() {
     static const std::vector<CliCase> cases = {
@@ -182,19 +195,15 @@ const std::vector<CliCase>& cliCases() {
          "",
          1,
          "连接失败\n查询结果：-1 条\n",
-         "navlook-search: no password for orv: no keyring item (or no keyring reachable) and none "
-         "in "
-         "an option file; trying an empty one. Give one with -p, --password-stdin, a keyring item "
-         "(secret-tool store --label=NAVLOOK service navlook user orv) or password= in "
-         "~/.my.cnf\n"},
+         NoPassword},
         {"statement refused: count -1",
          {"--user", "navlook_one_column", "--password-stdin"},
          "one-column\n",
          1,
          "连接成功\n查询结果：-1 条\n",
          ""},
-        {"client library file missing", login({"--library", "/nonexistent/libmariadb.so.3"}),
-         Password, 1, "连接失败\n查询结果：-1 条\n", ""},
+        {"client library file that is no library", login({"--library", "/etc/passwd"}), Password, 1,
+         "连接失败\n查询结果：-1 条\n", ""},
         {"unknown option",
          {"--bogus=x"},
          "",
@@ -291,8 +300,18 @@ TEST_F(NavlookSearch, HelpNamesEveryOptionAndTheExitStatus) {
                                "--help",
                                "--version",
                                "U+FFFD",
+                               "MYSQL_TCP_PORT",
+                               "MYSQL_UNIX_PORT",
                                "Exit status"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
+    // The ways to the password and the option files under a heading of their own.
+    const std::size_t heading = r.out.find("\nPassword and option files");
+    const std::size_t search = r.out.find("\nSearch and output:");
+    ASSERT_NE(heading, std::string::npos);
+    for (const char* option : {"--password-stdin", "--defaults-file", "--no-defaults"}) {
+        const std::size_t at = r.out.find(option);
+        EXPECT_TRUE(at > heading && at < search) << option;
+    }
 }
 
 TEST_F(NavlookSearch, ListsEveryRowOfALongResult) {
@@ -364,8 +383,9 @@ const std::string Refused =
     Usage;
 
 // Bad usage: refused before anything reaches the server, with nothing on standard output.
-const std::vector<CliCase>& badUsageCases() {
-    static const std::vector<CliCase> cases = {
+// home is the test's home, where the option files of a case go.
+std::vector<CliCase> badUsageCases(const std::string& home) {
+    const std::vector<CliCase> cases = {
         {"row limit of letters", login({"--rows", "abc"}), Password, 2, "",
          "navlook-search: option --rows takes a whole number from 0, or all, not 'abc'\n" + Usage},
         {"row limit with a trailing blank", login({"--rows", "2 "}), Password, 2, "",
@@ -404,6 +424,97 @@ const std::vector<CliCase>& badUsageCases() {
          2,
          "",
          "navlook-search: -p asks on a terminal, and there is none; use --password-stdin\n"},
+        {"a stray word after -p and other options",
+         {"-p", "--rows", "1", "SECRET"},
+         "",
+         2,
+         "",
+         "navlook-search: unexpected argument 4, which is no option (it is not repeated: it may "
+         "be a password); every value follows its option\n" +
+             Usage},
+        {"--rows -1", login({"--rows", "-1"}), Password, 2, "",
+         "navlook-search: option --rows takes a whole number from 0, or all, not '-1'\n" + Usage},
+        {"--no-defaults and --defaults-file", login({"--no-defaults", "--defaults-file=/x.cnf"}),
+         Password, 2, "",
+         "navlook-search: --no-defaults reads no option file, and --defaults-file one: give one "
+         "of them\n" +
+             Usage},
+        // Values found wrong only at the connect, checked before it.
+        {"--charset nonsense", login({"--charset", "nonsense"}), Password, 2, "",
+         "navlook-search: option --charset takes utf8mb4, utf8mb3, utf8 or a set that the README "
+         "lists under Character set, not 'nonsense'\n" +
+             Usage},
+        {"--tls-ca of no file", login({"--tls-ca", "/nonexist.pem"}), Password, 2, "",
+         "navlook-search: option --tls-ca: cannot read '/nonexist.pem': No such file or "
+         "directory\n" +
+             Usage},
+        {"--tls-cert of no file", login({"--tls-cert", "/nonexist"}), Password, 2, "",
+         "navlook-search: option --tls-cert: cannot read '/nonexist': No such file or directory\n" +
+             Usage},
+        {"--tls-key of a folder", login({"--tls-key=/"}), Password, 2, "",
+         "navlook-search: option --tls-key: cannot read '/': not a regular file\n" + Usage},
+        {"--server-public-key of no file", login({"--server-public-key", "/nonexist"}), Password, 2,
+         "",
+         "navlook-search: option --server-public-key: cannot read '/nonexist': No such file or "
+         "directory\n" +
+             Usage},
+        {"--library of no file", login({"--library", "/nonexistent/libmariadb.so.3"}), Password, 2,
+         "",
+         "navlook-search: option --library: cannot read '/nonexistent/libmariadb.so.3': No such "
+         "file or directory\n" +
+             Usage},
+        // A port that does not hold never falls back to 3306, wherever it was written.
+        {"navlook.conf port of letters",
+         login({"--name", "LAB"}),
+         Password,
+         2,
+         "",
+         "navlook-search: setting port='abc' is not valid (a port from 1 to 65535); no search "
+         "connects with it\n",
+         {{"navlook/navlook.conf", "[connection]\nport=abc\n"}}},
+        {"navlook.conf port with a trailing blank",
+         login({"--name", "LAB"}),
+         Password,
+         2,
+         "",
+         "navlook-search: setting port='27793 ' is not valid (a port from 1 to 65535); no search "
+         "connects with it\n",
+         {{"navlook/navlook.conf", "[connection]\nport=27793 \n"}}},
+        {"option file port of letters",
+         login({"--name", "LAB"}),
+         Password,
+         2,
+         "",
+         "navlook-search: option file " + home +
+             "/.my.cnf line 2: port='abc' is not valid (a port from 1 to 65535); no search "
+             "connects with it\n",
+         {{".my.cnf", "[client]\nport=abc\n"}}},
+        // An option file as the mysql client reads it: refused whole, or asking.
+        {"an option file's option before any group",
+         {"--name", "LAB"},
+         "",
+         2,
+         "",
+         "navlook-search: option file " + home +
+             "/.my.cnf line 1: an option before any group, such as [client]\n",
+         {{".my.cnf", "user=orv\n[client]\nhost=localhost\n"}}},
+        {"an option file's bare password line, without a terminal",
+         {"--name", "LAB"},
+         "",
+         2,
+         "",
+         "navlook-search: the option file's bare password line asks on a terminal, and there is "
+         "none; use --password-stdin\n",
+         {{".my.cnf", "[CLIENT]\npassword\n"}}},
+        {"MYSQL_TCP_PORT of letters",
+         login({"--name", "LAB"}),
+         Password,
+         2,
+         "",
+         "navlook-search: environment: MYSQL_TCP_PORT='abc' is not valid (a port from 1 to "
+         "65535); no search connects with it\n",
+         {},
+         {"MYSQL_TCP_PORT=abc"}},
     };
     return cases;
 }
@@ -431,8 +542,34 @@ const std::vector<CliCase>& searchOptionCases() {
          "navlook-search: listed 1 of 3 rows (the row limit); --rows all lists every one\n"},
         {"-q and -N", login({"-qN", "--format", "tsv", "--name", "LAB"}), Password, 0,
          "2007-03-17 10:30:00\tLAB-7\thttps://example.net/search?q=100%25\n", ""},
-        {"-q keeps errors", login({"-q", "--format", "tsv", "--name", "LAB"}), "wrong\n", 1, "",
-         ""},
+        // Quiet drops the connect and count lines, but a failure still says so.
+        {"-q keeps errors: login refused", login({"-q", "--format", "tsv", "--name", "LAB"}),
+         "wrong\n", 1, "", "navlook-search: the connection failed; --verbose tells why\n"},
+        {"-q keeps errors: no server",
+         {"-q", "--format", "json", "--no-defaults", "-h", "127.0.0.1", "-P", "1",
+          "--password-stdin"},
+         Password,
+         1,
+         "",
+         "navlook-search: the connection failed; --verbose tells why\n"},
+        {"-q keeps errors: statement refused",
+         {"-q", "--format", "csv", "--user", "navlook_one_column", "--password-stdin"},
+         "one-column\n",
+         1,
+         "",
+         "navlook-search: the statement failed; --verbose tells why\n"},
+        // What the warnings say the server reads is what it reads.
+        {"leading zeros: the number that the server reads",
+         login({"--time", ">000020070316", "--name", "PC-A"}), Password, 0,
+         "连接成功\n查询结果：2 条\n" + ThreeRows.substr(ThreeRows.find('\n') + 1),
+         "navlook-search: warning: --time '>000020070316': the server reads the number 20070316 as "
+         "YYYYMMDD, 2007-03-16; write 14 digits (YYYYMMDDhhmmss) or 8 (YYYYMMDD)\n"},
+        // The server compares no time as earlier than every one.
+        {"no such date", login({"--time", ">20070230", "--name", "PC-A"}), Password, 0,
+         "连接成功\n查询结果：3 条\n" + ThreeRows,
+         "navlook-search: warning: --time '>20070230': the server reads 8 digits as no time at all "
+         "(no such date or time): it may match every row or none; write 14 digits "
+         "(YYYYMMDDhhmmss) or 8 (YYYYMMDD)\n"},
         {"-V", {"-V"}, "", 0, "navlook-search " NAVLOOK_VERSION "\n", ""},
     };
     return cases;
@@ -441,7 +578,11 @@ const std::vector<CliCase>& searchOptionCases() {
 } // namespace
 
 TEST_F(NavlookSearch, BadUsageReachesNoServerAndRepeatsNoPassword) {
-    for (const CliCase& c : badUsageCases()) {
+    for (const CliCase& c : badUsageCases(Dir)) {
+        std::system(("mkdir -p '" + Dir + "/navlook'").c_str());
+        for (const auto& [name, text] : c.files)
+            std::ofstream(Dir + "/" + name, std::ios::binary) << text;
+        ExtraEnvironment = c.environment;
         ProgramOutput r;
         ServerCounts before, after;
         // The reading of the counts connects once itself. The server may take a connection
@@ -458,6 +599,9 @@ TEST_F(NavlookSearch, BadUsageReachesNoServerAndRepeatsNoPassword) {
         EXPECT_EQ(r.err.find("SECRET"), std::string::npos) << c.label;
         EXPECT_EQ(after.selects, before.selects) << c.label;
         EXPECT_EQ(after.connections, before.connections + 1) << c.label;
+        for (const auto& file : c.files)
+            std::remove((Dir + "/" + file.first).c_str());
+        ExtraEnvironment.clear();
     }
 }
 
@@ -488,11 +632,6 @@ TEST_F(NavlookSearch, OptionFilesAsTheMysqlClientReadsThem) {
         testServer().socket + "\n[mysqld]\nuser = nobody\n";
     const std::string labRow = "连接成功\n查询结果：1 条\n" + LabLine;
     const std::string refused = "连接失败\n查询结果：-1 条\n";
-    const std::string noPassword =
-        "navlook-search: no password for orv: no keyring item (or no keyring reachable) and none "
-        "in "
-        "an option file; trying an empty one. Give one with -p, --password-stdin, a keyring item "
-        "(secret-tool store --label=NAVLOOK service navlook user orv) or password= in ~/.my.cnf\n";
 
     // Host, user, password and socket from ~/.my.cnf, with no environment to beat them.
     writeFile(myCnf, login);
@@ -506,13 +645,19 @@ TEST_F(NavlookSearch, OptionFilesAsTheMysqlClientReadsThem) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, refused);
     EXPECT_EQ(r.err, "navlook-search: option file " + myCnf + " is world-writable; ignored\n" +
-                         noPassword);
+                         NoPassword);
     WithoutSocketVariable = false;
     writeFile(myCnf, login);
 
     // --no-defaults reads none; --defaults-file that one alone, its [navlook-search] too.
     r = run({"--no-defaults", "--name", "LAB"});
-    EXPECT_EQ(std::make_tuple(r.status, r.out, r.err), std::make_tuple(1, refused, noPassword));
+    // With no option file read, none is named as a way to give the password.
+    EXPECT_EQ(std::make_tuple(r.status, r.out, r.err),
+              std::make_tuple(1, refused,
+                              std::string("navlook-search: no password for orv: no session bus, "
+                                          "so no keyring; trying an empty one. Give one with -p, "
+                                          "--password-stdin or a keyring item (secret-tool store "
+                                          "--label=NAVLOOK service navlook user orv)\n")));
     EXPECT_EQ(r.out, refused);
     writeFile(other, "[navlook-search]\nuser=navlook_one_column\npassword=one-column\n");
     r = run({"--defaults-file=" + other});

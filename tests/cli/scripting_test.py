@@ -310,8 +310,8 @@ class Verbose(unittest.TestCase):
             ("statement refused", ["--user", "navlook_id_only", "--password-stdin"], b"id-only\n", 1,
              default_library + "连接成功\nnavlook-search: query: 1142 SELECT command denied to user "
              "'navlook_id_only'@'localhost' for table `ie`.`ielog`\n查询结果：-1 条\n"),
-            ("missing library", LOGIN + ["--library", "/nonexistent/libmariadb.so.3"], PASSWORD, 1,
-             "navlook-search: client library /nonexistent/libmariadb\\.so\\.3: missing\n连接失败\n查询结果：-1 条\n"),
+            ("a file that is no library", LOGIN + ["--library", "/etc/passwd"], PASSWORD, 1,
+             "navlook-search: client library /etc/passwd: missing\n连接失败\n查询结果：-1 条\n"),
             ("search that succeeds: the library line alone", LOGIN + ["--name", "LAB"], PASSWORD,
              0, default_library + "连接成功\n查询结果：1 条\n"),
         ]
@@ -339,16 +339,28 @@ class TerminalPrompt(unittest.TestCase):
     """-p asks on the terminal with its echo off: the password typed never shows."""
 
     def test_the_password_typed_is_not_echoed(self):
+        # -p, and a bare password line in ~/.my.cnf, which asks as the mariadb client does.
+        for label, args, option_file in [
+                ("-p", ["--no-defaults", "-p"], None),
+                ("bare password line", [], "[client]\npassword\n")]:
+            with self.subTest(label):
+                self.prompt_and_search(args, option_file)
+
+    def prompt_and_search(self, args, option_file):
         import pty
         import select
         home = tempfile.mkdtemp(prefix="navlook-tty-")
         try:
+            if option_file is not None:
+                with open(os.path.join(home, ".my.cnf"), "w") as f:
+                    f.write(option_file)
             pid, fd = pty.fork()
             if pid == 0:
-                env = {k: v for k, v in os.environ.items() if k != "DBUS_SESSION_BUS_ADDRESS"}
+                env = {k: v for k, v in os.environ.items()
+                       if k not in ("DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR")}
                 env.update(HOME=home, XDG_CONFIG_HOME=home)
-                os.execve(PROGRAM, [PROGRAM, "--no-defaults", "-h", "localhost", "-u", "orv", "-p",
-                                    "--name", "LAB"], env)
+                os.execve(PROGRAM, [PROGRAM, "-h", "localhost", "-u", "orv"] + args +
+                          ["--name", "LAB"], env)
             seen = b""
 
             def read_until(wanted):

@@ -20,6 +20,9 @@ std::string flagTexts(const TSearchOptions& options) {
     return texts;
 }
 
+// A file that is there to read, where an option names one that is checked at once.
+const std::string ThereFile = "/proc/self/exe";
+
 const std::string Refused =
     "a password on the command line is refused, as every user can read it in the process list; "
     "use -p alone to be asked for it, --password-stdin, the keyring or an option file";
@@ -56,15 +59,20 @@ const std::vector<ParseCase>& parseCases() {
              EXPECT_EQ(o.passwordSource, TPasswordSource::prompt);
              EXPECT_TRUE(o.quiet && o.skipColumnNames && o.showVersion);
          }},
-        {{"--password", "--no-defaults", "--defaults-file=/x.cnf", "-?"},
+        {{"--password", "--no-defaults", "-?"},
          "",
          [](const TSearchOptions& o) {
              EXPECT_EQ(o.passwordSource, TPasswordSource::prompt);
              EXPECT_TRUE(o.noDefaults && o.showHelp);
-             EXPECT_EQ(o.defaultsFile, "/x.cnf");
          }},
+        {{"--defaults-file=/x.cnf"},
+         "",
+         [](const TSearchOptions& o) { EXPECT_EQ(o.defaultsFile, "/x.cnf"); }},
+        {{"--no-defaults", "--defaults-file=/x.cnf"},
+         "--no-defaults reads no option file, and --defaults-file one: give one of them",
+         nullptr},
         {{"--rows", " 12", "--time", ">20070315000000", "--name", "PC A", "--url", "x", "--ip",
-          "1.", "--mac", "00-", "--library", "/x/lib.so"},
+          "1.", "--mac", "00-", "--library", "libx.so"},
          "",
          [](const TSearchOptions& o) {
              EXPECT_EQ(o.request.RowLimitText, " 12"); // passed on as typed
@@ -74,8 +82,8 @@ const std::vector<ParseCase>& parseCases() {
              EXPECT_EQ(o.request.UrlFilter, "x");
              EXPECT_EQ(o.request.IpFilter, "1.");
              EXPECT_EQ(o.request.MacFilter, "00-");
-             EXPECT_TRUE(o.request.Advanced); // --ip and --mac imply it
-             EXPECT_EQ(o.libraryFile, "/x/lib.so");
+             EXPECT_TRUE(o.request.Advanced);     // --ip and --mac imply it
+             EXPECT_EQ(o.libraryFile, "libx.so"); // a bare name: the loader's to find
          }},
         {{"--name=a=b", "--rows=all", "--host=", "--time="},
          "",
@@ -119,6 +127,60 @@ const std::vector<ParseCase>& parseCases() {
         {{"--time", "<20080101"},
          "",
          [](const TSearchOptions& o) { EXPECT_TRUE(o.warnings.empty()); }},
+        {{"--time", "<20080229235959"},
+         "",
+         [](const TSearchOptions& o) { EXPECT_TRUE(o.warnings.empty()); }},
+        // Digits of the full length that are no date or time.
+        {{"--time", ">20071399"},
+         "",
+         [](const TSearchOptions& o) {
+             ASSERT_EQ(o.warnings.size(), 1u);
+             EXPECT_EQ(o.warnings[0],
+                       "--time '>20071399': the server reads 8 digits as no time at all (no such "
+                       "date or time): it may match every row or none; write 14 digits "
+                       "(YYYYMMDDhhmmss) or 8 (YYYYMMDD)");
+         }},
+        {{"--time", ">20070230"},
+         "",
+         [](const TSearchOptions& o) {
+             ASSERT_EQ(o.warnings.size(), 1u);
+             EXPECT_NE(o.warnings[0].find("8 digits as no time at all"), std::string::npos);
+         }},
+        {{"--time", ">20070315250000"},
+         "",
+         [](const TSearchOptions& o) {
+             ASSERT_EQ(o.warnings.size(), 1u);
+             EXPECT_NE(o.warnings[0].find("14 digits as no time at all"), std::string::npos);
+         }},
+        // Leading zeros: the server reads the number, whatever the count of digits.
+        {{"--time", ">000020070316"},
+         "",
+         [](const TSearchOptions& o) {
+             ASSERT_EQ(o.warnings.size(), 1u);
+             EXPECT_EQ(o.warnings[0], "--time '>000020070316': the server reads the number "
+                                      "20070316 as YYYYMMDD, 2007-03-16; write 14 digits "
+                                      "(YYYYMMDDhhmmss) or 8 (YYYYMMDD)");
+         }},
+        {{"--time", "<00070316"},
+         "",
+         [](const TSearchOptions& o) {
+             ASSERT_EQ(o.warnings.size(), 1u);
+             EXPECT_NE(o.warnings[0].find("the number 70316 as YYMMDD, 2007-03-16"),
+                       std::string::npos);
+         }},
+        {{"--time", ">991231235959"},
+         "",
+         [](const TSearchOptions& o) {
+             ASSERT_EQ(o.warnings.size(), 1u);
+             EXPECT_NE(o.warnings[0].find("12 digits as YYMMDDhhmmss, 1999-12-31 23:59:59"),
+                       std::string::npos);
+         }},
+        {{"--time", ">123456789012345678901"},
+         "",
+         [](const TSearchOptions& o) {
+             ASSERT_EQ(o.warnings.size(), 1u);
+             EXPECT_NE(o.warnings[0].find("21 digits as no time at all"), std::string::npos);
+         }},
         {{"--time", "=2007-03"},
          "",
          [](const TSearchOptions& o) { EXPECT_TRUE(o.warnings.empty()); }},
@@ -134,26 +196,52 @@ const std::vector<ParseCase>& parseCases() {
         {{"--bogus=secret"}, "unknown option --bogus", nullptr},
         {{"-x"}, "unknown option -x", nullptr},
         {{"-h"}, "option -h needs a value", nullptr},
-        {{"PC-A"}, "unexpected argument 'PC-A'", nullptr},
+        // A stray word is never repeated: after -p it may be the password.
+        {{"PC-A"},
+         "unexpected argument 1, which is no option (it is not repeated: it may be a password); "
+         "every value follows its option",
+         nullptr},
+        {{"-p", "--rows", "1", "SECRET"},
+         "unexpected argument 4, which is no option (it is not repeated: it may be a password); "
+         "every value follows its option",
+         nullptr},
         {{"--rows"}, "option --rows needs a value", nullptr},
         {{"--rows", "abc"},
          "option --rows takes a whole number from 0, or all, not 'abc'",
          nullptr},
         {{"--rows=2 "}, "option --rows takes a whole number from 0, or all, not '2 '", nullptr},
         {{"--rows=-1"}, "option --rows takes a whole number from 0, or all, not '-1'", nullptr},
+        {{"--rows", "-1"}, "option --rows takes a whole number from 0, or all, not '-1'", nullptr},
+        {{"--connect-timeout", "-1"},
+         "option --connect-timeout takes a number of seconds from 0 to 86400, not '-1'",
+         nullptr},
         {{"--rows="}, "option --rows takes a whole number from 0, or all, not ''", nullptr},
         {{"--time", ">2007-03-15"},
          "option --time takes >DIGITS, <DIGITS or =TEXT, not '>2007-03-15'",
          nullptr},
         {{"--time", "2007"}, "option --time takes >DIGITS, <DIGITS or =TEXT, not '2007'", nullptr},
         {{"--advanced=yes"}, "option --advanced takes no value", nullptr},
-        {{"--format", "csv", "--verbose", "--tls", "verify-identity", "--tls-ca", "/ca.pem"},
+        {{"--format", "csv", "--verbose", "--tls", "verify-identity", "--tls-ca", ThereFile},
          "",
          [](const TSearchOptions& o) {
              EXPECT_EQ(o.format, TOutputFormat::csv);
              EXPECT_TRUE(o.verbose);
-             EXPECT_EQ(flagTexts(o), "--tls=verify-identity --tls-ca=/ca.pem ");
+             EXPECT_EQ(flagTexts(o), "--tls=verify-identity --tls-ca=" + ThereFile + " ");
          }},
+        // A file read only at the connect is checked at once.
+        {{"--tls-ca", "/nonexistent.pem"},
+         "option --tls-ca: cannot read '/nonexistent.pem': No such file or directory",
+         nullptr},
+        {{"--tls-cert=/nonexistent"},
+         "option --tls-cert: cannot read '/nonexistent': No such file or directory",
+         nullptr},
+        {{"--tls-key", "/"}, "option --tls-key: cannot read '/': not a regular file", nullptr},
+        {{"--server-public-key", "/nonexistent"},
+         "option --server-public-key: cannot read '/nonexistent': No such file or directory",
+         nullptr},
+        {{"--library", "/nonexistent.so"},
+         "option --library: cannot read '/nonexistent.so': No such file or directory",
+         nullptr},
         {{"--port", "0"}, "option --port takes a port from 1 to 65535, not '0'", nullptr},
         {{"--port=65536"}, "option --port takes a port from 1 to 65535, not '65536'", nullptr},
         {{"--port", " 3306"}, "option --port takes a port from 1 to 65535, not ' 3306'", nullptr},
@@ -181,8 +269,16 @@ const std::vector<ParseCase>& parseCases() {
          "option --format takes one of lines, tsv, csv, json, not 'xml'",
          nullptr},
         {{"--charset", "gbk;drop"},
-         "option --charset takes a character set name, not 'gbk;drop'",
+         "option --charset takes utf8mb4, utf8mb3, utf8 or a set that the README lists under "
+         "Character set, not 'gbk;drop'",
          nullptr},
+        {{"--charset", "nonsense"},
+         "option --charset takes utf8mb4, utf8mb3, utf8 or a set that the README lists under "
+         "Character set, not 'nonsense'",
+         nullptr},
+        {{"--charset", "UTF8"},
+         "",
+         [](const TSearchOptions& o) { EXPECT_EQ(flagTexts(o), "--charset=UTF8 "); }},
     };
     return cases;
 }
@@ -307,7 +403,7 @@ TEST_F(ClientEnvironment, EachSourceOverTheOneBefore) {
         parseSearchOptions({"--host", "", "-u", "u", "--password-stdin", "--port", "3307",
                             "--socket", "/s", "--connect-timeout", "0", "--search-timeout", "0",
                             "--tls", "disabled", "--charset", "latin1", "--server-public-key",
-                            "/key.pem"})
+                            ThereFile})
             .options;
     given.request.Password = "typed";
     EXPECT_FALSE(needsKeyringPassword(given));
@@ -321,21 +417,94 @@ TEST_F(ClientEnvironment, EachSourceOverTheOneBefore) {
     EXPECT_EQ(given.connection.connectTimeout, 0u);
     EXPECT_EQ(given.connection.searchTimeout, 0u);
     EXPECT_EQ(given.connection.tls, TTlsMode::disabled);
-    EXPECT_EQ(given.connection.serverPublicKey, "/key.pem");
+    EXPECT_EQ(given.connection.serverPublicKey, ThereFile);
     EXPECT_EQ(given.connection.charset, "latin1");
 
     setenv("MYSQL_TCP_PORT", "port", 1);
     problems.clear();
-    TSearchOptions badEnvironment = parseSearchOptions({"--tls-ca", "/ca.pem"}).options;
+    TSearchOptions badEnvironment = parseSearchOptions({"--tls-ca", ThereFile}).options;
     applyConnectionDefaults(badEnvironment, {}, {{"port", "0"}, {"ssl-verify-server-cert", ""}},
                             problems);
-    EXPECT_EQ(badEnvironment.connection.port, 3306);
-    EXPECT_EQ(badEnvironment.connection.tls, TTlsMode::verifyIdentity); // the switch named a mode
+    // The switch named a mode, and a CA above it asks for no less.
+    EXPECT_EQ(badEnvironment.connection.tls, TTlsMode::verifyIdentity);
+    // A port that does not hold never falls back to 3306: nothing connects.
+    EXPECT_EQ(badEnvironment.connection.unusable,
+              "option file: port='0' is not valid (a port from 1 to 65535); no search connects "
+              "with it");
     EXPECT_EQ(problems,
               (std::vector<std::string>{
-                  "option file: port='0' is not valid (a port from 1 to 65535); ignored",
-                  "environment: MYSQL_TCP_PORT='port' is not valid (a port from 1 to 65535); "
-                  "ignored"}));
+                  "option file: port='0' is not valid (a port from 1 to 65535); no search "
+                  "connects with it",
+                  "environment: MYSQL_TCP_PORT='port' is not valid (a port from 1 to 65535); no "
+                  "search connects with it"}));
+    unsetenv("MYSQL_TCP_PORT");
+    platform::ConnectionSettings blankPort;
+    blankPort.keys = {{"port", "27793 "}};
+    TSearchOptions badSettings = parseSearchOptions({"--port", "3307"}).options;
+    problems.clear();
+    applyConnectionDefaults(badSettings, blankPort, {}, problems);
+    EXPECT_EQ(problems, std::vector<std::string>{"setting port='27793 ' is not valid (a port from "
+                                                 "1 to 65535); no search connects with it"});
+    EXPECT_FALSE(badSettings.connection.unusable.empty());
+}
+
+// A CA file named at a level above the one whose mode stands, with no mode of its own
+// level, verifies: it is never weaker than that mode.
+TEST_F(ClientEnvironment, ACaFileAboveTheModeVerifies) {
+    struct TlsCase {
+        const char* what;
+        std::vector<std::string> args;
+        Keys optionFile;
+        std::map<std::string, std::string, std::less<>> settings;
+        TTlsMode tls;
+    };
+    const std::vector<TlsCase> cases = {
+        {"--tls-ca over tls=preferred",
+         {"--tls-ca", ThereFile},
+         {},
+         {{"tls", "preferred"}},
+         TTlsMode::verifyCa},
+        {"--tls-ca over tls=disabled",
+         {"--tls-ca", ThereFile},
+         {},
+         {{"tls", "disabled"}},
+         TTlsMode::verifyCa},
+        {"--tls-ca over tls=verify-identity",
+         {"--tls-ca", ThereFile},
+         {},
+         {{"tls", "verify-identity"}},
+         TTlsMode::verifyIdentity},
+        {"tls_ca= over an option file's switch",
+         {},
+         {{"ssl-verify-server-cert", "0"}},
+         {{"tls_ca", "/ca.pem"}},
+         TTlsMode::verifyCa},
+        {"tls_ca= with tls= at its own level",
+         {},
+         {},
+         {{"tls", "required"}, {"tls_ca", "/ca.pem"}},
+         TTlsMode::required},
+        {"ssl-ca below --tls preferred",
+         {"--tls", "preferred"},
+         {{"ssl-ca", "/ca.pem"}},
+         {},
+         TTlsMode::preferred},
+        {"ssl-ca below tls=required",
+         {},
+         {{"ssl-ca", "/ca.pem"}},
+         {{"tls", "required"}},
+         TTlsMode::required},
+        {"ssl-ca alone", {}, {{"ssl-ca", "/ca.pem"}}, {}, TTlsMode::verifyCa},
+    };
+    for (const TlsCase& c : cases) {
+        platform::ConnectionSettings settings;
+        settings.keys = c.settings;
+        TSearchOptions options = parseSearchOptions(c.args).options;
+        std::vector<std::string> problems;
+        applyConnectionDefaults(options, settings, c.optionFile, problems);
+        EXPECT_EQ(options.connection.tls, c.tls) << c.what;
+        EXPECT_TRUE(problems.empty()) << c.what;
+    }
 }
 
 struct PasswordCase {

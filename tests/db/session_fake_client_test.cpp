@@ -61,8 +61,8 @@ TEST(UnconnectedSession, MakesNoLibraryCallWhenAnEntryPointIsAbsent) {
     EXPECT_EQ(fake.calls(), Calls{});
 }
 
-// Any one of the sixteen missing, and the session stays away from the library: a check
-// that forgot one would call a null pointer.
+// Any one of the required entry points missing, and the session stays away from the
+// library: a check that forgot one would call a null pointer.
 class WithoutOneEntryPoint : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(WithoutOneEntryPoint, MakesNoLibraryCall) {
@@ -78,14 +78,17 @@ TEST_P(WithoutOneEntryPoint, MakesNoLibraryCall) {
     EXPECT_EQ(fake.calls(), Calls{});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SessionEntryPoints, WithoutOneEntryPoint,
-    ::testing::Values("mysql_init", "mysql_real_connect", "mysql_ping", "mysql_close",
-                      "mysql_real_query", "mysql_store_result", "mysql_num_rows",
-                      "mysql_num_fields", "mysql_fetch_fields", "mysql_data_seek",
-                      "mysql_fetch_row", "mysql_free_result", "mysql_errno", "mysql_field_count",
-                      "mysql_affected_rows", "mysql_real_escape_string"),
-    [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(SessionEntryPoints, WithoutOneEntryPoint,
+                         ::testing::Values("mysql_init", "mysql_real_connect", "mysql_ping",
+                                           "mysql_close", "mysql_real_query", "mysql_store_result",
+                                           "mysql_num_rows", "mysql_num_fields",
+                                           "mysql_fetch_fields", "mysql_data_seek",
+                                           "mysql_fetch_row", "mysql_free_result", "mysql_errno",
+                                           "mysql_field_count", "mysql_affected_rows",
+                                           "mysql_real_escape_string", "mysql_character_set_name"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
 
 TEST(UnconnectedSession, WorksWithoutAnyLibrary) {
     for (const char* path : {static_cast<const char*>(nullptr), "/nonexistent/libmariadb.so.3"}) {

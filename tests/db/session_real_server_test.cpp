@@ -17,7 +17,7 @@ using namespace std::string_literals;
 namespace {
 
 class RealServer : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { mysql::LoadClientLibrary(testsupport::defaultClientLibrary()); }
     static void TearDownTestSuite() { mysql::FreeClientLibrary(); }
 
@@ -32,7 +32,7 @@ protected:
 
 } // namespace
 
-TEST_F(RealServer, DebianLibraryIsIncompleteButHasTheSessionsSixteen) {
+TEST_F(RealServer, DebianLibraryIsIncompleteButHasTheSessionsEntryPoints) {
     EXPECT_EQ(mysql::ClientLibraryStatus, mysql::clsIncomplete);
     for (const char* name : {"mysql_connect", "mysql_create_db", "mysql_drop_db",
                              "mysql_odbc_escape_string", "myodbc_remove_escape"})
@@ -41,7 +41,8 @@ TEST_F(RealServer, DebianLibraryIsIncompleteButHasTheSessionsSixteen) {
          {"mysql_init", "mysql_real_connect", "mysql_ping", "mysql_close", "mysql_real_query",
           "mysql_store_result", "mysql_num_rows", "mysql_num_fields", "mysql_fetch_fields",
           "mysql_data_seek", "mysql_fetch_row", "mysql_free_result", "mysql_errno",
-          "mysql_field_count", "mysql_affected_rows", "mysql_real_escape_string"})
+          "mysql_field_count", "mysql_affected_rows", "mysql_real_escape_string",
+          "mysql_character_set_name"})
         EXPECT_TRUE(mysql::ClientEntryPointPresent(name)) << name;
 }
 
@@ -113,7 +114,7 @@ TEST_F(RealServer, NullAndEmptyValuesBothReadEmpty) {
 // The reading user may only select; updates run as the admin user in a database of the
 // test's own, dropped afterwards.
 class RealServerScratch : public RealServer {
-protected:
+  protected:
     void SetUp() override {
         adminSql("drop database if exists navlook_scratch;"
                  "create database navlook_scratch;"
@@ -180,8 +181,7 @@ TEST_P(Escaping, EscapedLiteralReadsBackByteForByte) {
     const std::string escaped = session->EscapeString(text);
     ASSERT_GE(escaped.size(), text.size());
     // The hexadecimal form survives the zero bytes that a column value would end at.
-    ASSERT_EQ(session->Query("select hex('" + escaped + "') as h, length('" + escaped +
-                             "') as n;"),
+    ASSERT_EQ(session->Query("select hex('" + escaped + "') as h, length('" + escaped + "') as n;"),
               1);
     EXPECT_EQ(session->FieldByName("h"), testsupport::hexBytes(text));
     EXPECT_EQ(session->FieldByName("n"), std::to_string(text.size()));

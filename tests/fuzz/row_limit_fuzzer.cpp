@@ -48,8 +48,10 @@ std::optional<std::int32_t> reference(const std::string& text) {
         std::memcpy(&result, &pattern, sizeof result);
         return result;
     }
-    const long long signedValue = negative ? -static_cast<long long>(value) : static_cast<long long>(value);
-    if (value > 2147483648ull || signedValue < INT32_MIN || signedValue > INT32_MAX) return std::nullopt;
+    const long long signedValue =
+        negative ? -static_cast<long long>(value) : static_cast<long long>(value);
+    if (value > 2147483648ull || signedValue < INT32_MIN || signedValue > INT32_MAX)
+        return std::nullopt;
     return static_cast<std::int32_t>(signedValue);
 }
 

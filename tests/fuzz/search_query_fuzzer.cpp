@@ -22,15 +22,24 @@ struct Reading {
 
 char unescaped(char c, std::string& literal) {
     switch (c) {
-    case '0': return '\0';
-    case 'n': return '\n';
-    case 'r': return '\r';
-    case 't': return '\t';
-    case 'b': return '\b';
-    case 'Z': return '\x1a';
+    case '0':
+        return '\0';
+    case 'n':
+        return '\n';
+    case 'r':
+        return '\r';
+    case 't':
+        return '\t';
+    case 'b':
+        return '\b';
+    case 'Z':
+        return '\x1a';
     case '%':
-    case '_': literal += '\\'; return c; // kept with the backslash, for LIKE to see
-    default: return c;
+    case '_':
+        literal += '\\';
+        return c; // kept with the backslash, for LIKE to see
+    default:
+        return c;
     }
 }
 
@@ -124,15 +133,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     FuzzedDataProvider data(bytes, size);
     TSearchRequest request;
     request.Advanced = data.ConsumeBool(); // the last byte
-    const bool gbk = data.ConsumeBool();    // the one before: a connection in GBK
+    const bool gbk = data.ConsumeBool();   // the one before: a connection in GBK
     request.TimeFilter = data.ConsumeRandomLengthString();
     request.NameFilter = data.ConsumeRandomLengthString();
     request.UrlFilter = data.ConsumeRandomLengthString();
     request.IpFilter = data.ConsumeRandomLengthString();
     request.MacFilter = data.ConsumeRandomLengthString();
 
-    const TSearchQuery query = BuildSearchQuery(
-        request, gbk ? testsupport::escapeAsTheClientLibraryForGbk : testsupport::escapeAsTheClientLibrary);
+    const TSearchQuery query =
+        BuildSearchQuery(request, gbk ? testsupport::escapeAsTheClientLibraryForGbk
+                                      : testsupport::escapeAsTheClientLibrary);
     const std::string& s = query.Text;
     if (s.find_first_of(std::string("\n\r\0", 3)) != std::string::npos)
         fail("the statement is not one line of text", s);

@@ -1,11 +1,9 @@
-// The converter between UTF-8 and a legacy encoding, on the C library's iconv, and
-// which encoding a connection character set travels in.
+// The converter between UTF-8 and a legacy encoding, on the C library's iconv.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "db/connection_charset.h"
 #include "platform/charset_converter.h"
 
 using platform::CharsetConverter;
@@ -61,19 +59,6 @@ TEST(CharsetConverter, ShowsBytesThatDoNotDecodeAsReplacementCharacters) {
                                            3)),
               "a\xEF\xBF\xBD"
               "b");
-}
-
-TEST(ClientEncoding, FollowsTheServersCharsetNames) {
-    EXPECT_EQ(clientEncodingForCharset("utf8mb4"), "");
-    EXPECT_EQ(clientEncodingForCharset("UTF8"), "");
-    EXPECT_EQ(clientEncodingForCharset("utf8mb3"), "");
-    EXPECT_EQ(clientEncodingForCharset("latin1"), "CP1252");
-    EXPECT_EQ(clientEncodingForCharset("gbk"), "GBK");
-    EXPECT_EQ(clientEncodingForCharset("sjis"), "CP932");
-    EXPECT_EQ(clientEncodingForCharset("big5"), "BIG5");
-    // No text, or ASCII taking more than a byte: never offered.
-    EXPECT_EQ(clientEncodingForCharset("binary"), std::nullopt);
-    EXPECT_EQ(clientEncodingForCharset("utf16"), std::nullopt);
 }
 
 } // namespace

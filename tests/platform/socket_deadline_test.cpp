@@ -108,7 +108,8 @@ TEST(SocketDeadline, NoSignalComesBeforeTheDeadline) {
         // The library sets a read timeout on its socket, which makes a blocking read
         // return EINTR on a signal, whatever SA_RESTART says.
         const timeval readTimeout{5, 0};
-        ASSERT_EQ(setsockopt(pair.first, SOL_SOCKET, SO_RCVTIMEO, &readTimeout, sizeof readTimeout), 0);
+        ASSERT_EQ(setsockopt(pair.first, SOL_SOCKET, SO_RCVTIMEO, &readTimeout, sizeof readTimeout),
+                  0);
         const auto start = std::chrono::steady_clock::now();
         std::thread writer([&] {
             usleep(500'000);

@@ -8,13 +8,13 @@
 
 namespace {
 
-struct TVisibleCase {
+struct VisibleCase {
     const char* label;
     std::string value;
     std::string shown;
 };
 
-class VisibleText : public ::testing::TestWithParam<TVisibleCase> {};
+class VisibleText : public ::testing::TestWithParam<VisibleCase> {};
 
 TEST_P(VisibleText, ShowsControlsAsSigns) {
     std::string line = "网址：";
@@ -27,36 +27,35 @@ using namespace std::string_literals;
 INSTANTIATE_TEST_SUITE_P(
     Values, VisibleText,
     ::testing::Values(
-        TVisibleCase{"plain text and Chinese", "http://例子.example.com/页面?q=1%25",
-                     "http://例子.example.com/页面?q=1%25"},
-        TVisibleCase{"LF", "a\nb", "a␊b"},
-        TVisibleCase{"controls after long plain runs",
-                     "0123456789abcdef\nghijklmnopq\x7frstuvwxyz01234\x1f",
-                     "0123456789abcdef␊ghijklmnopq␡rstuvwxyz01234␟"},
-        TVisibleCase{"the edges of plain ASCII in a long run",
-                     " ~ ~ ~ ~ ~ ~ ~ ~\x7f ~ ~ ~ ~ ~ ~ ~ \x1f",
-                     " ~ ~ ~ ~ ~ ~ ~ ~␡ ~ ~ ~ ~ ~ ~ ~ ␟"},
-        TVisibleCase{"CR hides a line's start", "fake\rreal", "fake␍real"},
-        TVisibleCase{"CRLF", "a\r\n日期：", "a␍␊日期："},
-        TVisibleCase{"every C0 control, DEL", "\x01\x07\x08\t\x0b\x0c\x1f\x7f", "␁␇␈␉␋␌␟␡"},
-        TVisibleCase{"NUL", "a\0b"s, "a␀b"},
-        TVisibleCase{"OSC title and CSI clear screen", "\x1b]0;owned\x07\x1b[2J", "␛]0;owned␇␛[2J"},
-        TVisibleCase{"C1 controls as UTF-8: NEL, CSI, APC", "a\u0085b\u009b2J\u009f", "a␦b␦2J␦"},
-        TVisibleCase{"line and paragraph separators", "a\u2028b\u2029c", "a␤b¶c"},
-        TVisibleCase{"U+00A0 and U+2027 are no controls", "\u00a0\u2027\u202a",
-                     "\u00a0\u2027\u202a"},
-        TVisibleCase{"lone bytes 0x80-0x9F are C1 to a terminal not in UTF-8",
-                     "\x9b"
-                     "2J\x85\x80",
-                     "␦2J␦␦"},
-        TVisibleCase{"other bytes that are not UTF-8 pass", "\xff\xfe\xa0\xc3(",
-                     "\xff\xfe\xa0\xc3("},
-        TVisibleCase{"an overlong form is no character", "\xc0\x8a\xc1\x9b", "\xc0␦\xc1␦"},
-        TVisibleCase{"a surrogate is no character", "\xed\xa0\x80", "\xed\xa0␦"},
-        TVisibleCase{"a character cut at the end", "a\xe2\x80", "a\xe2␦"},
-        TVisibleCase{"four bytes, the last code point", "\U0001F600\U0010FFFF",
-                     "\U0001F600\U0010FFFF"},
-        TVisibleCase{"beyond U+10FFFF", "\xf4\x90\x80\x80", "\xf4␦␦␦"}),
+        VisibleCase{"plain text and Chinese", "http://例子.example.com/页面?q=1%25",
+                    "http://例子.example.com/页面?q=1%25"},
+        VisibleCase{"LF", "a\nb", "a␊b"},
+        VisibleCase{"controls after long plain runs",
+                    "0123456789abcdef\nghijklmnopq\x7frstuvwxyz01234\x1f",
+                    "0123456789abcdef␊ghijklmnopq␡rstuvwxyz01234␟"},
+        VisibleCase{"the edges of plain ASCII in a long run",
+                    " ~ ~ ~ ~ ~ ~ ~ ~\x7f ~ ~ ~ ~ ~ ~ ~ \x1f", " ~ ~ ~ ~ ~ ~ ~ ~␡ ~ ~ ~ ~ ~ ~ ~ ␟"},
+        VisibleCase{"CR hides a line's start", "fake\rreal", "fake␍real"},
+        VisibleCase{"CRLF", "a\r\n日期：", "a␍␊日期："},
+        VisibleCase{"every C0 control, DEL", "\x01\x07\x08\t\x0b\x0c\x1f\x7f", "␁␇␈␉␋␌␟␡"},
+        VisibleCase{"NUL", "a\0b"s, "a␀b"},
+        VisibleCase{"OSC title and CSI clear screen", "\x1b]0;owned\x07\x1b[2J", "␛]0;owned␇␛[2J"},
+        VisibleCase{"C1 controls as UTF-8: NEL, CSI, APC", "a\u0085b\u009b2J\u009f", "a␦b␦2J␦"},
+        VisibleCase{"line and paragraph separators", "a\u2028b\u2029c", "a␤b¶c"},
+        VisibleCase{"U+00A0 and U+2027 are no controls", "\u00a0\u2027\u202a",
+                    "\u00a0\u2027\u202a"},
+        VisibleCase{"lone bytes 0x80-0x9F are C1 to a terminal not in UTF-8",
+                    "\x9b"
+                    "2J\x85\x80",
+                    "␦2J␦␦"},
+        VisibleCase{"other bytes that are not UTF-8 pass", "\xff\xfe\xa0\xc3(",
+                    "\xff\xfe\xa0\xc3("},
+        VisibleCase{"an overlong form is no character", "\xc0\x8a\xc1\x9b", "\xc0␦\xc1␦"},
+        VisibleCase{"a surrogate is no character", "\xed\xa0\x80", "\xed\xa0␦"},
+        VisibleCase{"a character cut at the end", "a\xe2\x80", "a\xe2␦"},
+        VisibleCase{"four bytes, the last code point", "\U0001F600\U0010FFFF",
+                    "\U0001F600\U0010FFFF"},
+        VisibleCase{"beyond U+10FFFF", "\xf4\x90\x80\x80", "\xf4␦␦␦"}),
     [](const auto& info) { return std::to_string(info.index); });
 
 // A diagnostic shows the bytes that are not UTF-8 as \xNN; the rest as a result line does.

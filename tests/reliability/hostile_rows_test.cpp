@@ -43,7 +43,8 @@ std::string advancedLine(const std::string& time, const std::string& name, const
 
 std::string controlCharacters() {
     std::string text = "PC";
-    for (char c = 1; c < 32; ++c) text += c;
+    for (char c = 1; c < 32; ++c)
+        text += c;
     return text + "\x7f" + "end";
 }
 
@@ -58,14 +59,17 @@ std::vector<HostileRow> hostileRows() {
         {when, "PC-LONG", longUrl, "10.0.0.1", "00-00-00-00-00-01",
          advancedLine(when, "PC-LONG", longUrl, "10.0.0.1", "00-00-00-00-00-01")},
         {when, controlCharacters(), "http://ctl.example.com/", "\t", "\r\n",
-         advancedLine(when, "PC␁␂␃␄␅␆␇␈␉␊␋␌␍␎␏␐␑␒␓␔␕␖␗␘␙␚␛␜␝␞␟␡end", "http://ctl.example.com/",
-                      "␉", "␍␊")},
+         advancedLine(when, "PC␁␂␃␄␅␆␇␈␉␊␋␌␍␎␏␐␑␒␓␔␕␖␗␘␙␚␛␜␝␞␟␡end", "http://ctl.example.com/", "␉",
+                      "␍␊")},
         // A line end and a CR that would forge a visit; a title, a cleared screen.
         {when, "PC-1", "http://a.example.com/\n日期：2007-01-01 00:00:00 - 机器名：FORGED",
          "\x1b]0;owned\x07", "\r日期：",
-         advancedLine(when, "PC-1", "http://a.example.com/␊日期：2007-01-01 00:00:00 - 机器名：FORGED",
+         advancedLine(when, "PC-1",
+                      "http://a.example.com/␊日期：2007-01-01 00:00:00 - 机器名：FORGED",
                       "␛]0;owned␇", "␍日期：")},
-        {when, "\x1b[2J\x1b[H", "http://b.example.com/\u2028next\u2029", "\u0085", "\xc2\x9b" "31m",
+        {when, "\x1b[2J\x1b[H", "http://b.example.com/\u2028next\u2029", "\u0085",
+         "\xc2\x9b"
+         "31m",
          advancedLine(when, "␛[2J␛[H", "http://b.example.com/␤next¶", "␦", "␦31m")},
         // Broken UTF-8, lone bytes 0x80-0x9F, and a valid code-page-936 pair.
         {when, "\xff\xfe\xc3\x28\x80\xe2\x82\xb2\xe2\xca\xd4", "http://bytes.example.com/\xa0",
@@ -81,15 +85,16 @@ std::vector<HostileRow> hostileRows() {
 
 // The private server, its table holding the hostile rows alone.
 class HostileRows : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         server = std::make_unique<PrivateServer>("hostile");
-        std::string sql = "DROP TABLE ie.ielog;"
-                          "CREATE TABLE ie.ielog (id INT AUTO_INCREMENT PRIMARY KEY, time DATETIME,"
-                          " name VARBINARY(255), url MEDIUMBLOB, ip VARBINARY(64), mac VARBINARY(64));";
+        std::string sql =
+            "DROP TABLE ie.ielog;"
+            "CREATE TABLE ie.ielog (id INT AUTO_INCREMENT PRIMARY KEY, time DATETIME,"
+            " name VARBINARY(255), url MEDIUMBLOB, ip VARBINARY(64), mac VARBINARY(64));";
         for (const HostileRow& row : hostileRows())
-            sql += "INSERT INTO ie.ielog (time, name, url, ip, mac) VALUES (" + literal(row.time) + "," +
-                   literal(row.name) + "," + literal(row.url) + "," + literal(row.ip) + "," +
+            sql += "INSERT INTO ie.ielog (time, name, url, ip, mac) VALUES (" + literal(row.time) +
+                   "," + literal(row.name) + "," + literal(row.url) + "," + literal(row.ip) + "," +
                    literal(row.mac) + ");";
         server->sql(sql);
     }

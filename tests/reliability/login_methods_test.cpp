@@ -296,22 +296,41 @@ struct FileChange {
 };
 
 const FileChange FileChanges[] = {
-    {"caching_sha2_password, the pinned key removed", AuthBehaviour::fullAuthentication, true,
-     Change::removed, {TTlsMode::disabled}},
-    {"caching_sha2_password, the pinned key a dangling link", AuthBehaviour::fullAuthentication,
-     true, Change::danglingLink, {TTlsMode::disabled}},
-    {"sha256_password, the pinned key removed", AuthBehaviour::sha256Switch, true,
-     Change::removed, {TTlsMode::disabled}},
-    {"sha256_password, the pinned key a dangling link", AuthBehaviour::sha256Switch, true,
-     Change::danglingLink, {TTlsMode::disabled}},
-    {"the CA file replaced by the attacker's CA", AuthBehaviour::fullAuthentication, false,
-     Change::attackersCopy, {TTlsMode::verifyCa, TTlsMode::verifyIdentity}},
-    {"the CA file removed", AuthBehaviour::fullAuthentication, false, Change::removed,
+    {"caching_sha2_password, the pinned key removed",
+     AuthBehaviour::fullAuthentication,
+     true,
+     Change::removed,
+     {TTlsMode::disabled}},
+    {"caching_sha2_password, the pinned key a dangling link",
+     AuthBehaviour::fullAuthentication,
+     true,
+     Change::danglingLink,
+     {TTlsMode::disabled}},
+    {"sha256_password, the pinned key removed",
+     AuthBehaviour::sha256Switch,
+     true,
+     Change::removed,
+     {TTlsMode::disabled}},
+    {"sha256_password, the pinned key a dangling link",
+     AuthBehaviour::sha256Switch,
+     true,
+     Change::danglingLink,
+     {TTlsMode::disabled}},
+    {"the CA file replaced by the attacker's CA",
+     AuthBehaviour::fullAuthentication,
+     false,
+     Change::attackersCopy,
+     {TTlsMode::verifyCa, TTlsMode::verifyIdentity}},
+    {"the CA file removed",
+     AuthBehaviour::fullAuthentication,
+     false,
+     Change::removed,
      {TTlsMode::verifyCa, TTlsMode::verifyIdentity}},
 };
 
 void copyFile(const std::string& from, const std::string& to) {
-    std::ofstream(to, std::ios::binary | std::ios::trunc) << std::ifstream(from, std::ios::binary).rdbuf();
+    std::ofstream(to, std::ios::binary | std::ios::trunc)
+        << std::ifstream(from, std::ios::binary).rdbuf();
 }
 
 TEST_F(LoginMethods, FilesChangedDuringTheConnectAreNotReadAgain) {

@@ -7,10 +7,10 @@
 namespace reliability {
 
 struct ProcessFigures {
-    long rssKiB = 0;          // VmRSS
+    long rssKiB = 0;           // VmRSS
     std::size_t heapBytes = 0; // bytes the allocator has handed out and not had back
-    int descriptors = 0;      // entries of /proc/self/fd
-    int threads = 0;          // Threads
+    int descriptors = 0;       // entries of /proc/self/fd
+    int threads = 0;           // Threads
 };
 
 ProcessFigures measureProcess();

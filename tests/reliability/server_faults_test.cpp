@@ -23,7 +23,7 @@ const Lines Rejected = {ConnectedLine, "查询结果：-1 条"};
 const Lines AllRows = {ConnectedLine, "查询结果：8 条"};
 
 class ServerFaults : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { server = std::make_unique<PrivateServer>("faults"); }
     static void TearDownTestSuite() {
         mysql::FreeClientLibrary();
@@ -117,15 +117,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MissingCase{"table", "RENAME TABLE ie.ielog TO ie.ielog_away;",
                     "RENAME TABLE ie.ielog_away TO ie.ielog;", "orv", Rejected},
-        MissingCase{"database",
-                    "CREATE DATABASE ie_away; RENAME TABLE ie.ielog TO ie_away.ielog; DROP DATABASE ie;",
-                    "CREATE DATABASE ie; RENAME TABLE ie_away.ielog TO ie.ielog; DROP DATABASE ie_away;",
-                    "orv", Failed},
+        MissingCase{
+            "database",
+            "CREATE DATABASE ie_away; RENAME TABLE ie.ielog TO ie_away.ielog; DROP DATABASE ie;",
+            "CREATE DATABASE ie; RENAME TABLE ie_away.ielog TO ie.ielog; DROP DATABASE ie_away;",
+            "orv", Failed},
         // May open the database through another table, but not read the log.
-        MissingCase{"right",
-                    "CREATE TABLE ie.other (x INT); CREATE USER 'outsider'@'localhost' "
-                    "IDENTIFIED BY 'navlook-test'; GRANT SELECT ON ie.other TO 'outsider'@'localhost';",
-                    "DROP USER 'outsider'@'localhost'; DROP TABLE ie.other;", "outsider", Rejected}),
+        MissingCase{
+            "right",
+            "CREATE TABLE ie.other (x INT); CREATE USER 'outsider'@'localhost' "
+            "IDENTIFIED BY 'navlook-test'; GRANT SELECT ON ie.other TO 'outsider'@'localhost';",
+            "DROP USER 'outsider'@'localhost'; DROP TABLE ie.other;", "outsider", Rejected}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(ServerFaults, ClosedEndpointFailsToConnect) {

@@ -236,7 +236,7 @@ bool sendCharsets(Packets& packets) {
 
 } // namespace
 
-TStallServer::TStallServer(TStall stall, const std::string& unixPath)
+StallServer::StallServer(Stall stall, const std::string& unixPath)
     : FStall(stall), FUnixPath(unixPath) {
     if (pipe(FStopPipe) != 0) throw std::runtime_error("pipe");
     if (!FUnixPath.empty()) {
@@ -262,7 +262,7 @@ TStallServer::TStallServer(TStall stall, const std::string& unixPath)
     FThread = std::thread([this] { serve(); });
 }
 
-TStallServer::~TStallServer() {
+StallServer::~StallServer() {
     [[maybe_unused]] ssize_t written = write(FStopPipe[1], "x", 1);
     FThread.join();
     close(FListenFd);
@@ -271,12 +271,12 @@ TStallServer::~TStallServer() {
     if (!FUnixPath.empty()) unlink(FUnixPath.c_str());
 }
 
-std::string TStallServer::loginAnswers() const {
+std::string StallServer::loginAnswers() const {
     const std::lock_guard<std::mutex> lock(FAnswersMutex);
     return FLoginAnswers;
 }
 
-void TStallServer::serve() {
+void StallServer::serve() {
     // One client at a time: a search opens one connection.
     for (;;) {
         pollfd fds[2] = {{FListenFd, POLLIN, 0}, {FStopPipe[0], POLLIN, 0}};
@@ -290,7 +290,7 @@ void TStallServer::serve() {
     }
 }
 
-void TStallServer::silence(int fd) {
+void StallServer::silence(int fd) {
     char buffer[4096];
     for (;;) {
         pollfd fds[2] = {{fd, POLLIN, 0}, {FStopPipe[0], POLLIN, 0}};
@@ -301,12 +301,12 @@ void TStallServer::silence(int fd) {
     }
 }
 
-bool TStallServer::stopping() const {
+bool StallServer::stopping() const {
     pollfd stop{FStopPipe[0], POLLIN, 0};
     return poll(&stop, 1, 0) > 0;
 }
 
-bool TStallServer::drip(int fd, const std::string& bytes, int pause) {
+bool StallServer::drip(int fd, const std::string& bytes, int pause) {
     for (char byte : bytes) {
         if (::send(fd, &byte, 1, MSG_NOSIGNAL) != 1) return false;
         pollfd fds[2] = {{fd, POLLIN, 0}, {FStopPipe[0], POLLIN, 0}};
@@ -320,18 +320,18 @@ bool TStallServer::drip(int fd, const std::string& bytes, int pause) {
     return true;
 }
 
-void TStallServer::session(int fd) {
+void StallServer::session(int fd) {
     Packets packets(fd);
-    if (FStall == TStall::noGreeting) return silence(fd);
+    if (FStall == Stall::noGreeting) return silence(fd);
     std::string payload;
-    if (FStall == TStall::drippedGreeting) {
+    if (FStall == Stall::drippedGreeting) {
         Packets framing(-1);
         framing.queue(greeting());
         drip(fd, framing.queued(), 500);
         return;
     }
     if (!packets.send(greeting()) || !packets.receive(payload)) return;
-    if (FStall == TStall::afterLogin) return silence(fd);
+    if (FStall == Stall::afterLogin) return silence(fd);
     if (!FLoginMethod.empty()) {
         // The dialog method's data is its first question: 4 marks a password prompt.
         const std::string data = FLoginMethod == "dialog"
@@ -348,19 +348,19 @@ void TStallServer::session(int fd) {
         const auto command = static_cast<std::uint8_t>(payload[0]);
         if (command == ComQuit) return;
         if (command == ComPing) {
-            if (FStall == TStall::atClosingPing && resultSent) return silence(fd);
+            if (FStall == Stall::atClosingPing && resultSent) return silence(fd);
             if (!packets.send(ok())) return;
         } else if (command == ComQuery && payload.find("ielog") != std::string::npos) {
             if (FOnStatement) FOnStatement();
-            if (FStall == TStall::midResult) {
+            if (FStall == Stall::midResult) {
                 sendResult(packets, HeadRows, false);
                 return silence(fd);
             }
-            if (FStall == TStall::okToSelect) {
+            if (FStall == Stall::okToSelect) {
                 if (!packets.send(ok(12345))) return;
                 continue;
             }
-            if (FStall == TStall::drippedRows) {
+            if (FStall == Stall::drippedRows) {
                 queueColumns(packets);
                 if (!packets.flush()) return;
                 for (int i = 0; i < 3; ++i)
@@ -369,7 +369,7 @@ void TStallServer::session(int fd) {
                 drip(fd, packets.queued(), 1000);
                 return;
             }
-            if (FStall == TStall::endlessRows) {
+            if (FStall == Stall::endlessRows) {
                 queueColumns(packets);
                 // Long rows, so that a client storing them grows fast.
                 const std::string path(1000, 'p');
@@ -380,7 +380,7 @@ void TStallServer::session(int fd) {
             }
             // The test has cut the network: a peer that is gone answers nothing, and the
             // wait must stay stoppable, as the client's close never arrives.
-            if (FStall == TStall::none && FOnStatement) return silence(fd);
+            if (FStall == Stall::none && FOnStatement) return silence(fd);
             if (!sendResult(packets, 3, true)) return;
             resultSent = true;
         } else if (command == ComQuery &&

@@ -11,7 +11,7 @@
 
 namespace reliability {
 
-enum class TStall {
+enum class Stall {
     noGreeting,    // accepts, never sends its greeting
     afterLogin,    // greets, reads the login, never answers it
     midResult,     // sends the head of a large result, then nothing more
@@ -24,14 +24,14 @@ enum class TStall {
     endlessRows,     // sends rows without end, as fast as the client takes them
 };
 
-class TStallServer {
+class StallServer {
   public:
     // On a Unix socket at path when it is given, else on 127.0.0.1 at a free TCP port.
-    TStallServer(TStall stall, const std::string& unixPath = "");
-    ~TStallServer();
+    StallServer(Stall stall, const std::string& unixPath = "");
+    ~StallServer();
 
-    TStallServer(const TStallServer&) = delete;
-    TStallServer& operator=(const TStallServer&) = delete;
+    StallServer(const StallServer&) = delete;
+    StallServer& operator=(const StallServer&) = delete;
 
     int port() const { return FPort; }
     const std::string& socket() const { return FUnixPath; }
@@ -56,7 +56,7 @@ class TStallServer {
     bool drip(int fd, const std::string& bytes, int pause);
     bool stopping() const;
 
-    TStall FStall;
+    Stall FStall;
     std::string FUnixPath;
     int FPort = 0;
     int FListenFd = -1;

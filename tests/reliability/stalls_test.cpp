@@ -86,7 +86,7 @@ void flushRules() {
 
 struct StallCase {
     const char* label;
-    TStall stall;
+    Stall stall;
     bool overTcp;
     enum { never, atConnect, atStatement } drop;
     std::string out;
@@ -110,7 +110,7 @@ class Stalls : public ::testing::TestWithParam<StallCase> {
 TEST_P(Stalls, EndWithTheFailureLines) {
     const StallCase& c = GetParam();
     if (c.overTcp && !tcpProblem.empty()) GTEST_SKIP() << tcpProblem;
-    TStallServer server(c.stall, c.overTcp ? "" : folder + "/stall.sock");
+    StallServer server(c.stall, c.overTcp ? "" : folder + "/stall.sock");
     TRunSetup setup;
     setup.args = {"--user",
                   "orv",
@@ -121,7 +121,7 @@ TEST_P(Stalls, EndWithTheFailureLines) {
                   std::to_string(ReadTimeout),
                   "--search-timeout",
                   std::to_string(SearchTimeout)};
-    if (c.stall == TStall::endlessRows) setup.addressSpaceLimit = MemoryCap;
+    if (c.stall == Stall::endlessRows) setup.addressSpaceLimit = MemoryCap;
     if (c.overTcp) {
         setup.args.insert(setup.args.end(),
                           {"--host", "127.0.0.1", "--port", std::to_string(server.port())});
@@ -148,31 +148,29 @@ TEST_P(Stalls, EndWithTheFailureLines) {
 INSTANTIATE_TEST_SUITE_P(
     Server, Stalls,
     ::testing::Values(
-        StallCase{"no greeting", TStall::noGreeting, false, StallCase::never, Failed, 1},
-        StallCase{"silence after the login", TStall::afterLogin, false, StallCase::never, Failed,
-                  1},
-        StallCase{"stall in the middle of a large result", TStall::midResult, false,
+        StallCase{"no greeting", Stall::noGreeting, false, StallCase::never, Failed, 1},
+        StallCase{"silence after the login", Stall::afterLogin, false, StallCase::never, Failed, 1},
+        StallCase{"stall in the middle of a large result", Stall::midResult, false,
                   StallCase::never, Rejected, 1},
-        StallCase{"no answer to the closing ping", TStall::atClosingPing, false, StallCase::never,
+        StallCase{"no answer to the closing ping", Stall::atClosingPing, false, StallCase::never,
                   threeRows(), 0},
-        StallCase{"SYN dropped", TStall::none, true, StallCase::atConnect, Failed, 1},
-        StallCase{"peer gone silently at the statement", TStall::none, true, StallCase::atStatement,
+        StallCase{"SYN dropped", Stall::none, true, StallCase::atConnect, Failed, 1},
+        StallCase{"peer gone silently at the statement", Stall::none, true, StallCase::atStatement,
                   Rejected, 1},
-        StallCase{"silence after the login, over TCP", TStall::afterLogin, true, StallCase::never,
+        StallCase{"silence after the login, over TCP", Stall::afterLogin, true, StallCase::never,
                   Failed, 1},
-        StallCase{"no answer to the closing ping, over TCP", TStall::atClosingPing, true,
+        StallCase{"no answer to the closing ping, over TCP", Stall::atClosingPing, true,
                   StallCase::never, threeRows(), 0},
-        StallCase{"an OK packet in answer to the select", TStall::okToSelect, false,
+        StallCase{"an OK packet in answer to the select", Stall::okToSelect, false,
                   StallCase::never, Rejected, 1},
-        StallCase{"a greeting dripped", TStall::drippedGreeting, false, StallCase::never, Failed,
-                  1},
-        StallCase{"a greeting dripped, over TCP", TStall::drippedGreeting, true, StallCase::never,
+        StallCase{"a greeting dripped", Stall::drippedGreeting, false, StallCase::never, Failed, 1},
+        StallCase{"a greeting dripped, over TCP", Stall::drippedGreeting, true, StallCase::never,
                   Failed, 1},
-        StallCase{"rows dripped a byte a second", TStall::drippedRows, false, StallCase::never,
+        StallCase{"rows dripped a byte a second", Stall::drippedRows, false, StallCase::never,
                   Rejected, 1},
-        StallCase{"rows dripped a byte a second, over TCP", TStall::drippedRows, true,
+        StallCase{"rows dripped a byte a second, over TCP", Stall::drippedRows, true,
                   StallCase::never, Rejected, 1},
-        StallCase{"rows without end", TStall::endlessRows, false, StallCase::never, Rejected, 1}),
+        StallCase{"rows without end", Stall::endlessRows, false, StallCase::never, Rejected, 1}),
     [](const auto& info) {
         std::string name;
         for (const char* p = info.param.label; *p; ++p)
@@ -189,12 +187,12 @@ class StallSearch : public Stalls {};
 // A search killed during a long wait (a user giving up on it) has still written what it
 // had: the connect line before the statement's wait, the listing before the closing pings.
 TEST_F(StallSearch, KilledDuringAWaitKeepsTheLinesWrittenBeforeIt) {
-    const std::vector<std::pair<TStall, std::string>> cases = {
-        {TStall::midResult, "连接成功\n"},
-        {TStall::atClosingPing, threeRows()},
+    const std::vector<std::pair<Stall, std::string>> cases = {
+        {Stall::midResult, "连接成功\n"},
+        {Stall::atClosingPing, threeRows()},
     };
     for (const auto& [stall, out] : cases) {
-        TStallServer server(stall, folder + "/stall.sock");
+        StallServer server(stall, folder + "/stall.sock");
         TRunSetup setup;
         setup.args = {"--host",           "localhost",      "--user", "orv",
                       "--password-stdin", "--read-timeout", "300"};
@@ -215,13 +213,13 @@ TEST_F(StallSearch, VerboseNamesTheReason) {
     ASSERT_NE(file, nullptr);
     std::fputs("[connection]\nsearch_timeout=2\n", file);
     std::fclose(file);
-    const std::vector<std::pair<TStall, std::string>> cases = {
-        {TStall::drippedGreeting, Failed},
-        {TStall::drippedRows, Rejected},
-        {TStall::okToSelect, Rejected},
+    const std::vector<std::pair<Stall, std::string>> cases = {
+        {Stall::drippedGreeting, Failed},
+        {Stall::drippedRows, Rejected},
+        {Stall::okToSelect, Rejected},
     };
     for (const auto& [stall, out] : cases) {
-        TStallServer server(stall, folder + "/stall.sock");
+        StallServer server(stall, folder + "/stall.sock");
         TRunSetup setup;
         setup.args = {"--host", "localhost", "--user", "orv", "--password-stdin", "--verbose"};
         setup.env = {"MYSQL_UNIX_PORT=" + server.socket()};
@@ -231,7 +229,7 @@ TEST_F(StallSearch, VerboseNamesTheReason) {
         EXPECT_FALSE(r.killed);
         EXPECT_EQ(r.out, out);
         const std::string reason =
-            stall == TStall::okToSelect
+            stall == Stall::okToSelect
                 ? "\nnavlook-search: query: 0 the server answered the select without a result set "
                   "(12345 rows affected)\n"
                 : "\nnavlook-search: deadline: 0 the search took longer than its search_timeout of "
@@ -248,8 +246,8 @@ TEST_F(StallSearch, WaitsComeFromTheSettingsFileToo) {
     ASSERT_NE(file, nullptr);
     std::fputs("[connection]\nconnect_timeout=1\nread_timeout=1\n", file);
     std::fclose(file);
-    for (const TStall stall : {TStall::noGreeting, TStall::atClosingPing}) {
-        TStallServer server(stall, folder + "/stall.sock");
+    for (const Stall stall : {Stall::noGreeting, Stall::atClosingPing}) {
+        StallServer server(stall, folder + "/stall.sock");
         TRunSetup setup;
         setup.args = {"--host", "localhost", "--user", "orv", "--password-stdin"};
         setup.env = {"MYSQL_UNIX_PORT=" + server.socket()};
@@ -257,7 +255,7 @@ TEST_F(StallSearch, WaitsComeFromTheSettingsFileToo) {
         setup.deadlineSeconds = LooseBoundSeconds;
         const testsupport::TRunResult r = testsupport::runProgram("navlook-search", setup, folder);
         EXPECT_FALSE(r.killed);
-        EXPECT_EQ(r.out, stall == TStall::noGreeting ? Failed : threeRows());
+        EXPECT_EQ(r.out, stall == Stall::noGreeting ? Failed : threeRows());
         EXPECT_EQ(r.err, "");
     }
     std::remove((folder + "/navlook/navlook.conf").c_str());
@@ -276,7 +274,7 @@ class HostileLogin : public Stalls {};
 // nothing and the search fails at once.
 TEST_F(HostileLogin, GetsNoPasswordWhateverMethodItAsksFor) {
     for (const std::string method : {"mysql_clear_password", "dialog"}) {
-        TStallServer server(TStall::none, folder + "/stall.sock");
+        StallServer server(Stall::none, folder + "/stall.sock");
         server.switchLoginTo(method);
         TRunSetup setup;
         setup.args = {"--host", "localhost", "--user", "orv", "--password-stdin"};

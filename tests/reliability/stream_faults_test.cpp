@@ -116,7 +116,7 @@ TEST(WaitRunsOutMidStream, EachFormatEndsBrokenWithExit1) {
     signal(SIGPIPE, SIG_IGN);
     const std::string folder = testsupport::makeTempFolder("navlook-stream-stall");
     for (const std::string& format : Formats) {
-        TStallServer server(TStall::midResult, folder + "/stall.sock");
+        StallServer server(Stall::midResult, folder + "/stall.sock");
         testsupport::TRunSetup setup = searchIn(format, server.socket());
         setup.input = "pw\n";
         expectBroken(format, testsupport::runProgram("navlook-search", setup, folder));

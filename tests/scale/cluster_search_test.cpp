@@ -17,14 +17,18 @@ using scale::serverDir;
 
 namespace {
 
-std::string node(int n) { return serverDir("cluster", "node" + std::to_string(n)); }
+std::string node(int n) {
+    return serverDir("cluster", "node" + std::to_string(n));
+}
 
-const std::string VisitLine = "日期：2007-04-02 10:00:00 - 机器名：PC-GALERA - 网址：http://www.example.com/cluster";
+const std::string VisitLine =
+    "日期：2007-04-02 10:00:00 - 机器名：PC-GALERA - 网址：http://www.example.com/cluster";
 
 void writeVisits(const std::string& server, int count) {
     std::string sql;
     for (int i = 0; i < count; ++i)
-        sql += "INSERT INTO ie.ielog (time, name, url, ip, mac) VALUES ('2007-04-02 10:00:00', 'PC-GALERA', "
+        sql += "INSERT INTO ie.ielog (time, name, url, ip, mac) VALUES ('2007-04-02 10:00:00', "
+               "'PC-GALERA', "
                "'http://www.example.com/cluster', '192.168.9.9', '00-11-22-33-99-99');";
     rootSql(server, sql);
 }
@@ -45,8 +49,10 @@ std::vector<std::string> found(int count) {
 
 TEST(ClusterSearch, RowsWrittenOnOneNodeAreFoundThroughTheOthers) {
     writeVisits(node(1), 2);
-    for (int n : {1, 2, 3}) EXPECT_EQ(searchThrough(node(n), galeraVisits()), found(2)) << "node" << n;
-    EXPECT_EQ(countOfSearch(searchThrough(node(2), readerRequest())), 10) << "the fixture's rows and the two";
+    for (int n : {1, 2, 3})
+        EXPECT_EQ(searchThrough(node(n), galeraVisits()), found(2)) << "node" << n;
+    EXPECT_EQ(countOfSearch(searchThrough(node(2), readerRequest())), 10)
+        << "the fixture's rows and the two";
 }
 
 // After the test above: node 3 stays down for the rest of the cluster's life.
@@ -55,9 +61,11 @@ TEST(ClusterSearch, ANodeStoppedBetweenTwoSearches) {
     scale::stopServer(node(3));
     writeVisits(node(1), 1);
 
-    for (int n : {1, 2}) EXPECT_EQ(searchThrough(node(n), galeraVisits()), found(3)) << "node" << n;
+    for (int n : {1, 2})
+        EXPECT_EQ(searchThrough(node(n), galeraVisits()), found(3)) << "node" << n;
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(searchThrough(node(3), galeraVisits()), (std::vector<std::string>{NotConnectedLine, "查询结果：-1 条"}));
+    EXPECT_EQ(searchThrough(node(3), galeraVisits()),
+              (std::vector<std::string>{NotConnectedLine, "查询结果：-1 条"}));
     // Loose: only to show that the search gives up on the node that is gone.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
 }

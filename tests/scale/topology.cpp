@@ -20,7 +20,9 @@ std::string serverDir(const std::string& topology, const std::string& node) {
     return std::string(root) + "/" + topology + (node.empty() ? "" : "/" + node);
 }
 
-std::string socketOf(const std::string& serverDir) { return serverDir + "/mysqld.sock"; }
+std::string socketOf(const std::string& serverDir) {
+    return serverDir + "/mysqld.sock";
+}
 
 std::string rootSql(const std::string& serverDir, const std::string& sql) {
     return testsupport::rootSql(socketOf(serverDir), sql);
@@ -45,14 +47,15 @@ TSearchRequest readerRequest() {
     return r;
 }
 
-std::vector<std::string> searchThrough(const std::string& serverDir, const TSearchRequest& request) {
+std::vector<std::string> searchThrough(const std::string& serverDir,
+                                       const TSearchRequest& request) {
     mysql::FreeClientLibrary();
     setenv("MYSQL_UNIX_PORT", socketOf(serverDir).c_str(), 1);
     mysql::LoadClientLibrary(testsupport::defaultClientLibrary());
-    TSearchRecording recording;
+    SearchRecording recording;
     RunSearch(request, recording, recording.Notify());
     mysql::FreeClientLibrary();
-    return recording.Events;
+    return recording.events;
 }
 
 } // namespace scale

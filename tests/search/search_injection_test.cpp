@@ -296,11 +296,11 @@ class SearchInjection : public ::testing::Test {
                 request.RowLimitText = "0";
                 request.Advanced = true;
                 c.put(request, value);
-                TSearchRecording recording;
+                SearchRecording recording;
                 RunSearch(request, options, recording, recording.Notify());
-                ASSERT_EQ(recording.Events.size(), 2u) << shown(value);
-                ASSERT_EQ(recording.Events[0], ConnectedLine);
-                counts.push_back(countOfSearch(recording.Events));
+                ASSERT_EQ(recording.events.size(), 2u) << shown(value);
+                ASSERT_EQ(recording.events[0], ConnectedLine);
+                counts.push_back(countOfSearch(recording.events));
             }
         }
         std::map<std::string, long long> after = statementCounters();
@@ -372,9 +372,9 @@ TEST_F(SearchInjection, ValuesStoredInTheTableFindTheirRows) {
         request.NameFilter = value;
         TConnectionOptions options;
         options.socket = ServerSocket;
-        TSearchRecording recording;
+        SearchRecording recording;
         RunSearch(request, options, recording, recording.Notify());
-        EXPECT_GE(countOfSearch(recording.Events), 1) << shown(value);
+        EXPECT_GE(countOfSearch(recording.events), 1) << shown(value);
     }
 }
 
@@ -504,18 +504,18 @@ TEST_F(SkipHandshakeServer, AGbkLogReadsAndMatchesInUtf8) {
         TConnectionOptions options;
         options.socket = ServerSocket;
         options.charset = c.charset;
-        TSearchRecording recording;
+        SearchRecording recording;
         RunSearch(request, options, recording, recording.Notify());
         serverSql(std::string("rename table ie.ielog to ie.") + c.table +
                   ", ie.ielog_kept to ie.ielog;");
 
-        ASSERT_GE(recording.Events.size(), 2u);
-        EXPECT_EQ(recording.Events[0], ConnectedLine);
-        EXPECT_EQ(countOfSearch(recording.Events), c.count);
+        ASSERT_GE(recording.events.size(), 2u);
+        EXPECT_EQ(recording.events[0], ConnectedLine);
+        EXPECT_EQ(countOfSearch(recording.events), c.count);
         if (c.count == 2) {
-            ASSERT_EQ(recording.Events.size(), 4u);
-            EXPECT_EQ(recording.Events[2], firstLine);
-            EXPECT_EQ(recording.Events[3], secondLine);
+            ASSERT_EQ(recording.events.size(), 4u);
+            EXPECT_EQ(recording.events[2], firstLine);
+            EXPECT_EQ(recording.events[3], secondLine);
         }
     }
 }

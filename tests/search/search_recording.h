@@ -9,13 +9,13 @@
 
 inline const std::string NoticeMark = "[notice] ";
 
-class TSearchRecording : public TLineSink {
-public:
-    void Add(const std::string& line) override { Events.push_back(line); }
+class SearchRecording : public TLineSink {
+  public:
+    void Add(const std::string& line) override { events.push_back(line); }
     TNotify Notify() {
-        return [this](const std::string& text) { Events.push_back(NoticeMark + text); };
+        return [this](const std::string& text) { events.push_back(NoticeMark + text); };
     }
-    std::vector<std::string> Events;
+    std::vector<std::string> events;
 };
 
 // The number on the search's count line; -2, which no count line shows, when there is none.

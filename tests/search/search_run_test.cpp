@@ -53,9 +53,9 @@ TSearchRequest threeRows(const std::string& rowLimit) {
 }
 
 std::vector<std::string> search(const TSearchRequest& request) {
-    TSearchRecording recording;
+    SearchRecording recording;
     RunSearch(request, recording, recording.Notify());
-    return recording.Events;
+    return recording.events;
 }
 
 class SearchRun : public ::testing::Test {
@@ -208,11 +208,11 @@ std::vector<std::string> connectionsLeftOf(const std::string& user) {
 }
 
 // Notes the search's own connection while the search is still running.
-class ConnectionWatch : public TSearchRecording {
+class ConnectionWatch : public SearchRecording {
   public:
     void Add(const std::string& line) override {
-        TSearchRecording::Add(line);
-        if (Events.size() == 2) duringSearch = connectionsOf(testServer().user);
+        SearchRecording::Add(line);
+        if (events.size() == 2) duringSearch = connectionsOf(testServer().user);
     }
     std::vector<std::string> duringSearch;
 };
@@ -255,7 +255,7 @@ TEST_F(SearchRun, OutcomeTellsWhatTheLinesShow) {
         {"three rows, every one", threeRows("1000"), {true, 3, false, 3, TSearchStep::none}},
     };
     for (const OutcomeCase& c : cases) {
-        TSearchRecording recording;
+        SearchRecording recording;
         const TSearchOutcome outcome = RunSearch(c.request, recording, recording.Notify());
         EXPECT_EQ(outcome.connected, c.outcome.connected) << c.label;
         EXPECT_EQ(outcome.count, c.outcome.count) << c.label;
@@ -278,14 +278,14 @@ TEST_F(SearchRun, RowLimitThatDoesNotConvertEndsTheSearchWithTheSessionClosed) {
             EXPECT_EQ(connectionsLeftOf(testServer().user), std::vector<std::string>{})
                 << "still open after '" << rowLimit << "'";
         }
-        EXPECT_EQ(watch.Events, (std::vector<std::string>{"连接成功", "查询结果：3 条"}))
+        EXPECT_EQ(watch.events, (std::vector<std::string>{"连接成功", "查询结果：3 条"}))
             << rowLimit;
         EXPECT_EQ(watch.duringSearch.size(), 1u) << "the watch did not see the search's connection";
     }
 }
 
 TEST_F(SearchRun, TwoSearchesAccumulateInOneSink) {
-    TSearchRecording recording;
+    SearchRecording recording;
     TSearchRequest first = searchRequest();
     first.NameFilter = "PC-B";
     TSearchRequest second = searchRequest();
@@ -294,7 +294,7 @@ TEST_F(SearchRun, TwoSearchesAccumulateInOneSink) {
     RunSearch(first, recording, recording.Notify());
     RunSearch(second, recording, recording.Notify());
     RunSearch(first, recording, recording.Notify());
-    EXPECT_EQ(recording.Events,
+    EXPECT_EQ(recording.events,
               (std::vector<std::string>{"连接成功", "查询结果：1 条", Row3, "连接失败", Notice,
                                         "查询结果：-1 条", "连接成功", "查询结果：1 条", Row3}));
 }

@@ -75,9 +75,9 @@ TEST_F(StreamedListing, GivesTheStoredResultsLinesAtEachSizeAndRowLimit) {
         for (const std::int32_t limit : {0, 1, rows, rows + 1, INT32_MAX}) {
             TSearchRequest r = base;
             r.RowLimitText = std::to_string(limit);
-            TSearchRecording recording;
+            SearchRecording recording;
             const TSearchOutcome outcome = RunSearch(r, recording, recording.Notify());
-            EXPECT_EQ(recording.Events, storedListing(r, limit))
+            EXPECT_EQ(recording.events, storedListing(r, limit))
                 << "'" << base.NameFilter << "', row limit " << limit;
             EXPECT_EQ(outcome.count, rows) << base.NameFilter;
         }

@@ -85,7 +85,8 @@ TRunResult runProgram(const std::string& name, const TRunSetup& setup,
         if (given != nullptr && *given != '\0') options += ':';
         options += "allocator_may_return_null=1:soft_rss_limit_mb=" +
                    std::to_string(setup.addressSpaceLimit >> 20);
-        std::erase_if(envStrings, [](const std::string& e) { return e.rfind("ASAN_OPTIONS=", 0) == 0; });
+        std::erase_if(envStrings,
+                      [](const std::string& e) { return e.rfind("ASAN_OPTIONS=", 0) == 0; });
         envStrings.push_back(options);
     }
     std::vector<char*> envp;

@@ -21,14 +21,26 @@ inline std::string hexBytes(const std::string& bytes) {
 // default sql_mode.
 inline void appendEscaped(std::string& out, char c) {
     switch (c) {
-    case '\0': out += "\\0"; break;
-    case '\n': out += "\\n"; break;
-    case '\r': out += "\\r"; break;
-    case '\x1a': out += "\\Z"; break;
+    case '\0':
+        out += "\\0";
+        break;
+    case '\n':
+        out += "\\n";
+        break;
+    case '\r':
+        out += "\\r";
+        break;
+    case '\x1a':
+        out += "\\Z";
+        break;
     case '\\':
     case '\'':
-    case '"': out += '\\'; out += c; break;
-    default: out += c;
+    case '"':
+        out += '\\';
+        out += c;
+        break;
+    default:
+        out += c;
     }
 }
 
@@ -36,7 +48,8 @@ inline void appendEscaped(std::string& out, char c) {
 // character set whose multi-byte characters never hold an ASCII byte (utf8mb4, latin1).
 inline std::string escapeAsTheClientLibrary(const std::string& value) {
     std::string out;
-    for (char c : value) appendEscaped(out, c);
+    for (char c : value)
+        appendEscaped(out, c);
     return out;
 }
 

@@ -40,8 +40,9 @@ std::string rootSql(const std::string& socket, const std::string& sql) {
         script << sql;
     }
     close(fd);
-    std::string command = "mariadb --no-defaults --batch --skip-column-names --raw -uroot --socket='" +
-                          socket + "' < '" + scriptPath + "' 2>&1";
+    std::string command =
+        "mariadb --no-defaults --batch --skip-column-names --raw -uroot --socket='" + socket +
+        "' < '" + scriptPath + "' 2>&1";
     std::string output;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
@@ -50,17 +51,24 @@ std::string rootSql(const std::string& socket, const std::string& sql) {
     }
     char buffer[4096];
     std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, n);
     int status = pclose(pipe);
     unlink(scriptPath);
     if (status != 0) throw std::runtime_error("mariadb client failed: " + output + "\nfor: " + sql);
     return output;
 }
 
-std::string adminSql(const std::string& sql) { return rootSql(testServer().socket, sql); }
+std::string adminSql(const std::string& sql) {
+    return rootSql(testServer().socket, sql);
+}
 
-long long adminCount(const std::string& sql) { return std::stoll(adminSql(sql)); }
+long long adminCount(const std::string& sql) {
+    return std::stoll(adminSql(sql));
+}
 
-const char* defaultClientLibrary() { return "libmariadb.so.3"; }
+const char* defaultClientLibrary() {
+    return "libmariadb.so.3";
+}
 
 } // namespace testsupport

@@ -17,10 +17,10 @@
 #include "tests/ui/window_test_support.h"
 #include "ui/main.h"
 
-using reliability::TStall;
+using reliability::Stall;
 using windowtest::paneLines;
 
-Q_DECLARE_METATYPE(TStall)
+Q_DECLARE_METATYPE(Stall)
 
 class SearchDeadlineTest : public QObject {
     Q_OBJECT
@@ -32,22 +32,22 @@ class SearchDeadlineTest : public QObject {
     void cleanupTestCase() { testsupport::removeFolder(FFolder); }
 
     void busyServersEndAtTheDeadline_data() {
-        QTest::addColumn<TStall>("stall");
+        QTest::addColumn<Stall>("stall");
         QTest::addColumn<QStringList>("lines");
         const QStringList failed{"连接失败", "查询结果：-1 条"};
         const QStringList rejected{"连接成功", "查询结果：-1 条"};
-        QTest::newRow("a greeting dripped") << TStall::drippedGreeting << failed;
-        QTest::newRow("rows dripped a byte a second") << TStall::drippedRows << rejected;
+        QTest::newRow("a greeting dripped") << Stall::drippedGreeting << failed;
+        QTest::newRow("rows dripped a byte a second") << Stall::drippedRows << rejected;
         // The test runs in a small address space: the rows end at the deadline or in the
         // client library's own memory failure.
-        QTest::newRow("rows without end") << TStall::endlessRows << rejected;
-        QTest::newRow("an OK packet in answer to the select") << TStall::okToSelect << rejected;
+        QTest::newRow("rows without end") << Stall::endlessRows << rejected;
+        QTest::newRow("an OK packet in answer to the select") << Stall::okToSelect << rejected;
     }
 
     void busyServersEndAtTheDeadline() {
-        QFETCH(TStall, stall);
+        QFETCH(Stall, stall);
         QFETCH(QStringList, lines);
-        reliability::TStallServer server(stall, FFolder + "/stall.sock");
+        reliability::StallServer server(stall, FFolder + "/stall.sock");
         reliability::pointClientAt(server.socket());
         // As the application builds the window's connection from the settings file.
         platform::ConnectionSettings settings;

@@ -231,8 +231,8 @@ class SearchWindowTest : public QObject {
         QCOMPARE(lines.at(2),
                  QString::fromUtf8("日期：2007-03-20 00:00:00 - 机器名：HOSTILE-LF - 网址：http://"
                                    "a.example.com/␊日期：2007-01-01 00:00:00 - 机器名：FORGED"));
-        QVERIFY(lines.contains(QString::fromUtf8(
-            "日期：2007-03-20 00:00:00 - 机器名：HOSTILE-NUL - 网址：http://f.example.com/␀hidden")));
+        QVERIFY(lines.contains(QString::fromUtf8("日期：2007-03-20 00:00:00 - 机器名：HOSTILE-NUL "
+                                                 "- 网址：http://f.example.com/␀hidden")));
     }
 
     // The pane's lines are alike for every failure; the reason is on record.
@@ -278,6 +278,17 @@ class SearchWindowTest : public QObject {
         QCOMPARE(search(fromFile("port=1"), server.host.c_str()), refused);
         QCOMPARE(search(fromFile("port=" + std::to_string(server.port)), server.host.c_str()),
                  found);
+        // A port that does not hold is no 3306: the search fails, and the record says why.
+        {
+            windowtest::StderrCapture record;
+            QCOMPARE(
+                search(fromFile("port=" + std::to_string(server.port) + " "), server.host.c_str()),
+                refused);
+            QCOMPARE(record.text(),
+                     QStringLiteral("navlook: connect: 0 setting port='%1 ' is not valid (a port "
+                                    "from 1 to 65535); no search connects with it\n")
+                         .arg(server.port));
+        }
         QCOMPARE(search(fromFile("socket=/nonexistent/mysqld.sock"), "localhost"), refused);
         QCOMPARE(search(fromFile("socket=" + server.socket), "localhost"), found);
         qputenv("MYSQL_UNIX_PORT", socketVariable);

@@ -50,7 +50,8 @@ __attribute__((format(printf, 1, 2))) static void log_call(const char* format, .
     line[n++] = '\n';
     if (call_log_length + (size_t)n + 1 > call_log_capacity) {
         size_t capacity = call_log_capacity ? call_log_capacity * 2 : 4096;
-        while (capacity < call_log_length + (size_t)n + 1) capacity *= 2;
+        while (capacity < call_log_length + (size_t)n + 1)
+            capacity *= 2;
         char* grown = realloc(call_log, capacity);
         if (grown == NULL) return;
         call_log = grown;
@@ -119,14 +120,22 @@ void fake_reset(void) {
 }
 
 void fake_set(const char* key, unsigned long long value) {
-    if (strcmp(key, "connect") == 0) connect_succeeds = value != 0;
-    else if (strcmp(key, "real_query") == 0) real_query_answer = (int)value;
-    else if (strcmp(key, "store_result_null") == 0) store_gives_null = value != 0;
-    else if (strcmp(key, "errno") == 0) errno_answer = (unsigned int)value;
-    else if (strcmp(key, "field_count") == 0) field_count_answer = (unsigned int)value;
-    else if (strcmp(key, "affected_rows") == 0) affected_rows_answer = value;
-    else if (strcmp(key, "escape_answer") == 0) escape_answer_override = (unsigned long)value;
-    else if (strcmp(key, "server_charset") == 0) server_forces_charset = (int)value;
+    if (strcmp(key, "connect") == 0)
+        connect_succeeds = value != 0;
+    else if (strcmp(key, "real_query") == 0)
+        real_query_answer = (int)value;
+    else if (strcmp(key, "store_result_null") == 0)
+        store_gives_null = value != 0;
+    else if (strcmp(key, "errno") == 0)
+        errno_answer = (unsigned int)value;
+    else if (strcmp(key, "field_count") == 0)
+        field_count_answer = (unsigned int)value;
+    else if (strcmp(key, "affected_rows") == 0)
+        affected_rows_answer = value;
+    else if (strcmp(key, "escape_answer") == 0)
+        escape_answer_override = (unsigned long)value;
+    else if (strcmp(key, "server_charset") == 0)
+        server_forces_charset = (int)value;
     else if (strcmp(key, "synthetic_rows") == 0) {
         script_synthetic = 1;
         script_rows = value;
@@ -154,7 +163,9 @@ void fake_set_result(unsigned int columns, const char* const* names, unsigned lo
     script_cells = cells;
 }
 
-const char* fake_call_log(void) { return call_log ? call_log : ""; }
+const char* fake_call_log(void) {
+    return call_log ? call_log : "";
+}
 
 void fake_clear_call_log(void) {
     call_log_length = 0;
@@ -356,7 +367,8 @@ int STDCALL mysql_real_query(MYSQL* mysql, const char* q, unsigned long length) 
         /* The library follows the session's own change through session tracking. */
         snprintf(library_charset, sizeof library_charset, "%.*s",
                  (int)(length - (sizeof set_names - 1)), q + sizeof set_names - 1);
-        if (server_forces_charset != 2) snprintf(server_charset, sizeof server_charset, "%s", library_charset);
+        if (server_forces_charset != 2)
+            snprintf(server_charset, sizeof server_charset, "%s", library_charset);
         return 0;
     }
     return real_query_answer;
@@ -474,7 +486,8 @@ static MYSQL_RES* scripted_result(void) {
         charset_check_pending = 0;
         struct fake_result* r = calloc(1, sizeof *r);
         if (r == NULL) return NULL;
-        for (int i = 0; i < 3; ++i) charset_cells[i] = server_charset;
+        for (int i = 0; i < 3; ++i)
+            charset_cells[i] = server_charset;
         r->columns = 3;
         r->rows = 1;
         r->cells = charset_cells;
@@ -604,11 +617,9 @@ void STDCALL mysql_debug(const char* debug) {
     LOG_NAME();
 }
 
-unsigned long STDCALL mysql_odbc_escape_string(MYSQL* mysql, char* to, unsigned long to_length,
-                                               const char* from, unsigned long from_length,
-                                               void* param,
-                                               char* (*extend_buffer)(void*, char* to,
-                                                                      unsigned long* length)) {
+unsigned long STDCALL mysql_odbc_escape_string(
+    MYSQL* mysql, char* to, unsigned long to_length, const char* from, unsigned long from_length,
+    void* param, char* (*extend_buffer)(void*, char* to, unsigned long* length)) {
     (void)mysql, (void)to, (void)to_length, (void)from, (void)from_length, (void)param,
         (void)extend_buffer;
     LOG_NAME();

@@ -11,7 +11,7 @@ namespace fakeclient {
 inline const char* const CompletePath = FAKE_CLIENT_COMPLETE;
 inline const char* const WithoutRemoveEscapePath = FAKE_CLIENT_NO_REMOVE_ESCAPE;
 inline const char* const WithoutPingPath = FAKE_CLIENT_NO_PING;
-// The complete library with one entry point of the session's sixteen hidden.
+// The complete library with one of the session's required entry points hidden.
 std::string withoutPath(const std::string& entryPoint);
 
 class FakeClient {
