@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 namespace platform {
 namespace {
@@ -20,11 +21,11 @@ struct KeyFileDeleter {
 };
 using KeyFilePointer = std::unique_ptr<GKeyFile, KeyFileDeleter>;
 
-std::optional<std::string> unquoted(std::string text) {
+std::string unquoted(std::string_view text) {
     // Quotes keep blanks at either end, as settings files have long written them.
     if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
         text = text.substr(1, text.size() - 2);
-    return text;
+    return std::string(text);
 }
 
 // The value's bytes as they stand, UTF-8 or not: the key-file reader drops a value that
@@ -37,9 +38,9 @@ std::optional<std::string> readText(GKeyFile* file, const char* key) {
         value = g_key_file_get_value(file, "connection", key, nullptr);
     if (error != nullptr) g_error_free(error);
     if (value == nullptr) return std::nullopt;
-    std::string text(value);
+    std::string text = unquoted(value);
     g_free(value);
-    return unquoted(std::move(text));
+    return text;
 }
 
 // Why a file that others could have written is not to be trusted with the connection's

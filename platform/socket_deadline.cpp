@@ -12,6 +12,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace platform {
@@ -102,8 +103,19 @@ void onDeadline(int) {
         const std::int64_t end = state->end.load();
         if (!state->expired.load() && end != 0 && !state->paused.load() && nowNanoseconds() >= end)
             state->expired.store(true);
-        if (state->expired.load())
-            if (const int fd = state->watchedSocket(); fd >= 0) shutdown(fd, SHUT_RDWR);
+        if (state->expired.load()) {
+            if (const int fd = state->watchedSocket(); fd >= 0) {
+                // A blocking connect that the library starts again after the signal
+                // would wait as long as before, even on a socket shut down: with the
+                // shortest send timeout it returns at once, and the library's next step
+                // is a wait, which the deadline ends.
+                if (isConnecting(fd)) {
+                    const timeval atOnce{0, 1};
+                    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &atOnce, sizeof atOnce);
+                }
+                shutdown(fd, SHUT_RDWR);
+            }
+        }
     }
     errno = savedErrno;
 }

@@ -272,6 +272,31 @@ TEST_F(NavlookSearch, ALegacyCharsetCountsWhatTheServerHoldsOrNothing) {
     adminSql("DELETE FROM ie.ielog WHERE time = '2007-03-21 00:00:00';");
 }
 
+// The UTF-8 sets under their three names: no conversion, and a character beyond U+FFFF,
+// which utf8mb3 cannot hold, counts -1 instead of matching something else.
+TEST_F(NavlookSearch, TheUtf8CharsetsCountWhatTheServerHoldsOrNothing) {
+    struct Case {
+        const char* charset;
+        const char* name;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"utf8mb4", "端末", "连接成功\n查询结果：1 条\n"},
+        {"utf8mb3", "端末", "连接成功\n查询结果：1 条\n"},
+        {"utf8", "端末", "连接成功\n查询结果：1 条\n"},
+        {"utf8mb4", "\U0001F600", "连接成功\n查询结果：0 条\n"},
+        {"utf8mb3", "\U0001F600", "连接成功\n查询结果：-1 条\n"},
+        {"utf8", "\U0001F600", "连接成功\n查询结果：-1 条\n"},
+    };
+    adminSql("INSERT INTO ie.ielog (time, name, url) VALUES ('2007-03-21 00:00:00', '端末-１', '');");
+    for (const Case& c : cases) {
+        const ProgramOutput r =
+            run(login({"--charset", c.charset, "--name", c.name, "--rows", "0"}), Password);
+        EXPECT_EQ(r.out, c.out) << c.charset << " " << c.name << ": " << r.err;
+    }
+    adminSql("DELETE FROM ie.ielog WHERE time = '2007-03-21 00:00:00';");
+}
+
 TEST_F(NavlookSearch, HelpNamesEveryOptionAndTheExitStatus) {
     const ProgramOutput r = run({"--help"});
     EXPECT_EQ(r.status, 0);

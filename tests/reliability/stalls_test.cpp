@@ -1,11 +1,13 @@
 // Every way a server or the network can fall silent ends a search with the lines that
 // the failure table gives, within a bound set by the connect and read timeouts.
 // The servers are our own stalling fakes, on a Unix socket reached as localhost, and on
-// 127.0.0.1 inside a network namespace of the test's own for what needs TCP.
+// 127.0.0.1 inside a network namespace of the test's own for what needs TCP, where a
+// host name of the test's own also stands for two addresses that never answer.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -50,6 +53,10 @@ std::string threeRows() {
 
 // Why the TCP cases cannot run here, or empty when they can.
 std::string tcpProblem;
+// A host name with two addresses, in the mount namespace's own /etc/hosts.
+const std::string TwoAddressHost = "two-addresses.test";
+// Why that name cannot be set up here, or empty when it can.
+std::string twoAddressProblem;
 
 bool run(const std::string& command) {
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
@@ -72,6 +79,37 @@ void enterOwnNetwork() {
         tcpProblem = "nft cannot add rules (nftables missing?)";
 }
 
+// A mount namespace of the test's own, in which /etc/hosts names TwoAddressHost with two
+// addresses on the loopback's own network. Made before main, while the process still
+// has one thread: a mount namespace cannot be entered later.
+const bool TwoAddressHostNamed = [] {
+    char folder[] = "/tmp/navlook-stalls-hosts-XXXXXX";
+    if (mkdtemp(folder) == nullptr) return false;
+    const std::string hosts = std::string(folder) + "/hosts";
+    std::ofstream(hosts) << "127.0.0.1 localhost\n10.77.0.2 " << TwoAddressHost << "\n10.77.0.3 "
+                         << TwoAddressHost << "\n";
+    const bool named = unshare(CLONE_NEWNS) == 0 &&
+                       mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                       mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) == 0;
+    // The bind mount keeps the file for as long as the process lives.
+    unlink(hosts.c_str());
+    rmdir(folder);
+    return named;
+}();
+
+// Packets to TwoAddressHost's addresses are dropped, so that each connect waits for an
+// answer that never comes.
+void silenceTwoAddresses() {
+    if (!tcpProblem.empty())
+        twoAddressProblem = tcpProblem;
+    else if (!TwoAddressHostNamed)
+        twoAddressProblem = "no mount namespace of our own for /etc/hosts (needs root)";
+    else if (!run("ip addr add 10.77.0.1/24 dev lo") ||
+             !run("nft 'add chain inet stall out { type filter hook output priority 0; }'") ||
+             !run("nft add rule inet stall out ip daddr 10.77.0.0/24 drop"))
+        twoAddressProblem = "cannot route and drop 10.77.0.0/24 (iproute2, nftables)";
+}
+
 // Drops every packet to or from the port: a SYN never answered, a peer gone silently.
 void dropPort(int port) {
     const std::string p = std::to_string(port);
@@ -80,15 +118,17 @@ void dropPort(int port) {
     ASSERT_TRUE(run("nft add rule inet stall in tcp sport " + p + " drop"));
 }
 
+// The input chain's rules only: the output chain drops the two silent addresses throughout.
 void flushRules() {
-    run("nft flush table inet stall"), run("nft delete chain inet stall in");
+    run("nft flush chain inet stall in"), run("nft delete chain inet stall in");
 }
 
 struct StallCase {
     const char* label;
     Stall stall;
     bool overTcp;
-    enum { never, atConnect, atStatement } drop;
+    // twoAddresses: the host is TwoAddressHost, whose addresses drop every packet.
+    enum { never, atConnect, atStatement, twoAddresses } drop;
     std::string out;
     int status;
 };
@@ -99,6 +139,7 @@ class Stalls : public ::testing::TestWithParam<StallCase> {
         signal(SIGPIPE, SIG_IGN);
         enterOwnNetwork();
         folder = testsupport::makeTempFolder("navlook-stalls");
+        silenceTwoAddresses();
     }
     static void TearDownTestSuite() { testsupport::removeFolder(folder); }
     void TearDown() override {
@@ -110,6 +151,8 @@ class Stalls : public ::testing::TestWithParam<StallCase> {
 TEST_P(Stalls, EndWithTheFailureLines) {
     const StallCase& c = GetParam();
     if (c.overTcp && !tcpProblem.empty()) GTEST_SKIP() << tcpProblem;
+    if (c.drop == StallCase::twoAddresses && !twoAddressProblem.empty())
+        GTEST_SKIP() << twoAddressProblem;
     StallServer server(c.stall, c.overTcp ? "" : folder + "/stall.sock");
     TRunSetup setup;
     setup.args = {"--user",
@@ -123,8 +166,9 @@ TEST_P(Stalls, EndWithTheFailureLines) {
                   std::to_string(SearchTimeout)};
     if (c.stall == Stall::endlessRows) setup.addressSpaceLimit = MemoryCap;
     if (c.overTcp) {
+        const std::string host = c.drop == StallCase::twoAddresses ? TwoAddressHost : "127.0.0.1";
         setup.args.insert(setup.args.end(),
-                          {"--host", "127.0.0.1", "--port", std::to_string(server.port())});
+                          {"--host", host, "--port", std::to_string(server.port())});
         if (c.drop == StallCase::atConnect) dropPort(server.port());
         if (c.drop == StallCase::atStatement)
             server.onStatement([port = server.port()] { dropPort(port); });
@@ -155,6 +199,9 @@ INSTANTIATE_TEST_SUITE_P(
         StallCase{"no answer to the closing ping", Stall::atClosingPing, false, StallCase::never,
                   threeRows(), 0},
         StallCase{"SYN dropped", Stall::none, true, StallCase::atConnect, Failed, 1},
+        // The library connects the second address without a wait of its own.
+        StallCase{"a host name whose two addresses drop the SYN", Stall::none, true,
+                  StallCase::twoAddresses, Failed, 1},
         StallCase{"peer gone silently at the statement", Stall::none, true, StallCase::atStatement,
                   Rejected, 1},
         StallCase{"silence after the login, over TCP", Stall::afterLogin, true, StallCase::never,
