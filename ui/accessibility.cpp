@@ -59,38 +59,73 @@ class TPaneAccessible : public QAccessibleInterface, public QAccessibleTextInter
         FQtText->selection(index, start, end);
     }
     int selectionCount() const override { return FQtText->selectionCount(); }
-    void addSelection(int start, int end) override { FQtText->addSelection(start, end); }
+    void addSelection(int start, int end) override {
+        FQtText->addSelection(Within(start), Within(end));
+    }
     void removeSelection(int index) override { FQtText->removeSelection(index); }
     void setSelection(int index, int start, int end) override {
-        FQtText->setSelection(index, start, end);
+        FQtText->setSelection(index, Within(start), Within(end));
     }
     int cursorPosition() const override { return FQtText->cursorPosition(); }
-    void setCursorPosition(int position) override { FQtText->setCursorPosition(position); }
+    void setCursorPosition(int position) override { FQtText->setCursorPosition(Within(position)); }
+    // A negative start is the start of the text; a negative end, or one past the text,
+    // is its end. Qt's own interface is handed only positions within the text.
     QString text(int start, int end) const override {
-        if (start >= 0 && end > start) end = std::min(end, start + MaxAccessibleTextCharacters + 1);
+        const int count = characterCount();
+        start = std::clamp(start, 0, count);
+        end = end < 0 ? count : std::min(end, count);
+        if (end <= start) return QString();
+        end = start + std::min(end - start, MaxAccessibleTextCharacters + 1);
         return clamped(FQtText->text(start, end));
     }
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* start,
                              int* end) const override {
+        if (!Answerable(offset, start, end)) return QString();
         return ClampedRange(FQtText->textBeforeOffset(offset, type, start, end), start, end);
     }
     QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* start,
                             int* end) const override {
+        if (!Answerable(offset, start, end)) return QString();
         return ClampedRange(FQtText->textAfterOffset(offset, type, start, end), start, end);
     }
     QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* start,
                          int* end) const override {
+        if (!Answerable(offset, start, end)) return QString();
         return ClampedRange(FQtText->textAtOffset(offset, type, start, end), start, end);
     }
     int characterCount() const override { return FQtText->characterCount(); }
-    QRect characterRect(int offset) const override { return FQtText->characterRect(offset); }
+    // The bridge gives a range's extents as the union of its characters' rectangles, one
+    // call a character in a row; past MaxAccessibleTextCharacters of them the rest of the
+    // run adds nothing, so that one call over a huge range ends as soon as a text call does.
+    QRect characterRect(int offset) const override {
+        if (offset < 0 || offset >= characterCount()) {
+            FRectRun = 0;
+            return QRect();
+        }
+        FRectRun = offset == FNextRectOffset ? FRectRun + 1 : 1;
+        FNextRectOffset = offset + 1;
+        if (FRectRun > MaxAccessibleTextCharacters) return QRect();
+        return FQtText->characterRect(offset);
+    }
     int offsetAtPoint(const QPoint& point) const override { return FQtText->offsetAtPoint(point); }
-    void scrollToSubstring(int start, int end) override { FQtText->scrollToSubstring(start, end); }
+    void scrollToSubstring(int start, int end) override {
+        FQtText->scrollToSubstring(Within(start), Within(end));
+    }
     QString attributes(int offset, int* start, int* end) const override {
         return FQtText->attributes(offset, start, end);
     }
 
   private:
+    int Within(int offset) const { return std::clamp(offset, 0, characterCount()); }
+
+    // An offset within the text, or Qt's -2 for the caret's; any other has no text.
+    bool Answerable(int offset, int* start, int* end) const {
+        if (offset == -2 || (offset >= 0 && offset <= characterCount())) return true;
+        if (start != nullptr) *start = -1;
+        if (end != nullptr) *end = -1;
+        return false;
+    }
+
     // A boundary's text (a line, a paragraph, or the whole text for no boundary) cut to
     // the limit, its end moved with it.
     static QString ClampedRange(const QString& text, int* start, int* end) {
@@ -102,6 +137,8 @@ class TPaneAccessible : public QAccessibleInterface, public QAccessibleTextInter
 
     QAccessibleInterface* FQt;
     QAccessibleTextInterface* FQtText;
+    mutable int FNextRectOffset = -1; // the run of characterRect calls, one offset after another
+    mutable int FRectRun = 0;
 };
 
 QAccessibleInterface* factory(const QString& className, QObject* object) {

@@ -10,6 +10,11 @@
 // answers with at most MaxAccessibleTextCharacters characters (the first ones of the
 // range asked for); offsets and the character count stay those of the whole text, so
 // a reader gets the rest range by range, and line by line as it reads.
+//
+// A range is taken as the part of it within the text: a negative start is the start, a
+// negative end or one past the text is its end. An offset outside the text has no text
+// and no rectangle. The extents of a range, which the bridge builds one character's
+// rectangle at a time, take in at most MaxAccessibleTextCharacters characters.
 #pragma once
 
 // 2^20 UTF-16 code units: at most 3 MiB of UTF-8 on the bus.

@@ -1,8 +1,12 @@
 // What the result pane tells a screen reader when it holds more than one text call may
 // carry: at most MaxAccessibleTextCharacters characters a call, offsets and the count
-// of the whole text, the lines past the limit still readable; name and role as before.
+// of the whole text, the lines past the limit still readable; ranges and offsets outside
+// the text answered cleanly, without a warning from Qt; name and role as before.
 #include <QAccessible>
+#include <QRegularExpression>
 #include <QTest>
+
+#include <climits>
 
 #include "tests/ui/window_test_support.h"
 #include "ui/accessibility.h"
@@ -30,6 +34,8 @@ class PaneAccessibilityTest : public QObject {
 
   private slots:
     void init() {
+        // Qt's text cursor warns of every position outside the text it is handed.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("out of range")));
         QVERIFY(FWindows.open());
         QAccessibleInterface* pane = QAccessible::queryAccessibleInterface(FWindows.ui->Memo1);
         QVERIFY(pane != nullptr);
@@ -67,6 +73,78 @@ class PaneAccessibilityTest : public QObject {
         const QString tail = FPaneText->text(count - MaxAccessibleTextCharacters - 1, count);
         QCOMPARE(tail.size(), MaxAccessibleTextCharacters - 1);
         QVERIFY(!tail.back().isHighSurrogate());
+    }
+
+    // A range is the part of it within the text: a negative start is the start, a
+    // negative end or one past the text is its end.
+    void rangesOutsideTheTextAreCut_data() {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<int>("expectedStart"); // -1: from the end of the text
+        QTest::addColumn<int>("expectedLength");
+        const int count = 3 * LineLength + 2;
+        QTest::newRow("whole, -1 for the end") << 0 << -1 << 0 << count;
+        QTest::newRow("negative start") << -5 << 10 << 0 << 10;
+        QTest::newRow("end past the text") << 1 << INT_MAX << 1 << count - 1;
+        QTest::newRow("the last characters and past") << count - 3 << count + 100 << count - 3 << 3;
+        QTest::newRow("the widest range") << INT_MIN << INT_MAX << 0 << count;
+        QTest::newRow("another negative end") << 5 << -5 << 5 << count - 5;
+        QTest::newRow("reversed") << 10 << 5 << 0 << 0;
+        QTest::newRow("past the text") << count + 5 << count + 10 << 0 << 0;
+        QTest::newRow("reversed past the text") << INT_MAX << INT_MIN << 0 << 0;
+    }
+
+    void rangesOutsideTheTextAreCut() {
+        QFETCH(int, start);
+        QFETCH(int, end);
+        QFETCH(int, expectedStart);
+        QFETCH(int, expectedLength);
+        fill(3);
+        const QString whole = FPaneText->text(0, FPaneText->characterCount());
+        QCOMPARE(whole.size(), 3 * LineLength + 2);
+        QCOMPARE(FPaneText->text(start, end), whole.mid(expectedStart, expectedLength));
+    }
+
+    // An offset outside the text has no text, no boundary and no rectangle; the first
+    // character is the first character, a Chinese one as a search's first line has it.
+    void offsetsOutsideTheTextHaveNoText() {
+        TMemoLineSink(*FWindows.ui->Memo1).Add("连接成功");
+        const int count = FPaneText->characterCount();
+        int start = 0, end = 0;
+        for (int offset : {-1, -100, count + 1, INT_MAX, INT_MIN}) {
+            for (auto boundary : {QAccessible::CharBoundary, QAccessible::LineBoundary,
+                                  QAccessible::NoBoundary}) {
+                QCOMPARE(FPaneText->textAtOffset(offset, boundary, &start, &end), QString());
+                QCOMPARE(start, -1);
+                QCOMPARE(end, -1);
+                QCOMPARE(FPaneText->textBeforeOffset(offset, boundary, &start, &end), QString());
+                QCOMPARE(FPaneText->textAfterOffset(offset, boundary, &start, &end), QString());
+            }
+            QCOMPARE(FPaneText->characterRect(offset), QRect());
+            FPaneText->setCursorPosition(offset);
+            FPaneText->setSelection(0, offset, offset);
+            FPaneText->scrollToSubstring(offset, offset);
+        }
+        QCOMPARE(FPaneText->characterRect(count), QRect());
+        QCOMPARE(FPaneText->textAtOffset(0, QAccessible::CharBoundary, &start, &end),
+                 QStringLiteral("连"));
+        QCOMPARE(start, 0);
+        QCOMPARE(end, 1);
+    }
+
+    // A range's extents are the union of its characters' rectangles, asked one after
+    // another: past the limit the run adds nothing, and a new run starts afresh.
+    void aRunOfCharacterRectanglesEndsAtTheLimit() {
+        fill(MaxAccessibleTextCharacters / LineLength + 1000);
+        FWindows.ui->Memo1->moveCursor(QTextCursor::End); // the last line on screen
+        const int last = FPaneText->characterCount() - 5;
+        QVERIFY(!FPaneText->characterRect(last).isEmpty());
+        QRect extents;
+        for (int offset = 0; offset <= last; ++offset)
+            extents |= FPaneText->characterRect(offset);
+        QVERIFY(!extents.isEmpty());
+        QCOMPARE(FPaneText->characterRect(last + 1), QRect());
+        QVERIFY(!FPaneText->characterRect(last).isEmpty()); // a new run
     }
 
     void aShortPaneIsGivenWhole() {
