@@ -67,6 +67,18 @@ TEST(StreamMemory, AMillionRowsInABoundedAddressSpace) {
         EXPECT_EQ(r.out, "连接成功\n" + failed) << label; // no line of the failed listing
         EXPECT_NE(r.err.find("outgrew the memory available"), std::string::npos) << label;
     }
+    // A reader that leaves after the first record: the search cuts the stream, which the
+    // library would otherwise read to its end to skip it, and ends at once.
+    testsupport::TRunSetup setup;
+    setup.args = {"--host", "localhost", "--user",   "orv", "--password-stdin",
+                  "--rows", "all",       "--format", "tsv"};
+    setup.input = "navlook-test\n";
+    setup.env = {"MYSQL_UNIX_PORT=" + server.socket()};
+    setup.out = testsupport::TStream::firstLine;
+    const testsupport::TRunResult r = testsupport::runProgram("navlook-search", setup, folder);
+    EXPECT_EQ(r.signal, 0) << r.err;
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(failed), std::string::npos) << r.err;
     testsupport::removeFolder(folder);
 }
 
