@@ -85,6 +85,9 @@ TExitStatus runHeadlessSearch(const TSearchOptions& options, std::FILE* out, std
         const TSearchOutcome outcome =
             RunSearch(options.request, options.connection, sink, toErr, diagnostics);
         status = outcome.count >= 0 ? exitCounted : exitNotCounted;
+        // The session's diagnostics tell of its own failures; this one is the search's.
+        if (options.verbose && outcome.failedStep == TSearchStep::memory)
+            toErr("navlook-search: the listing's lines outgrew the memory available");
         // Quiet drops the connect and count lines, which told of the failure: one line
         // still does.
         if (options.quiet && records && status != exitCounted)

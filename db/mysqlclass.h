@@ -97,8 +97,7 @@ class TMySQLClass {
     void ReportFailure(std::string_view step);
     // What EscapeString answers for a value it cannot escape for this connection.
     std::string RefuseValue();
-    // Tells the options' diagnostics, once, that the deadline or the memory cap cut the
-    // connection.
+    // Tells the diagnostics, once, that the search's deadline cut the connection.
     void TellDeadline();
 
     std::string FHost;

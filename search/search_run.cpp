@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -46,16 +47,25 @@ class TRowReader {
 // again and again and, at its peak, hold it twice.
 class TKeptLines {
   public:
-    void Keep(const TResultRow& row, bool advanced) {
-        FLine.clear();
-        AppendResultLine(FLine, row, advanced);
-        if (FChunks.empty() || FChunks.back().text.size() + FLine.size() > ChunkBytes) {
-            FChunks.emplace_back();
-            FChunks.back().text.reserve(std::max(ChunkBytes, FLine.size()));
+    // False once the lines have outgrown the memory available: then nothing stays kept,
+    // so that the search can end with its usual failure instead of the process.
+    bool Keep(const TResultRow& row, bool advanced) {
+        try {
+            FLine.clear();
+            AppendResultLine(FLine, row, advanced);
+            if (FChunks.empty() || FChunks.back().text.size() + FLine.size() > ChunkBytes) {
+                FChunks.emplace_back();
+                FChunks.back().text.reserve(std::max(ChunkBytes, FLine.size()));
+            }
+            TChunk& chunk = FChunks.back();
+            chunk.text += FLine;
+            chunk.ends.push_back(chunk.text.size());
+            return true;
+        } catch (const std::bad_alloc&) {
+            std::vector<TChunk>().swap(FChunks);
+            std::string().swap(FLine);
+            return false;
         }
-        TChunk& chunk = FChunks.back();
-        chunk.text += FLine;
-        chunk.ends.push_back(chunk.text.size());
     }
     // Adds the kept lines to sink, as far as it takes them; gives how many it took.
     std::int32_t HandTo(TLineSink& sink) {
@@ -89,6 +99,8 @@ struct TListing {
     std::int32_t listed = 0;
     // The row limit did not convert: raised once the count has been added.
     std::exception_ptr badRowLimit;
+    // The kept lines outgrew the memory available: the reading stopped there.
+    bool outOfMemory = false;
 };
 
 // Reads the session's streamed result to its end: every row is counted, and up to the
@@ -115,8 +127,10 @@ TListing listRows(TMySQLClass& session, const TSearchRequest& request, TLineSink
         if (listing.listed >= *rowLimit) continue;
         if (takesRows)
             sink.AddRow(reader.Read(), request.Advanced);
-        else
-            kept.Keep(reader.Read(), request.Advanced);
+        else if (!kept.Keep(reader.Read(), request.Advanced)) {
+            listing.outOfMemory = true;
+            break;
+        }
         ++listing.listed;
     }
     return listing;
@@ -197,7 +211,9 @@ TSearchOutcome RunSearch(const TSearchRequest& request, const TConnectionOptions
     TListing listing;
     if (session.QueryStreamed(query.Text)) {
         listing = listRows(session, request, sink, kept);
-        if (session.StreamBroken())
+        if (listing.outOfMemory)
+            outcome.failedStep = TSearchStep::memory;
+        else if (session.StreamBroken())
             outcome.failedStep = TSearchStep::rows;
         else
             outcome.count = low32(listing.rows);

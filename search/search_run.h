@@ -56,6 +56,7 @@ enum class TSearchStep {
     connect, // no connection stood, so nothing was run
     query,   // the statement failed or gave no result
     rows,    // the result broke off before its last row
+    memory,  // the listing's lines outgrew the memory available
 };
 
 // What a search did, beyond its lines.

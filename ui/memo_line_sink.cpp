@@ -1,5 +1,7 @@
 #include "memo_line_sink.h"
 
+#include <algorithm>
+
 #include <QPlainTextEdit>
 #include <QTextDocument>
 
@@ -22,10 +24,22 @@ TMemoLineSink::~TMemoLineSink() {
 }
 
 void TMemoLineSink::Add(const std::string& line) {
+    // Each line is decoded on its own, as QString::fromUtf8 decodes it (a value may hold
+    // bytes that are not UTF-8: a cut sequence at a line's end stays that line's), but
+    // straight into the batch, which keeps its buffer from one batch to the next.
+    const qsizetype start = FPending.size();
+    const qsizetype needed =
+        start + 1 + FDecoder.requiredSpace(static_cast<qsizetype>(line.size()));
+    if (needed > FPending.capacity())
+        FPending.reserve(std::max(needed, MaxPendingCharacters + 1024));
+    FPending.resize(needed);
+    QChar* out = FPending.data() + start;
     if (FPendingLines > 0)
-        FPending +=
+        *out++ =
             FPendingLines % LinesPerParagraph == 0 ? QChar(u'\n') : QChar(QChar::LineSeparator);
-    FPending += QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+    out = FDecoder.appendToBuffer(out,
+                                  QByteArrayView(line.data(), static_cast<qsizetype>(line.size())));
+    FPending.truncate(out - FPending.constData());
     ++FPendingLines;
     if (FPending.size() >= MaxPendingCharacters) Flush();
 }
@@ -36,10 +50,12 @@ void TMemoLineSink::Flush() {
     // only 清除结果 empties the pane. Switching the history off also forgets the
     // user's earlier edits: the pane's undo history starts again after each batch.
     QTextDocument* document = FMemo.document();
+    const bool undoRedo = document->isUndoRedoEnabled();
     document->setUndoRedoEnabled(false);
     // appendPlainText starts a new line unless the pane is empty, as adding a line does.
     FMemo.appendPlainText(FPending);
-    document->setUndoRedoEnabled(true);
-    FPending.clear();
+    document->setUndoRedoEnabled(undoRedo);
+    // Emptied, not cleared: the next batch fills the same buffer.
+    FPending.resize(0);
     FPendingLines = 0;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringDecoder>
 
 #include "search/search_run.h"
 
@@ -25,6 +26,9 @@ class TMemoLineSink final : public TLineSink {
 
   private:
     QPlainTextEdit& FMemo;
+    // Decodes as QString::fromUtf8 does, one line at a time (a byte order mark that
+    // opens a line dropped).
+    QStringDecoder FDecoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
     QString FPending; // the collected lines, joined by line breaks
     int FPendingLines = 0;
 };

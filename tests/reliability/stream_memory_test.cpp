@@ -1,6 +1,8 @@
 // The search keeps only what it lists, whatever the number of matches: a default search
 // over a million rows ends with the right count in every format with its address space
-// bounded to 200 MiB, where the whole result alone would take about as much again.
+// bounded to 200 MiB, where the whole result alone would take about as much again. Where
+// the lines it must keep (every row, in the lines format) do not fit, the search fails as
+// it does for any other reason, never the process.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,6 +18,16 @@ namespace {
 
 constexpr int Rows = 1000000;
 constexpr unsigned long long AddressSpaceBytes = 200ull << 20;
+// Too small for a million kept lines (about 105 MiB), ample for the program itself.
+constexpr unsigned long long TooSmallForEveryLine = 60ull << 20;
+
+struct TBoundedCase {
+    std::string format;
+    std::string rows; // empty for the default limit
+    unsigned long long addressSpace;
+    int status;
+    std::string count;
+};
 
 TEST(StreamMemory, AMillionRowsInABoundedAddressSpace) {
 #ifdef NAVLOOK_SANITIZED
@@ -29,17 +41,31 @@ TEST(StreamMemory, AMillionRowsInABoundedAddressSpace) {
 
     const std::string folder = testsupport::makeTempFolder("navlook-stream-memory");
     const std::string count = "查询结果：" + std::to_string(Rows) + " 条\n";
-    for (const std::string format : {"lines", "tsv", "csv", "json"}) {
+    const std::string failed = "查询结果：-1 条\n";
+    const TBoundedCase cases[] = {
+        {"lines", "", AddressSpaceBytes, 0, count},
+        {"tsv", "", AddressSpaceBytes, 0, count},
+        {"csv", "", AddressSpaceBytes, 0, count},
+        {"json", "", AddressSpaceBytes, 0, count},
+        {"lines", "all", TooSmallForEveryLine, 1, failed},
+    };
+    for (const TBoundedCase& c : cases) {
+        const std::string label = c.format + " rows '" + c.rows + "'";
         testsupport::TRunSetup setup;
         setup.args = {"--host",           "localhost", "--user", "orv",
-                      "--password-stdin", "--format",  format};
+                      "--password-stdin", "--format",  c.format, "--verbose"};
+        if (!c.rows.empty()) setup.args.insert(setup.args.end(), {"--rows", c.rows});
         setup.input = "navlook-test\n";
         setup.env = {"MYSQL_UNIX_PORT=" + server.socket()};
-        setup.addressSpaceLimit = AddressSpaceBytes;
+        setup.addressSpaceLimit = c.addressSpace;
         const testsupport::TRunResult r = testsupport::runProgram("navlook-search", setup, folder);
-        EXPECT_EQ(r.status, 0) << format;
-        const std::string& text = format == "lines" ? r.out : r.err;
-        EXPECT_NE(text.find(count), std::string::npos) << format << ": " << text.substr(0, 200);
+        EXPECT_EQ(r.signal, 0) << label << ": " << r.err;
+        EXPECT_EQ(r.status, c.status) << label << ": " << r.err;
+        const std::string& text = c.format == "lines" ? r.out : r.err;
+        EXPECT_NE(text.find(c.count), std::string::npos) << label << ": " << text.substr(0, 200);
+        if (c.status == 0) continue;
+        EXPECT_EQ(r.out, "连接成功\n" + failed) << label; // no line of the failed listing
+        EXPECT_NE(r.err.find("outgrew the memory available"), std::string::npos) << label;
     }
     testsupport::removeFolder(folder);
 }

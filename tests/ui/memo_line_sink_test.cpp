@@ -1,6 +1,10 @@
 // The result pane as a search's line sink: long listings read back line by line, and
 // a search's lines are no edit that undo takes away.
 #include "ui/memo_line_sink.h"
+
+#include <string>
+#include <vector>
+
 #include <QClipboard>
 #include <QMenu>
 #include <QTest>
@@ -61,6 +65,31 @@ class MemoLineSinkTest : public QObject {
             rows += block.layout()->lineCount();
         }
         QCOMPARE(rows, static_cast<int>(expected.size()));
+    }
+
+    // A logged value may hold bytes that are not UTF-8: each line reads back as that
+    // line alone decodes, a sequence cut at its end never joined to the next line.
+    void linesOfBytesNotUtf8ReadBackEachOnItsOwn() {
+        const std::vector<std::string> lines{"cut \xe6\x97",
+                                             "\xa5 continues",
+                                             "\xef\xbb\xbf"
+                                             "byte order mark first",
+                                             "lone \x80 byte",
+                                             "cut four \xf0\x9f\x98",
+                                             "\x80",
+                                             "",
+                                             "日期：plain"};
+        FUi->Memo1->clear();
+        QStringList expected;
+        {
+            TMemoLineSink sink(*FUi->Memo1);
+            for (const std::string& line : lines) {
+                sink.Add(line);
+                expected.append(
+                    QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
+            }
+        }
+        QCOMPARE(paneLines(FUi->Memo1), expected);
     }
 
     // Only 清除结果 empties the pane: neither Ctrl+Z nor the context menu's undo takes a
