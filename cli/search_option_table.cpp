@@ -150,8 +150,8 @@ const std::vector<TSearchOption>& searchOptionTable() {
          },
          "", false, true},
         {"rows", 0, required_argument, "N|all",
-         "row limit (default 1000); all lists every row; read\nas the window's box reads it "
-         "(+5, 0x10, blanks first)",
+         "row limit (default 1000); all lists every row; read\nas the window's box reads it: "
+         "decimal, or hex after\n$, x or 0x; an optional sign; leading blanks",
          assignRowLimit, "a whole number from 0, or all"},
         {"time", 0, required_argument, "FILTER",
          ">DIGITS (later), <DIGITS (earlier) or =TEXT; the\ndigits as YYYYMMDDhhmmss or YYYYMMDD",

@@ -249,6 +249,13 @@ bool TMySQLClass::StreamNext() {
     return false;
 }
 
+void TMySQLClass::AbandonStream() {
+    if (!FStreamed) return;
+    if (FDeadline) FDeadline->cut();
+    FreeResult();
+    FConnected = false;
+}
+
 void TMySQLClass::First() {
     if (FResult == nullptr || FStreamed) return;
     FRecNo = 0;

@@ -58,6 +58,9 @@ class TMySQLClass {
     // The streamed result ended before its last row: the connection failed or a wait
     // ran out.
     bool StreamBroken() const { return FStreamBroken; }
+    // Gives up a streamed result before its last row: the library would read the rest to
+    // skip it, so the connection is cut first; the session is closed afterwards.
+    void AbandonStream();
     // The time between the two does not count against the session's deadline (the
     // search_timeout of its options): the search waits for the user then, not the server.
     void PauseDeadline();

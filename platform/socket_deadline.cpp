@@ -174,6 +174,10 @@ void SocketDeadline::resume() {
     if (FState->end.load() != 0 && !FState->expired.load()) FState->arm();
 }
 
+void SocketDeadline::cut() {
+    if (const int fd = FState->watchedSocket(); fd >= 0) shutdown(fd, SHUT_RDWR);
+}
+
 bool SocketDeadline::expired() const {
     return FState->expired.load();
 }

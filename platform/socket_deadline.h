@@ -33,6 +33,9 @@ class SocketDeadline {
     void resume();
 
     bool expired() const;
+    // Shuts the watched socket down now, deadline or not: whatever the library still
+    // reads from it ends at once.
+    void cut();
     unsigned int seconds() const { return FSeconds; }
 
     // What the timer's signal handler reads; kept out of this header.

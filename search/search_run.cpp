@@ -101,6 +101,8 @@ struct TListing {
     std::exception_ptr badRowLimit;
     // The kept lines outgrew the memory available: the reading stopped there.
     bool outOfMemory = false;
+    // A sink of records could write no more: nothing read after it could show.
+    bool outputGone = false;
 };
 
 // Reads the session's streamed result to its end: every row is counted, and up to the
@@ -113,7 +115,13 @@ TListing listRows(TMySQLClass& session, const TSearchRequest& request, TLineSink
     std::optional<std::int32_t> rowLimit;
     while (session.StreamNext()) {
         ++listing.rows;
-        if (sink.Stopped()) continue;
+        if (sink.Stopped()) {
+            // The lines' count comes before them and so needs every row; records have
+            // nowhere left to go.
+            if (!takesRows) continue;
+            listing.outputGone = true;
+            break;
+        }
         // Converted once, at the first row there is to list: an empty result never
         // reports a bad row limit.
         if (!rowLimit) {
@@ -211,7 +219,10 @@ TSearchOutcome RunSearch(const TSearchRequest& request, const TConnectionOptions
     TListing listing;
     if (session.QueryStreamed(query.Text)) {
         listing = listRows(session, request, sink, kept);
-        if (listing.outOfMemory)
+        if (listing.outputGone || listing.outOfMemory) session.AbandonStream();
+        if (listing.outputGone)
+            outcome.failedStep = TSearchStep::output;
+        else if (listing.outOfMemory)
             outcome.failedStep = TSearchStep::memory;
         else if (session.StreamBroken())
             outcome.failedStep = TSearchStep::rows;

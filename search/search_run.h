@@ -57,6 +57,7 @@ enum class TSearchStep {
     query,   // the statement failed or gave no result
     rows,    // the result broke off before its last row
     memory,  // the listing's lines outgrew the memory available
+    output,  // a sink of records could write no more, so the reading stopped
 };
 
 // What a search did, beyond its lines.

@@ -79,6 +79,7 @@ TEST_F(Faults, ClosedDescriptorsAndPipes) {
         return s;
     };
     const std::string events = dir + "/fake-events";
+    const std::string recordEvents = dir + "/fake-events-tsv";
     const std::vector<TStreamCase> cases = {
         {"stdout closed",
          setup(login({"--name", "PC-A"}), TStream::file, TStream::closed, TStream::file), 1, "",
@@ -106,6 +107,13 @@ TEST_F(Faults, ClosedDescriptorsAndPipes) {
                {"FAKE_CLIENT_SYNTHETIC_ROWS=" + std::to_string(LongListing),
                 "FAKE_CLIENT_EVENTS=" + events}),
          1, "连接成功\n", CannotWrite},
+        {"| head -1 on a long tsv listing",
+         setup(login({"--library", FAKE_CLIENT_COMPLETE, "--rows", "all", "--format", "tsv",
+                      "--skip-column-names"}),
+               TStream::file, TStream::firstLine, TStream::file,
+               {"FAKE_CLIENT_SYNTHETIC_ROWS=" + std::to_string(LongListing),
+                "FAKE_CLIENT_EVENTS=" + recordEvents}),
+         1, "\\N\t\\N\t\\N\n", "连接成功\n查询结果：-1 条\n" + CannotWrite},
     };
     for (const TStreamCase& c : cases) {
         const testsupport::TRunResult r = run(c.setup);
@@ -121,6 +129,13 @@ TEST_F(Faults, ClosedDescriptorsAndPipes) {
     ASSERT_EQ(fakeEvents.size(), 3u);
     const long long fetched = std::stoll(fakeEvents[1].substr(std::string("fetched ").size()));
     EXPECT_EQ(fetched, LongListing + 1);
+    // Records go out as they arrive and the count after them: once the output is gone
+    // nothing read later could show, so the search stops reading well before the end.
+    const std::vector<std::string> recordFakeEvents = readLines(recordEvents);
+    ASSERT_EQ(recordFakeEvents.size(), 3u);
+    const long long recordsFetched =
+        std::stoll(recordFakeEvents[1].substr(std::string("fetched ").size()));
+    EXPECT_LT(recordsFetched, LongListing / 10);
 }
 
 struct TInputCase {
