@@ -35,7 +35,15 @@ bool isInput(QEvent::Type type) {
 
 class TInputDropper : public QObject {
   protected:
-    bool eventFilter(QObject*, QEvent* event) override { return isInput(event->type()); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        // A close request from the desktop (the close box, Alt+F4) is the user's input
+        // too; a window that the code closes sends no spontaneous close event.
+        if (event->type() == QEvent::Close && event->spontaneous()) {
+            event->ignore();
+            return true;
+        }
+        return isInput(event->type());
+    }
 };
 
 // Runs pass with the input taken out of whatever it delivers.

@@ -1,7 +1,8 @@
 // The window during a search. A search blocks the one thread from the press of 搜索 to
 // its end, and the window takes no input meanwhile. The desktop still queues what the
 // user clicks and types, and Qt would deliver it all once the search returns: a
-// 清除结果 would wipe the answer, a second 搜索 would run a second search. So the input
+// 清除结果 would wipe the answer, a second 搜索 would run a second search, a close
+// request would close a window. So the input
 // made during the search is dropped, not deferred, and a busy cursor shows that the
 // window is at work.
 #pragma once
@@ -24,5 +25,6 @@ class TBusyWindow {
 };
 
 // Delivers what the desktop has queued for the application, except input: mouse
-// buttons, the wheel, keys, touch and tablet events are dropped.
+// buttons, the wheel, keys, touch and tablet events and the desktop's close requests
+// are dropped.
 void dropPendingInput();

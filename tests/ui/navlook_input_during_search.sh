@@ -2,8 +2,9 @@
 # The real navlook during a slow search, on a small desktop in a network namespace of
 # the test's own, where a proxy on 127.0.0.1:3306 (the window's designed port) holds
 # the test server's answer for a few seconds. While the search waits, the user presses
-# 清除结果 and 搜索 again: afterwards the pane holds exactly one search's lines, the
-# server saw one connection, and the cursor was busy during the wait and ordinary after.
+# 清除结果 and 搜索 again and asks the window to close: afterwards the pane holds
+# exactly one search's lines, the server saw one connection, the window is still
+# there, and the cursor was busy during the wait and ordinary after.
 # Then a search's notice still takes the Enter that dismisses it.
 set -euo pipefail
 
@@ -52,6 +53,8 @@ busy=$(/usr/bin/python3 "$here/cursor_image.py")
 click_in "$main" 69 432                     # 清除结果, during the wait
 click_in "$main" 300 432                    # 搜索 again, during the wait
 xdotool key --clearmodifiers Return         # and Enter on the focused button
+xdotool key --clearmodifiers alt+F4         # closing the main window, by the manager's key
+python3 "$here/close_window.py" "$main"     # and by its close box
 [ "$busy" != "$ordinary" ] || fail "the cursor did not change during the search ($busy)"
 
 mail="日期：2007-03-16 09:00:00 - 机器名：PC-B01 - 网址：http://www.example.com/mail"
@@ -61,6 +64,8 @@ wait_for_pane "$main" 300 250 "$(printf '%s\n' "连接成功" "查询结果：2 
 sleep "$hold_seconds"
 [ "$(cat "$work/connections")" = 1 ] ||
     fail "the server saw $(cat "$work/connections") connections, not 1"
+xwininfo -id "$main" 2>/dev/null | grep -q IsViewable ||
+    fail "a close request made during the search closed the window afterwards"
 xdotool mousemove --window "$main" 300 432
 sleep 0.3
 after=$(/usr/bin/python3 "$here/cursor_image.py")
