@@ -45,7 +45,7 @@ std::unique_ptr<TRecordSink> recordSink(TOutputFormat format, std::FILE* out, bo
 void tellPartialListing(const TSearchOutcome& outcome, const std::string& rowLimit,
                         const std::function<void(const std::string&)>& toErr) {
     // Fewer rows than the limit: the listing ended otherwise, and says so itself.
-    if (outcome.count <= outcome.rowsListed || outcome.rowsListed < StrToInt(rowLimit)) return;
+    if (outcome.count <= outcome.rowsListed || outcome.rowsListed < strToInt(rowLimit)) return;
     toErr("navlook-search: listed " + std::to_string(outcome.rowsListed) + " of " +
           std::to_string(outcome.count) + " rows (the row limit); --rows all lists every one");
 }

@@ -105,7 +105,8 @@ int main(int argc, char** argv) {
 
     TParsedOptions parsed = parseSearchOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "navlook-search: %s\nTry 'navlook-search --help'.\n", parsed.error.c_str());
+        std::fprintf(stderr, "navlook-search: %s\nTry 'navlook-search --help'.\n",
+                     parsed.error.c_str());
         return exitUsage;
     }
     TSearchOptions& options = parsed.options;
@@ -123,8 +124,9 @@ int main(int argc, char** argv) {
 
     platform::OptionFileKeys optionFiles;
     if (!options.noDefaults) {
-        const std::vector<std::string> files =
-            options.defaultsFile ? std::vector{*options.defaultsFile} : platform::defaultOptionFiles();
+        const std::vector<std::string> files = options.defaultsFile
+                                                   ? std::vector{*options.defaultsFile}
+                                                   : platform::defaultOptionFiles();
         optionFiles = platform::readOptionFiles(files, {"client", "navlook-search"},
                                                 options.defaultsFile.has_value());
         for (const std::string& problem : optionFiles.problems)
@@ -134,8 +136,10 @@ int main(int argc, char** argv) {
     const std::string settingsFile = platform::connectionSettingsFile();
     platform::ConnectionSettings settings = platform::readConnectionFile(settingsFile);
     if (settings.fileProblem)
-        std::fprintf(stderr, "navlook-search: settings file %s ignored: %s; tls defaults to verify-identity\n",
-                     settingsFile.c_str(), settings.fileProblem->c_str());
+        std::fprintf(
+            stderr,
+            "navlook-search: settings file %s ignored: %s; tls defaults to verify-identity\n",
+            settingsFile.c_str(), settings.fileProblem->c_str());
     std::vector<std::string> problems;
     applyConnectionDefaults(options, settings, optionFiles.keys, problems, optionFiles.origins);
     for (const std::string& problem : problems)

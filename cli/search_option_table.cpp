@@ -29,7 +29,7 @@ bool assignRowLimit(TSearchOptions& o, const char* value) {
         return true;
     }
     try {
-        if (StrToInt(value) < 0) return false;
+        if (strToInt(value) < 0) return false;
     } catch (const EConvertError&) {
         return false;
     }

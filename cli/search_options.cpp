@@ -9,7 +9,6 @@
 #include <climits>
 #include <cstring>
 
-
 namespace {
 
 // getopt_long's value for an option: its letter, or a number past every letter.
@@ -34,9 +33,11 @@ const TParserTables& parserTables() {
         TParserTables t;
         for (const TConnectionSetting& setting : connectionSettingsTable())
             if (!setting.flag.empty())
-                t.entries.push_back({std::string(setting.flag), setting.shortFlag, nullptr, &setting});
+                t.entries.push_back(
+                    {std::string(setting.flag), setting.shortFlag, nullptr, &setting});
         for (const TSearchOption& search : searchOptionTable())
-            t.entries.push_back({std::string("--") + search.flag, search.shortFlag, &search, nullptr});
+            t.entries.push_back(
+                {std::string("--") + search.flag, search.shortFlag, &search, nullptr});
         // "+": the first argument that is no option ends the options, so that what follows
         // -p is known to follow it. ":": a missing value is told apart from an unknown option.
         t.shortOptions = "+:";
@@ -48,10 +49,10 @@ const TParserTables& parserTables() {
             const int value = letter ? e.shortFlag : FirstLongOnly + static_cast<int>(i);
             t.longOptions.push_back({e.flag.c_str() + 2, argument, nullptr, value});
             if (e.shortFlag != 0 && e.shortFlag != '?')
-                t.shortOptions += std::string(1, e.shortFlag) +
-                                  (argument == required_argument   ? ":"
-                                   : argument == optional_argument ? "::"
-                                                                   : "");
+                t.shortOptions +=
+                    std::string(1, e.shortFlag) + (argument == required_argument   ? ":"
+                                                   : argument == optional_argument ? "::"
+                                                                                   : "");
         }
         t.longOptions.push_back({nullptr, 0, nullptr, 0});
         return t;
@@ -113,8 +114,8 @@ std::string takeOption(int c, char** argv, std::size_t at, TSearchOptions& optio
         return "";
     }
     const bool separateValue = optarg != nullptr && optarg == argv[at + 1];
-    const std::string_view expected = entry->connection != nullptr ? entry->connection->expected
-                                                                   : entry->search->expected;
+    const std::string_view expected =
+        entry->connection != nullptr ? entry->connection->expected : entry->search->expected;
     // "-1" for a number is a value that does not hold, not an option.
     if (separateValue && optarg[0] == '-' && std::isdigit(static_cast<unsigned char>(optarg[1])) &&
         !expected.empty())
@@ -149,7 +150,8 @@ TParsedOptions parseSearchOptions(const std::vector<std::string>& args) {
     std::vector<std::string> copies{"navlook-search"};
     copies.insert(copies.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (std::string& copy : copies) argv.push_back(copy.data());
+    for (std::string& copy : copies)
+        argv.push_back(copy.data());
     argv.push_back(nullptr);
     const int argc = static_cast<int>(copies.size());
 
@@ -183,10 +185,11 @@ bool needsKeyringPassword(const TSearchOptions& options) {
     return options.passwordSource == TPasswordSource::settings;
 }
 
-void applyConnectionDefaults(TSearchOptions& options, const platform::ConnectionSettings& settings,
-                             const std::map<std::string, std::string, std::less<>>& optionFileKeys,
-                             std::vector<std::string>& problems,
-                             const std::map<std::string, std::string, std::less<>>& optionFileOrigins) {
+void applyConnectionDefaults(
+    TSearchOptions& options, const platform::ConnectionSettings& settings,
+    const std::map<std::string, std::string, std::less<>>& optionFileKeys,
+    std::vector<std::string>& problems,
+    const std::map<std::string, std::string, std::less<>>& optionFileOrigins) {
     TConnectionChoice choice;
     applyOptionFileKeys(optionFileKeys, choice, problems, optionFileOrigins);
     settleConnectionChoice(choice);
@@ -196,11 +199,15 @@ void applyConnectionDefaults(TSearchOptions& options, const platform::Connection
     settleConnectionChoice(choice);
     applyEnvironment(choice, problems);
     settleConnectionChoice(choice);
-    for (const auto& [setting, value] : options.connectionFlags) setting->assign(choice, value);
+    for (const auto& [setting, value] : options.connectionFlags)
+        setting->assign(choice, value);
     settleConnectionChoice(choice);
-    options.request.Host = choice.host.value_or(std::string(connectionSettingOfFlag("--host")->defaultText));
-    options.request.User = choice.user.value_or(std::string(connectionSettingOfFlag("--user")->defaultText));
-    if (needsKeyringPassword(options) && choice.password) options.request.Password = *choice.password;
+    options.request.Host =
+        choice.host.value_or(std::string(connectionSettingOfFlag("--host")->defaultText));
+    options.request.User =
+        choice.user.value_or(std::string(connectionSettingOfFlag("--user")->defaultText));
+    if (needsKeyringPassword(options) && choice.password)
+        options.request.Password = *choice.password;
     options.connection = choice.options;
 }
 

@@ -17,27 +17,66 @@
 #include "db/unpublished_entry_points.h"
 
 // The 57 entry points, in the order in which they are looked up.
+// clang-format off: one entry a line, which the formatter would fold into a slope
 #define NAVLOOK_CLIENT_ENTRY_POINTS(X)                                                             \
     X(mysql_num_rows)                                                                              \
-    X(mysql_num_fields) X(mysql_eof) X(mysql_fetch_field_direct) X(mysql_fetch_fields)             \
-        X(mysql_row_tell) X(mysql_field_tell) X(mysql_field_count) X(mysql_affected_rows)          \
-            X(mysql_insert_id) X(mysql_errno) X(mysql_error) X(mysql_info) X(mysql_thread_id) X(   \
-                mysql_character_set_name) X(mysql_init) X(mysql_connect) X(mysql_change_user)      \
-                X(mysql_real_connect) X(mysql_close) X(mysql_select_db) X(mysql_query) X(          \
-                    mysql_send_query) X(mysql_read_query_result) X(mysql_real_query)               \
-                    X(mysql_create_db) X(mysql_drop_db) X(mysql_shutdown) X(mysql_dump_debug_info) \
-                        X(mysql_refresh) X(mysql_kill) X(mysql_ping) X(mysql_stat) X(              \
-                            mysql_get_server_info) X(mysql_get_client_info) X(mysql_get_host_info) \
-                            X(mysql_get_proto_info) X(mysql_list_dbs) X(mysql_list_tables)         \
-                                X(mysql_list_fields) X(mysql_list_processes) X(mysql_store_result) \
-                                    X(mysql_use_result) X(mysql_options) X(mysql_free_result)      \
-                                        X(mysql_data_seek) X(mysql_row_seek) X(mysql_field_seek)   \
-                                            X(mysql_fetch_row) X(mysql_fetch_lengths)              \
-                                                X(mysql_fetch_field) X(mysql_escape_string)        \
-                                                    X(mysql_real_escape_string) X(mysql_debug)     \
-                                                        X(mysql_odbc_escape_string)                \
-                                                            X(myodbc_remove_escape)                \
-                                                                X(mysql_thread_safe)
+    X(mysql_num_fields)                                                                            \
+    X(mysql_eof)                                                                                   \
+    X(mysql_fetch_field_direct)                                                                    \
+    X(mysql_fetch_fields)                                                                          \
+    X(mysql_row_tell)                                                                              \
+    X(mysql_field_tell)                                                                            \
+    X(mysql_field_count)                                                                           \
+    X(mysql_affected_rows)                                                                         \
+    X(mysql_insert_id)                                                                             \
+    X(mysql_errno)                                                                                 \
+    X(mysql_error)                                                                                 \
+    X(mysql_info)                                                                                  \
+    X(mysql_thread_id)                                                                             \
+    X(mysql_character_set_name)                                                                    \
+    X(mysql_init)                                                                                  \
+    X(mysql_connect)                                                                               \
+    X(mysql_change_user)                                                                           \
+    X(mysql_real_connect)                                                                          \
+    X(mysql_close)                                                                                 \
+    X(mysql_select_db)                                                                             \
+    X(mysql_query)                                                                                 \
+    X(mysql_send_query)                                                                            \
+    X(mysql_read_query_result)                                                                     \
+    X(mysql_real_query)                                                                            \
+    X(mysql_create_db)                                                                             \
+    X(mysql_drop_db)                                                                               \
+    X(mysql_shutdown)                                                                              \
+    X(mysql_dump_debug_info)                                                                       \
+    X(mysql_refresh)                                                                               \
+    X(mysql_kill)                                                                                  \
+    X(mysql_ping)                                                                                  \
+    X(mysql_stat)                                                                                  \
+    X(mysql_get_server_info)                                                                       \
+    X(mysql_get_client_info)                                                                       \
+    X(mysql_get_host_info)                                                                         \
+    X(mysql_get_proto_info)                                                                        \
+    X(mysql_list_dbs)                                                                              \
+    X(mysql_list_tables)                                                                           \
+    X(mysql_list_fields)                                                                           \
+    X(mysql_list_processes)                                                                        \
+    X(mysql_store_result)                                                                          \
+    X(mysql_use_result)                                                                            \
+    X(mysql_options)                                                                               \
+    X(mysql_free_result)                                                                           \
+    X(mysql_data_seek)                                                                             \
+    X(mysql_row_seek)                                                                              \
+    X(mysql_field_seek)                                                                            \
+    X(mysql_fetch_row)                                                                             \
+    X(mysql_fetch_lengths)                                                                         \
+    X(mysql_fetch_field)                                                                           \
+    X(mysql_escape_string)                                                                         \
+    X(mysql_real_escape_string)                                                                    \
+    X(mysql_debug)                                                                                 \
+    X(mysql_odbc_escape_string)                                                                    \
+    X(myodbc_remove_escape)                                                                        \
+    X(mysql_thread_safe)
+// clang-format on
 
 namespace mysql {
 

@@ -54,7 +54,7 @@ std::optional<std::int32_t> convert(const std::string& text) {
 
 } // namespace
 
-std::int32_t StrToInt(const std::string& text) {
+std::int32_t strToInt(const std::string& text) {
     if (auto value = convert(text)) return *value;
     throw EConvertError("'" + text + "' is not a valid integer value");
 }

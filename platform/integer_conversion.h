@@ -14,4 +14,4 @@ class EConvertError : public std::runtime_error {
 // After leading blanks, an optional sign, then decimal digits in the 32-bit range or a
 // hexadecimal number ("$", "x", "X", "0x", "0X") taken as a 32-bit pattern; nothing after.
 // Throws EConvertError for any other text.
-std::int32_t StrToInt(const std::string& text);
+std::int32_t strToInt(const std::string& text);

@@ -15,13 +15,24 @@ namespace {
 // libsecret, and the GIO and GObject that it brings, are opened only when the keyring is
 // asked: a search that reads its password from standard input starts without them, at
 // the cost of the bare client. The headers give the types; nothing links the libraries.
+// clang-format off: one entry a line, which the formatter would fold into a slope
 #define NAVLOOK_KEYRING_FUNCTIONS(X)                                                               \
     X(secret_service_get_type)                                                                     \
-    X(secret_service_open) X(secret_service_open_finish) X(secret_service_search)                  \
-        X(secret_service_search_finish) X(secret_item_get_locked) X(secret_item_get_secret)        \
-            X(secret_value_get) X(secret_value_unref) X(g_bus_get) X(g_bus_get_finish)             \
-                X(g_dbus_connection_set_exit_on_close) X(g_cancellable_new)                        \
-                    X(g_cancellable_cancel) X(g_object_unref)
+    X(secret_service_open)                                                                         \
+    X(secret_service_open_finish)                                                                  \
+    X(secret_service_search)                                                                       \
+    X(secret_service_search_finish)                                                                \
+    X(secret_item_get_locked)                                                                      \
+    X(secret_item_get_secret)                                                                      \
+    X(secret_value_get)                                                                            \
+    X(secret_value_unref)                                                                          \
+    X(g_bus_get)                                                                                   \
+    X(g_bus_get_finish)                                                                            \
+    X(g_dbus_connection_set_exit_on_close)                                                         \
+    X(g_cancellable_new)                                                                           \
+    X(g_cancellable_cancel)                                                                        \
+    X(g_object_unref)
+// clang-format on
 
 struct SecretLibrary {
 #define NAVLOOK_KEYRING_POINTER(name) decltype(&::name) name = nullptr;

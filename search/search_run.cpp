@@ -126,7 +126,7 @@ TListing listRows(TMySQLClass& session, const TSearchRequest& request, TLineSink
         // reports a bad row limit.
         if (!rowLimit) {
             try {
-                rowLimit = StrToInt(request.RowLimitText);
+                rowLimit = strToInt(request.RowLimitText);
             } catch (const EConvertError&) {
                 listing.badRowLimit = std::current_exception();
                 rowLimit = 0;

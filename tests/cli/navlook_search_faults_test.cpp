@@ -16,8 +16,8 @@
 
 #include "tests/support/program_run.h"
 
-using testsupport::TRunSetup;
-using testsupport::TStream;
+using testsupport::RunSetup;
+using testsupport::Stream;
 
 namespace {
 
@@ -51,72 +51,71 @@ std::vector<std::string> readLines(const std::string& path) {
 
 class Faults : public ::testing::Test {
   protected:
-    void SetUp() override { dir = testsupport::makeTempFolder("navlook-faults"); }
-    void TearDown() override { testsupport::removeFolder(dir); }
-    testsupport::TRunResult run(const TRunSetup& setup) {
-        return testsupport::runProgram("navlook-search", setup, dir);
+    void SetUp() override { FDir = testsupport::makeTempFolder("navlook-faults"); }
+    void TearDown() override { testsupport::removeFolder(FDir); }
+    testsupport::RunResult run(const RunSetup& setup) {
+        return testsupport::runProgram("navlook-search", setup, FDir);
     }
-    std::string settingsFile() const { return dir + "/navlook/navlook.conf"; }
-    std::string dir;
+    std::string settingsFile() const { return FDir + "/navlook/navlook.conf"; }
+    std::string FDir;
 };
 
-struct TStreamCase {
+struct StreamCase {
     const char* label;
-    TRunSetup setup;
+    RunSetup setup;
     int status;
     std::string out;
     std::string err;
 };
 
 TEST_F(Faults, ClosedDescriptorsAndPipes) {
-    const auto setup = [](std::vector<std::string> args, TStream in, TStream out, TStream err,
+    const auto setup = [](std::vector<std::string> args, Stream in, Stream out, Stream err,
                           std::vector<std::string> env = {}) {
-        TRunSetup s;
+        RunSetup s;
         s.args = std::move(args);
         s.input = Password;
         s.in = in, s.out = out, s.err = err;
         s.env = std::move(env);
         return s;
     };
-    const std::string events = dir + "/fake-events";
-    const std::string recordEvents = dir + "/fake-events-tsv";
-    const std::vector<TStreamCase> cases = {
+    const std::string events = FDir + "/fake-events";
+    const std::string recordEvents = FDir + "/fake-events-tsv";
+    const std::vector<StreamCase> cases = {
         {"stdout closed",
-         setup(login({"--name", "PC-A"}), TStream::file, TStream::closed, TStream::file), 1, "",
+         setup(login({"--name", "PC-A"}), Stream::file, Stream::closed, Stream::file), 1, "",
          "navlook-search: standard output is closed\n"},
         // The warning about a time's digits must not go into the server connection.
         {"stderr closed, with a warning",
-         setup(login({"--time", "<200801010000", "--name", "PC-A"}), TStream::file, TStream::file,
-               TStream::closed),
+         setup(login({"--time", "<200801010000", "--name", "PC-A"}), Stream::file, Stream::file,
+               Stream::closed),
          0, ThreeRows, ""},
         {"stdin closed, password from stdin",
-         setup(login({"--name", "LAB"}), TStream::closed, TStream::file, TStream::file), 2, "",
+         setup(login({"--name", "LAB"}), Stream::closed, Stream::file, Stream::file), 2, "",
          "navlook-search: no password line on standard input\n"},
         {"closed pipe",
-         setup(login({"--name", "LAB"}), TStream::file, TStream::closedPipe, TStream::file), 1, "",
+         setup(login({"--name", "LAB"}), Stream::file, Stream::closedPipe, Stream::file), 1, "",
          CannotWrite},
         {"closed pipe, library that is no library",
-         setup(login({"--library", "/etc/passwd"}), TStream::file, TStream::closedPipe,
-               TStream::file),
+         setup(login({"--library", "/etc/passwd"}), Stream::file, Stream::closedPipe, Stream::file),
          1, "", CannotWrite},
-        {"closed pipe, --help",
-         setup({"--help"}, TStream::file, TStream::closedPipe, TStream::file), 1, "", CannotWrite},
+        {"closed pipe, --help", setup({"--help"}, Stream::file, Stream::closedPipe, Stream::file),
+         1, "", CannotWrite},
         {"| head -1 on a long listing",
          setup(login({"--library", FAKE_CLIENT_COMPLETE, "--rows", std::to_string(LongListing)}),
-               TStream::file, TStream::firstLine, TStream::file,
+               Stream::file, Stream::firstLine, Stream::file,
                {"FAKE_CLIENT_SYNTHETIC_ROWS=" + std::to_string(LongListing),
                 "FAKE_CLIENT_EVENTS=" + events}),
          1, "连接成功\n", CannotWrite},
         {"| head -1 on a long tsv listing",
          setup(login({"--library", FAKE_CLIENT_COMPLETE, "--rows", "all", "--format", "tsv",
                       "--skip-column-names"}),
-               TStream::file, TStream::firstLine, TStream::file,
+               Stream::file, Stream::firstLine, Stream::file,
                {"FAKE_CLIENT_SYNTHETIC_ROWS=" + std::to_string(LongListing),
                 "FAKE_CLIENT_EVENTS=" + recordEvents}),
          1, "\\N\t\\N\t\\N\n", "连接成功\n查询结果：-1 条\n" + CannotWrite},
     };
-    for (const TStreamCase& c : cases) {
-        const testsupport::TRunResult r = run(c.setup);
+    for (const StreamCase& c : cases) {
+        const testsupport::RunResult r = run(c.setup);
         EXPECT_TRUE(r.exited) << c.label << ": ended by signal " << r.signal;
         EXPECT_EQ(r.status, c.status) << c.label;
         EXPECT_EQ(r.out, c.out) << c.label;
@@ -138,7 +137,7 @@ TEST_F(Faults, ClosedDescriptorsAndPipes) {
     EXPECT_LT(recordsFetched, LongListing / 10);
 }
 
-struct TInputCase {
+struct InputCase {
     const char* label;
     std::string input;
     std::string inputPath;
@@ -154,7 +153,7 @@ TEST_F(Faults, PasswordAndSettingsInputs) {
         return [text](const std::string& file) { std::ofstream(file) << text; };
     };
     const std::string noPassword = "navlook-search: no password line on standard input\n";
-    const std::vector<TInputCase> cases = {
+    const std::vector<InputCase> cases = {
         {"no line at all", "", "", noSettings, 2, "", noPassword},
         {"a NUL byte in the line", std::string("navlook-test\0junk\n", 18), "", noSettings, 2, "",
          "navlook-search: the password line on standard input holds a NUL byte\n"},
@@ -234,16 +233,16 @@ TEST_F(Faults, PasswordAndSettingsInputs) {
          "navlook-search: setting connect_timeout='soon' is not valid; ignored\n"
          "navlook-search: setting read_timeout='-1' is not valid; ignored\n"},
     };
-    for (const TInputCase& c : cases) {
-        testsupport::removeFolder(dir + "/navlook");
-        ASSERT_EQ(mkdir((dir + "/navlook").c_str(), 0700), 0);
+    for (const InputCase& c : cases) {
+        testsupport::removeFolder(FDir + "/navlook");
+        ASSERT_EQ(mkdir((FDir + "/navlook").c_str(), 0700), 0);
         c.settings(settingsFile());
-        TRunSetup setup;
+        RunSetup setup;
         setup.args = login({"--name", "LAB"});
         setup.input = c.input;
         setup.inputPath = c.inputPath;
         setup.deadlineSeconds = 60;
-        const testsupport::TRunResult r = run(setup);
+        const testsupport::RunResult r = run(setup);
         std::string err = c.err;
         const std::string file = settingsFile();
         for (const auto& [mark, path] :
@@ -264,37 +263,37 @@ TEST_F(Faults, PasswordAndSettingsInputs) {
 class SilentBus {
   public:
     explicit SilentBus(const std::string& path) {
-        fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        FFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         path.copy(address.sun_path, sizeof address.sun_path - 1);
-        EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        EXPECT_EQ(listen(fd_, 8), 0);
+        EXPECT_EQ(bind(FFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(listen(FFd, 8), 0);
     }
-    ~SilentBus() { close(fd_); }
+    ~SilentBus() { close(FFd); }
     bool visited() const {
-        pollfd p{fd_, POLLIN, 0};
+        pollfd p{FFd, POLLIN, 0};
         return poll(&p, 1, 0) == 1;
     }
 
   private:
-    int fd_ = -1;
+    int FFd = -1;
 };
 
 TEST_F(Faults, KeyringIsAskedOnlyWhenItsPasswordIsUsed) {
     for (const bool fromStdin : {true, false}) {
-        SilentBus bus(dir + "/bus");
-        TRunSetup setup;
+        SilentBus bus(FDir + "/bus");
+        RunSetup setup;
         setup.args = {"--host", "localhost", "--user", "orv", "--name", "LAB"};
         if (fromStdin) setup.args.push_back("--password-stdin");
         setup.input = Password;
-        setup.env = {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + dir + "/bus"};
+        setup.env = {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + FDir + "/bus"};
         setup.deadlineSeconds = 60;
-        const testsupport::TRunResult r = run(setup);
+        const testsupport::RunResult r = run(setup);
         EXPECT_EQ(bus.visited(), !fromStdin)
             << (fromStdin ? "with" : "without") << " --password-stdin";
         EXPECT_EQ(r.status, fromStdin ? 0 : 1);
-        unlink((dir + "/bus").c_str());
+        unlink((FDir + "/bus").c_str());
     }
 }
 

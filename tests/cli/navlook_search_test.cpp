@@ -288,7 +288,8 @@ TEST_F(NavlookSearch, TheUtf8CharsetsCountWhatTheServerHoldsOrNothing) {
         {"utf8mb3", "\U0001F600", "连接成功\n查询结果：-1 条\n"},
         {"utf8", "\U0001F600", "连接成功\n查询结果：-1 条\n"},
     };
-    adminSql("INSERT INTO ie.ielog (time, name, url) VALUES ('2007-03-21 00:00:00', '端末-１', '');");
+    adminSql(
+        "INSERT INTO ie.ielog (time, name, url) VALUES ('2007-03-21 00:00:00', '端末-１', '');");
     for (const Case& c : cases) {
         const ProgramOutput r =
             run(login({"--charset", c.charset, "--name", c.name, "--rows", "0"}), Password);

@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const std::string text(reinterpret_cast<const char*>(bytes), size);
     std::optional<std::int32_t> converted;
     try {
-        converted = StrToInt(text);
+        converted = strToInt(text);
     } catch (const EConvertError& error) {
         // what() is a C string: a zero byte in the text ends the message there.
         const std::string message = "'" + text + "' is not a valid integer value";
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     }
     const std::optional<std::int32_t> expected = reference(text);
     if (converted != expected) {
-        std::fprintf(stderr, "'%s': StrToInt %s %d, reference %s %d\n", text.c_str(),
+        std::fprintf(stderr, "'%s': strToInt %s %d, reference %s %d\n", text.c_str(),
                      converted ? "gives" : "refuses", converted.value_or(0),
                      expected ? "gives" : "refuses", expected.value_or(0));
         std::abort();

@@ -74,20 +74,20 @@ const std::vector<ConversionCase>& conversionCases() {
 
 } // namespace
 
-TEST(StrToInt, ConvertsExactlyTheTextsOfTheRule) {
+TEST(strToInt, ConvertsExactlyTheTextsOfTheRule) {
     for (const ConversionCase& c : conversionCases()) {
         if (c.value) {
-            EXPECT_EQ(StrToInt(c.text), *c.value) << "'" << c.text << "'";
+            EXPECT_EQ(strToInt(c.text), *c.value) << "'" << c.text << "'";
         } else {
-            EXPECT_THROW(StrToInt(c.text), EConvertError) << "'" << c.text << "'";
+            EXPECT_THROW(strToInt(c.text), EConvertError) << "'" << c.text << "'";
         }
     }
 }
 
-TEST(StrToInt, ErrorMessageQuotesTheTextAsTyped) {
+TEST(strToInt, ErrorMessageQuotesTheTextAsTyped) {
     for (const std::string text : {"abc", "12 ", "", "  ", "一千", "'"}) {
         try {
-            StrToInt(text);
+            strToInt(text);
             ADD_FAILURE() << "'" << text << "' converted";
         } catch (const EConvertError& error) {
             EXPECT_EQ(std::string(error.what()), "'" + text + "' is not a valid integer value");

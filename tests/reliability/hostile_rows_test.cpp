@@ -138,12 +138,12 @@ std::size_t controlAt(const std::string& text) {
 TEST_F(HostileRows, NavlookSearchWritesOneLinePerVisitAndNoControl) {
     const std::string folder = testsupport::makeTempFolder("navlook-hostile");
     for (const bool advanced : {false, true}) {
-        testsupport::TRunSetup setup;
+        testsupport::RunSetup setup;
         setup.args = {"--host", "localhost", "--user", "orv", "--password-stdin"};
         if (advanced) setup.args.push_back("--advanced");
         setup.env = {"MYSQL_UNIX_PORT=" + server->socket()};
         setup.input = "navlook-test\n";
-        const testsupport::TRunResult r = testsupport::runProgram("navlook-search", setup, folder);
+        const testsupport::RunResult r = testsupport::runProgram("navlook-search", setup, folder);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(controlAt(r.out), std::string::npos) << r.out;
 

@@ -24,7 +24,7 @@
 #include "tests/support/program_run.h"
 
 using namespace reliability;
-using testsupport::TRunSetup;
+using testsupport::RunSetup;
 
 namespace {
 
@@ -154,7 +154,7 @@ TEST_P(Stalls, EndWithTheFailureLines) {
     if (c.drop == StallCase::twoAddresses && !twoAddressProblem.empty())
         GTEST_SKIP() << twoAddressProblem;
     StallServer server(c.stall, c.overTcp ? "" : folder + "/stall.sock");
-    TRunSetup setup;
+    RunSetup setup;
     setup.args = {"--user",
                   "orv",
                   "--password-stdin",
@@ -179,7 +179,7 @@ TEST_P(Stalls, EndWithTheFailureLines) {
     setup.input = "pw\n";
     setup.deadlineSeconds = LooseBoundSeconds;
 
-    const testsupport::TRunResult r = testsupport::runProgram("navlook-search", setup, folder);
+    const testsupport::RunResult r = testsupport::runProgram("navlook-search", setup, folder);
     std::printf("[ measured ] %s: %.2f s (connect %d s, read %d s, search %d s)\n", c.label,
                 r.seconds, ConnectTimeout, ReadTimeout, SearchTimeout);
     EXPECT_FALSE(r.killed) << "still waiting after " << LooseBoundSeconds << " s";
@@ -240,13 +240,13 @@ TEST_F(StallSearch, KilledDuringAWaitKeepsTheLinesWrittenBeforeIt) {
     };
     for (const auto& [stall, out] : cases) {
         StallServer server(stall, folder + "/stall.sock");
-        TRunSetup setup;
+        RunSetup setup;
         setup.args = {"--host",           "localhost",      "--user", "orv",
                       "--password-stdin", "--read-timeout", "300"};
         setup.env = {"MYSQL_UNIX_PORT=" + server.socket()};
         setup.input = "pw\n";
         setup.deadlineSeconds = 3;
-        const testsupport::TRunResult r = testsupport::runProgram("navlook-search", setup, folder);
+        const testsupport::RunResult r = testsupport::runProgram("navlook-search", setup, folder);
         EXPECT_TRUE(r.killed) << out << "the stall did not last";
         EXPECT_EQ(r.out, out);
     }
@@ -267,12 +267,12 @@ TEST_F(StallSearch, VerboseNamesTheReason) {
     };
     for (const auto& [stall, out] : cases) {
         StallServer server(stall, folder + "/stall.sock");
-        TRunSetup setup;
+        RunSetup setup;
         setup.args = {"--host", "localhost", "--user", "orv", "--password-stdin", "--verbose"};
         setup.env = {"MYSQL_UNIX_PORT=" + server.socket()};
         setup.input = "pw\n";
         setup.deadlineSeconds = LooseBoundSeconds;
-        const testsupport::TRunResult r = testsupport::runProgram("navlook-search", setup, folder);
+        const testsupport::RunResult r = testsupport::runProgram("navlook-search", setup, folder);
         EXPECT_FALSE(r.killed);
         EXPECT_EQ(r.out, out);
         const std::string reason =
@@ -295,12 +295,12 @@ TEST_F(StallSearch, WaitsComeFromTheSettingsFileToo) {
     std::fclose(file);
     for (const Stall stall : {Stall::noGreeting, Stall::atClosingPing}) {
         StallServer server(stall, folder + "/stall.sock");
-        TRunSetup setup;
+        RunSetup setup;
         setup.args = {"--host", "localhost", "--user", "orv", "--password-stdin"};
         setup.env = {"MYSQL_UNIX_PORT=" + server.socket()};
         setup.input = "pw\n";
         setup.deadlineSeconds = LooseBoundSeconds;
-        const testsupport::TRunResult r = testsupport::runProgram("navlook-search", setup, folder);
+        const testsupport::RunResult r = testsupport::runProgram("navlook-search", setup, folder);
         EXPECT_FALSE(r.killed);
         EXPECT_EQ(r.out, stall == Stall::noGreeting ? Failed : threeRows());
         EXPECT_EQ(r.err, "");
@@ -323,12 +323,12 @@ TEST_F(HostileLogin, GetsNoPasswordWhateverMethodItAsksFor) {
     for (const std::string method : {"mysql_clear_password", "dialog"}) {
         StallServer server(Stall::none, folder + "/stall.sock");
         server.switchLoginTo(method);
-        TRunSetup setup;
+        RunSetup setup;
         setup.args = {"--host", "localhost", "--user", "orv", "--password-stdin"};
         setup.env = {"MYSQL_UNIX_PORT=" + server.socket()};
         setup.input = "SECRET-PW\nnext line of the caller's\n";
         setup.deadlineSeconds = LooseBoundSeconds;
-        const testsupport::TRunResult r = testsupport::runProgram("navlook-search", setup, folder);
+        const testsupport::RunResult r = testsupport::runProgram("navlook-search", setup, folder);
         EXPECT_FALSE(r.killed) << method;
         EXPECT_EQ(r.out, Failed) << method;
         EXPECT_EQ(r.status, 1) << method;

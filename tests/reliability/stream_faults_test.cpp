@@ -27,8 +27,8 @@ namespace {
 const std::string Broken = "连接成功\n查询结果：-1 条\n";
 const std::vector<std::string> Formats = {"lines", "tsv", "csv", "json"};
 
-testsupport::TRunSetup searchIn(const std::string& format, const std::string& socket) {
-    testsupport::TRunSetup setup;
+testsupport::RunSetup searchIn(const std::string& format, const std::string& socket) {
+    testsupport::RunSetup setup;
     setup.args = {"--host",           "localhost",      "--user", "orv",
                   "--password-stdin", "--read-timeout", "1",      "--rows",
                   "2147483647",       "--format",       format};
@@ -40,7 +40,7 @@ testsupport::TRunSetup searchIn(const std::string& format, const std::string& so
 
 // What a broken search may leave: the lines format nothing but its two lines, a data
 // format its records so far, each whole, and the two lines on standard error.
-void expectBroken(const std::string& format, const testsupport::TRunResult& r) {
+void expectBroken(const std::string& format, const testsupport::RunResult& r) {
     EXPECT_TRUE(r.exited && !r.killed) << format;
     EXPECT_EQ(r.status, 1) << format;
     if (format == "lines") {
@@ -104,7 +104,7 @@ TEST_F(ServerKilledMidStream, EachFormatEndsBrokenWithExit1) {
     for (const std::string& format : Formats) {
         startSlowLog();
         std::thread killer = killWhenStreaming();
-        const testsupport::TRunResult r =
+        const testsupport::RunResult r =
             testsupport::runProgram("navlook-search", searchIn(format, server->socket()), folder);
         killer.join();
         expectBroken(format, r);
@@ -117,7 +117,7 @@ TEST(WaitRunsOutMidStream, EachFormatEndsBrokenWithExit1) {
     const std::string folder = testsupport::makeTempFolder("navlook-stream-stall");
     for (const std::string& format : Formats) {
         StallServer server(Stall::midResult, folder + "/stall.sock");
-        testsupport::TRunSetup setup = searchIn(format, server.socket());
+        testsupport::RunSetup setup = searchIn(format, server.socket());
         setup.input = "pw\n";
         expectBroken(format, testsupport::runProgram("navlook-search", setup, folder));
     }

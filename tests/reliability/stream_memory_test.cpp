@@ -51,14 +51,14 @@ TEST(StreamMemory, AMillionRowsInABoundedAddressSpace) {
     };
     for (const TBoundedCase& c : cases) {
         const std::string label = c.format + " rows '" + c.rows + "'";
-        testsupport::TRunSetup setup;
+        testsupport::RunSetup setup;
         setup.args = {"--host",           "localhost", "--user", "orv",
                       "--password-stdin", "--format",  c.format, "--verbose"};
         if (!c.rows.empty()) setup.args.insert(setup.args.end(), {"--rows", c.rows});
         setup.input = "navlook-test\n";
         setup.env = {"MYSQL_UNIX_PORT=" + server.socket()};
         setup.addressSpaceLimit = c.addressSpace;
-        const testsupport::TRunResult r = testsupport::runProgram("navlook-search", setup, folder);
+        const testsupport::RunResult r = testsupport::runProgram("navlook-search", setup, folder);
         EXPECT_EQ(r.signal, 0) << label << ": " << r.err;
         EXPECT_EQ(r.status, c.status) << label << ": " << r.err;
         const std::string& text = c.format == "lines" ? r.out : r.err;
@@ -69,13 +69,13 @@ TEST(StreamMemory, AMillionRowsInABoundedAddressSpace) {
     }
     // A reader that leaves after the first record: the search cuts the stream, which the
     // library would otherwise read to its end to skip it, and ends at once.
-    testsupport::TRunSetup setup;
+    testsupport::RunSetup setup;
     setup.args = {"--host", "localhost", "--user",   "orv", "--password-stdin",
                   "--rows", "all",       "--format", "tsv"};
     setup.input = "navlook-test\n";
     setup.env = {"MYSQL_UNIX_PORT=" + server.socket()};
-    setup.out = testsupport::TStream::firstLine;
-    const testsupport::TRunResult r = testsupport::runProgram("navlook-search", setup, folder);
+    setup.out = testsupport::Stream::firstLine;
+    const testsupport::RunResult r = testsupport::runProgram("navlook-search", setup, folder);
     EXPECT_EQ(r.signal, 0) << r.err;
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find(failed), std::string::npos) << r.err;

@@ -90,7 +90,7 @@ class TlsSlowReads : public ::testing::TestWithParam<SlowReadCase> {
 TEST_P(TlsSlowReads, NavlookSearchCountsWhatTheServerHolds) {
     const SlowReadCase& c = GetParam();
     const std::string home = testsupport::makeTempFolder("navlook-tls-slow");
-    testsupport::TRunSetup setup;
+    testsupport::RunSetup setup;
     setup.args = {"--no-defaults",
                   "-h",
                   "127.0.0.1",
@@ -108,7 +108,7 @@ TEST_P(TlsSlowReads, NavlookSearchCountsWhatTheServerHolds) {
                   "--verbose"};
     setup.input = "navlook-test\n";
     std::thread holder = holdLock(c.lockSeconds);
-    const testsupport::TRunResult run = testsupport::runProgram("navlook-search", setup, home);
+    const testsupport::RunResult run = testsupport::runProgram("navlook-search", setup, home);
     holder.join();
     testsupport::removeFolder(home);
     EXPECT_TRUE(run.exited) << run.err;

@@ -48,16 +48,16 @@ bool dropped(const std::string& entry, const std::vector<std::string>& replaced)
 }
 
 // The descriptor that stands at target in the child, or -1 for none.
-int openFor(TStream stream, const std::string& path, bool reading) {
-    if (stream != TStream::file) return -1;
+int openFor(Stream stream, const std::string& path, bool reading) {
+    if (stream != Stream::file) return -1;
     return reading ? open(path.c_str(), O_RDONLY | O_CLOEXEC)
                    : open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
 }
 
 } // namespace
 
-TRunResult runProgram(const std::string& name, const TRunSetup& setup,
-                      const std::string& configHome) {
+RunResult runProgram(const std::string& name, const RunSetup& setup,
+                     const std::string& configHome) {
     const char* binDir = std::getenv("NAVLOOK_BIN_DIR");
     const std::string program = std::string(binDir ? binDir : ".") + "/" + name;
     const std::string in = configHome + "/run-in", out = configHome + "/run-out",
@@ -97,10 +97,10 @@ TRunResult runProgram(const std::string& name, const TRunSetup& setup,
     int fds[3] = {openFor(setup.in, setup.inputPath.empty() ? in : setup.inputPath, true),
                   openFor(setup.out, out, false), openFor(setup.err, err, false)};
     int pipeFds[2] = {-1, -1};
-    if (setup.out == TStream::closedPipe || setup.out == TStream::firstLine) {
+    if (setup.out == Stream::closedPipe || setup.out == Stream::firstLine) {
         if (pipe2(pipeFds, O_CLOEXEC) != 0) std::abort();
         fds[1] = pipeFds[1];
-        if (setup.out == TStream::closedPipe) {
+        if (setup.out == Stream::closedPipe) {
             close(pipeFds[0]);
             pipeFds[0] = -1;
         }
@@ -130,7 +130,7 @@ TRunResult runProgram(const std::string& name, const TRunSetup& setup,
     for (int fd : {fds[0], fds[1], fds[2]})
         if (fd >= 0) close(fd);
 
-    TRunResult result;
+    RunResult result;
     const auto deadline = start + std::chrono::duration<double>(setup.deadlineSeconds);
     if (pipeFds[0] >= 0) {
         // The reader of `| head -1`: the first line, then gone.
@@ -156,8 +156,8 @@ TRunResult runProgram(const std::string& name, const TRunSetup& setup,
     result.exited = WIFEXITED(status);
     if (result.exited) result.status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-    if (setup.out == TStream::file) result.out = readWhole(out);
-    if (setup.err == TStream::file) result.err = readWhole(err);
+    if (setup.out == Stream::file) result.out = readWhole(out);
+    if (setup.err == Stream::file) result.err = readWhole(err);
     return result;
 }
 

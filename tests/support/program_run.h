@@ -9,18 +9,18 @@
 namespace testsupport {
 
 // What one of the program's standard descriptors is.
-enum class TStream {
+enum class Stream {
     file,       // a file of the run's own (stdin: the input text)
     closed,     // not open at all when the program starts
     closedPipe, // stdout: a pipe whose reader has already gone
     firstLine,  // stdout: a pipe whose reader takes the first line and goes
 };
 
-struct TRunSetup {
+struct RunSetup {
     std::vector<std::string> args; // after the program's name
     std::string input;             // standard input's bytes
     std::string inputPath;         // else the file standard input reads (/dev/zero, say)
-    TStream in = TStream::file, out = TStream::file, err = TStream::file;
+    Stream in = Stream::file, out = Stream::file, err = Stream::file;
     std::vector<std::string> env; // NAME=value entries added to the environment
     double deadlineSeconds = 120;
     // The program's address space in bytes (as prlimit --as sets it; under AddressSanitizer,
@@ -28,7 +28,7 @@ struct TRunSetup {
     unsigned long addressSpaceLimit = 0;
 };
 
-struct TRunResult {
+struct RunResult {
     bool exited = false;
     int status = -1;     // the exit status when exited
     int signal = 0;      // the signal that ended it otherwise
@@ -38,8 +38,7 @@ struct TRunResult {
 };
 
 // The program by its name in NAVLOOK_BIN_DIR. Its HOME and XDG_CONFIG_HOME are configHome.
-TRunResult runProgram(const std::string& name, const TRunSetup& setup,
-                      const std::string& configHome);
+RunResult runProgram(const std::string& name, const RunSetup& setup, const std::string& configHome);
 
 // A fresh folder under /tmp, removed by the caller with removeFolder.
 std::string makeTempFolder(const char* prefix);

@@ -112,8 +112,8 @@ class PaneAccessibilityTest : public QObject {
         const int count = FPaneText->characterCount();
         int start = 0, end = 0;
         for (int offset : {-1, -100, count + 1, INT_MAX, INT_MIN}) {
-            for (auto boundary : {QAccessible::CharBoundary, QAccessible::LineBoundary,
-                                  QAccessible::NoBoundary}) {
+            for (auto boundary :
+                 {QAccessible::CharBoundary, QAccessible::LineBoundary, QAccessible::NoBoundary}) {
                 QCOMPARE(FPaneText->textAtOffset(offset, boundary, &start, &end), QString());
                 QCOMPARE(start, -1);
                 QCOMPARE(end, -1);
