@@ -21,26 +21,10 @@ class UrlRecorder : public QObject {
 
 } // namespace
 
-class AboutWindowTest : public QObject {
+class AboutWindowTest : public windowtest::WindowsFixture {
     Q_OBJECT
 
-    windowtest::Windows FWindows;
-    TForm1* FForm = nullptr;
-    TForm2* FAbout = nullptr;
-    windowtest::Form1Controls* FUi = nullptr;
-    windowtest::Form2Controls* FAboutUi = nullptr;
-
   private slots:
-    void init() {
-        QVERIFY(FWindows.open());
-        FForm = FWindows.form.get();
-        FAbout = FWindows.about.get();
-        FUi = FWindows.ui.get();
-        FAboutUi = FWindows.aboutUi.get();
-    }
-
-    void cleanup() { FWindows.close(); }
-
     // The About window's QWindow counts as active while its owner is, so the tests wait
     // for the application's active window itself.
     void aboutIsOneWindowBroughtToTheFront() {

@@ -21,26 +21,10 @@ class ThrowingObject : public QObject {
 
 } // namespace
 
-class ApplicationTest : public QObject {
+class ApplicationTest : public windowtest::WindowsFixture {
     Q_OBJECT
 
-    windowtest::Windows FWindows;
-    TForm1* FForm = nullptr;
-    TForm2* FAbout = nullptr;
-    windowtest::Form1Controls* FUi = nullptr;
-    windowtest::Form2Controls* FAboutUi = nullptr;
-
   private slots:
-    void init() {
-        QVERIFY(FWindows.open());
-        FForm = FWindows.form.get();
-        FAbout = FWindows.about.get();
-        FUi = FWindows.ui.get();
-        FAboutUi = FWindows.aboutUi.get();
-    }
-
-    void cleanup() { FWindows.close(); }
-
     void applicationTitleFollowsTheExecutableName_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("title");

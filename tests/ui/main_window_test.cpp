@@ -12,14 +12,8 @@
 using windowtest::BoxCloser;
 using windowtest::paneLines;
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public windowtest::WindowsFixture {
     Q_OBJECT
-
-    windowtest::Windows FWindows;
-    TForm1* FForm = nullptr;
-    TForm2* FAbout = nullptr;
-    windowtest::Form1Controls* FUi = nullptr;
-    windowtest::Form2Controls* FAboutUi = nullptr;
 
     QWidget* focusAfterTab() {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -27,16 +21,6 @@ class MainWindowTest : public QObject {
     }
 
   private slots:
-    void init() {
-        QVERIFY(FWindows.open());
-        FForm = FWindows.form.get();
-        FAbout = FWindows.about.get();
-        FUi = FWindows.ui.get();
-        FAboutUi = FWindows.aboutUi.get();
-    }
-
-    void cleanup() { FWindows.close(); }
-
     void startsWithEmptyPaneFocusedAndSimpleMode() {
         QVERIFY(FUi->Memo1->toPlainText().isEmpty());
         QCOMPARE(QApplication::focusWidget(), FUi->Memo1);
@@ -49,7 +33,7 @@ class MainWindowTest : public QObject {
     }
 
     void settingsFillOnlyTheBoxesTheySet() {
-        TConnectionChoice settings;
+        TConnectionChoice settings{};
         settings.user = "审计员";
         settings.password = "p@ss word";
         TForm1 withSettings(settings);

@@ -17,26 +17,10 @@
 using windowtest::BoxCloser;
 using windowtest::paneLines;
 
-class MemoLineSinkTest : public QObject {
+class MemoLineSinkTest : public windowtest::WindowsFixture {
     Q_OBJECT
 
-    windowtest::Windows FWindows;
-    TForm1* FForm = nullptr;
-    TForm2* FAbout = nullptr;
-    windowtest::Form1Controls* FUi = nullptr;
-    windowtest::Form2Controls* FAboutUi = nullptr;
-
   private slots:
-    void init() {
-        QVERIFY(FWindows.open());
-        FForm = FWindows.form.get();
-        FAbout = FWindows.about.get();
-        FUi = FWindows.ui.get();
-        FAboutUi = FWindows.aboutUi.get();
-    }
-
-    void cleanup() { FWindows.close(); }
-
     void longListingReadsBackLineByLine() {
         // More lines than one paragraph of the pane holds, in two flushes, after a
         // line the user typed.

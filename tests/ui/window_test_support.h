@@ -97,6 +97,31 @@ struct Windows {
     }
 };
 
+// The fixture of the tests that open both windows for each test function: QtTest runs
+// the inherited init and cleanup around each one, and the test reaches the windows and
+// their controls by these members.
+class WindowsFixture : public QObject {
+    Q_OBJECT
+
+  protected:
+    Windows FWindows;
+    TForm1* FForm = nullptr;
+    TForm2* FAbout = nullptr;
+    Form1Controls* FUi = nullptr;
+    Form2Controls* FAboutUi = nullptr;
+
+  private slots:
+    void init() {
+        QVERIFY(FWindows.open());
+        FForm = FWindows.form.get();
+        FAbout = FWindows.about.get();
+        FUi = FWindows.ui.get();
+        FAboutUi = FWindows.aboutUi.get();
+    }
+
+    void cleanup() { FWindows.close(); }
+};
+
 struct ShownBox {
     QString title;
     QString text;

@@ -31,26 +31,10 @@ QString textOf(const QWidget* widget) {
 
 } // namespace
 
-class WindowsDesignTest : public QObject {
+class WindowsDesignTest : public windowtest::WindowsFixture {
     Q_OBJECT
 
-    windowtest::Windows FWindows;
-    TForm1* FForm = nullptr;
-    TForm2* FAbout = nullptr;
-    windowtest::Form1Controls* FUi = nullptr;
-    windowtest::Form2Controls* FAboutUi = nullptr;
-
   private slots:
-    void init() {
-        QVERIFY(FWindows.open());
-        FForm = FWindows.form.get();
-        FAbout = FWindows.about.get();
-        FUi = FWindows.ui.get();
-        FAboutUi = FWindows.aboutUi.get();
-    }
-
-    void cleanup() { FWindows.close(); }
-
     void captionsAreTheDesignedOnes_data() {
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("control");
