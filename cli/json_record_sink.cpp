@@ -5,39 +5,11 @@
 
 #include <rapidjson/writer.h>
 
+#include "platform/text.h"
+
 namespace {
 
 constexpr std::string_view ReplacementCharacter = "\xEF\xBF\xBD";
-
-// How many bytes at the start of text make a well-formed UTF-8 character; when none
-// does, the negative length of the longest start of one (at least one byte), which is
-// what one U+FFFD replaces.
-std::ptrdiff_t utf8Character(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80) return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xbf; // the range of the second byte
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        length = 2;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        length = 3;
-        if (lead == 0xe0) low = 0xa0;
-        if (lead == 0xed) high = 0x9f;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        length = 4;
-        if (lead == 0xf0) low = 0x90;
-        if (lead == 0xf4) high = 0x8f;
-    } else {
-        return -1;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        const bool fits = i < text.size() &&
-                          (i == 1 ? byte(i) >= low && byte(i) <= high : (byte(i) & 0xc0) == 0x80);
-        if (!fits) return -static_cast<std::ptrdiff_t>(i);
-    }
-    return static_cast<std::ptrdiff_t>(length);
-}
 
 // value itself when it is valid UTF-8, else its copy in buffer with each maximal
 // ill-formed part replaced by U+FFFD.
@@ -47,14 +19,14 @@ std::string_view validUtf8(std::string_view value, std::string& buffer) {
         ++i;
     bool valid = true;
     for (std::size_t j = i; j < value.size() && valid;) {
-        const std::ptrdiff_t length = utf8Character(value.substr(j));
+        const std::ptrdiff_t length = platform::utf8Character(value.substr(j));
         valid = length > 0;
         j += static_cast<std::size_t>(length);
     }
     if (valid) return value;
     buffer.assign(value, 0, i);
     while (i < value.size()) {
-        const std::ptrdiff_t length = utf8Character(value.substr(i));
+        const std::ptrdiff_t length = platform::utf8Character(value.substr(i));
         if (length > 0) {
             buffer.append(value, i, static_cast<std::size_t>(length));
             i += static_cast<std::size_t>(length);

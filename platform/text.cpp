@@ -116,4 +116,37 @@ bool sameTextIgnoringCase(std::string_view a, std::string_view b) {
 
 #endif
 
+std::ptrdiff_t utf8Character(std::string_view text, char32_t* codePoint) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) {
+        if (codePoint != nullptr) *codePoint = lead;
+        return 1;
+    }
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xbf; // the range of the second byte
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        if (lead == 0xe0) low = 0xa0;
+        if (lead == 0xed) high = 0x9f;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        if (lead == 0xf0) low = 0x90;
+        if (lead == 0xf4) high = 0x8f;
+    } else {
+        return -1;
+    }
+    char32_t code = lead & (0x7f >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        const bool fits = i < text.size() &&
+                          (i == 1 ? byte(i) >= low && byte(i) <= high : (byte(i) & 0xc0) == 0x80);
+        if (!fits) return -static_cast<std::ptrdiff_t>(i);
+        code = code << 6 | (byte(i) & 0x3f);
+    }
+    if (codePoint != nullptr) *codePoint = code;
+    return static_cast<std::ptrdiff_t>(length);
+}
+
 } // namespace platform

@@ -2,6 +2,7 @@
 // and compared under the user's locale.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,5 +13,11 @@ std::string trimText(std::string_view text);
 
 // True when the two texts are equal ignoring letter case under the user's default locale.
 bool sameTextIgnoringCase(std::string_view a, std::string_view b);
+
+// How many bytes at the start of text make a well-formed UTF-8 character (its shortest
+// form, no surrogate, at most U+10FFFF), with its code point when asked; when none does,
+// the negative length of the longest start of one (at least one byte), which is what one
+// U+FFFD replaces. text must not be empty.
+std::ptrdiff_t utf8Character(std::string_view text, char32_t* codePoint = nullptr);
 
 } // namespace platform

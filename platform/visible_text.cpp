@@ -1,5 +1,7 @@
 #include "visible_text.h"
 
+#include "platform/text.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -26,35 +28,6 @@ std::size_t plainAsciiEnd(std::string_view text, std::size_t from) {
     while (from < text.size() && plainAscii(static_cast<unsigned char>(text[from])))
         ++from;
     return from;
-}
-
-// The length of the well-formed UTF-8 character at the start of text (its shortest form,
-// no surrogate, at most U+10FFFF), or 0 when there is none.
-std::size_t utf8Length(std::string_view text, char32_t& codePoint) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xbf; // the range of the second byte
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        length = 2;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        length = 3;
-        if (lead == 0xe0) low = 0xa0;
-        if (lead == 0xed) high = 0x9f;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        length = 4;
-        if (lead == 0xf0) low = 0x90;
-        if (lead == 0xf4) high = 0x8f;
-    } else {
-        return 0;
-    }
-    if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
-    codePoint = lead & (0x7f >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        if (i > 1 && (byte(i) & 0xc0) != 0x80) return 0;
-        codePoint = codePoint << 6 | (byte(i) & 0x3f);
-    }
-    return length;
 }
 
 // U+2400 plus the code, in UTF-8.
@@ -89,8 +62,8 @@ void appendVisibleValue(std::string& line, std::string_view value, NotUtf8 notUt
             continue;
         }
         char32_t codePoint = 0;
-        const std::size_t length = utf8Length(value.substr(i), codePoint);
-        if (length == 0) {
+        const std::ptrdiff_t decoded = utf8Character(value.substr(i), &codePoint);
+        if (decoded <= 0) {
             if (notUtf8 == NotUtf8::shownAsHex)
                 appendHex(line, c);
             else if (c <= 0x9f)
@@ -100,6 +73,7 @@ void appendVisibleValue(std::string& line, std::string_view value, NotUtf8 notUt
             ++i;
             continue;
         }
+        const auto length = static_cast<std::size_t>(decoded);
         if (codePoint <= 0x9f)
             line += C1ControlSign;
         else if (codePoint == 0x2028)
