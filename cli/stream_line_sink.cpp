@@ -15,3 +15,7 @@ void TStreamLineSink::Add(const std::string& line) {
     Write(line);
     Write("\n");
 }
+
+void TStreamLineSink::AddLines(std::string_view lines) {
+    Write(lines);
+}

@@ -30,4 +30,5 @@ class TStreamLineSink : public TStreamSink {
   public:
     explicit TStreamLineSink(std::FILE* stream) : TStreamSink(stream) {}
     void Add(const std::string& line) override;
+    void AddLines(std::string_view lines) override;
 };

@@ -44,7 +44,8 @@ class TRowReader {
 
 // The result lines of the listed rows, kept until the count line has gone to a sink of
 // lines. In chunks of a mebibyte: a buffer that grew by doubling would copy the listing
-// again and again and, at its peak, hold it twice.
+// again and again and, at its peak, hold it twice. A chunk holds its lines as a sink
+// writes them, each ended by a line break, so that it goes on in one piece.
 class TKeptLines {
   public:
     // False once the lines have outgrown the memory available: then nothing stays kept,
@@ -53,13 +54,14 @@ class TKeptLines {
         try {
             FLine.clear();
             AppendResultLine(FLine, row, advanced);
+            FLine += '\n';
             if (FChunks.empty() || FChunks.back().text.size() + FLine.size() > ChunkBytes) {
                 FChunks.emplace_back();
                 FChunks.back().text.reserve(std::max(ChunkBytes, FLine.size()));
             }
             TChunk& chunk = FChunks.back();
             chunk.text += FLine;
-            chunk.ends.push_back(chunk.text.size());
+            ++chunk.lines;
             return true;
         } catch (const std::bad_alloc&) {
             std::vector<TChunk>().swap(FChunks);
@@ -67,18 +69,15 @@ class TKeptLines {
             return false;
         }
     }
-    // Adds the kept lines to sink, as far as it takes them; gives how many it took.
+    // Adds the kept lines to sink, a chunk at a time, as far as it takes them; gives how
+    // many lines it took.
     std::int32_t HandTo(TLineSink& sink) {
         std::int32_t handed = 0;
-        for (const TChunk& chunk : FChunks) {
-            std::size_t start = 0;
-            for (const std::size_t end : chunk.ends) {
-                if (sink.Stopped()) return handed;
-                FLine.assign(chunk.text, start, end - start);
-                sink.Add(FLine);
-                start = end;
-                ++handed;
-            }
+        for (TChunk& chunk : FChunks) {
+            if (sink.Stopped()) break;
+            sink.AddLines(chunk.text);
+            handed += chunk.lines;
+            std::string().swap(chunk.text); // what has gone on needs no memory
         }
         return handed;
     }
@@ -87,7 +86,7 @@ class TKeptLines {
     static constexpr std::size_t ChunkBytes = 1 << 20;
     struct TChunk {
         std::string text;
-        std::vector<std::size_t> ends;
+        std::int32_t lines = 0;
     };
     std::vector<TChunk> FChunks;
     std::string FLine;
@@ -178,6 +177,17 @@ std::string FormatCountLine(std::int32_t count) {
 
 void TLineSink::AddCount(std::int32_t count) {
     Add(FormatCountLine(count));
+}
+
+void TLineSink::AddLines(std::string_view lines) {
+    std::string line;
+    for (std::size_t start = 0; start < lines.size() && !Stopped();) {
+        const std::size_t end = lines.find('\n', start);
+        line.assign(lines.substr(start, end - start));
+        Add(line);
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
 }
 
 void TLineSink::AddRow(const TResultRow& row, bool advanced) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "db/connection_options.h"
 #include "search/result_row.h"
@@ -19,6 +20,10 @@ class TLineSink {
     virtual ~TLineSink() = default;
     // One text line at the end.
     virtual void Add(const std::string& line) = 0;
+    // Result lines, each ended by a line break (a line holds none of its own): a sink
+    // that writes lines as they stand takes them in one piece; here each goes to Add,
+    // until the sink stops.
+    virtual void AddLines(std::string_view lines);
     // The count of every matching row, -1 for a failure; here its count line.
     virtual void AddCount(std::int32_t count);
     // True for a sink that takes each listed row as it arrives, before the count.
