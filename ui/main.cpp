@@ -12,9 +12,9 @@
 #include "ui/busy_window.h"
 #include "ui/designed_fonts.h"
 #include "ui/handler_errors.h"
-#include "ui/memo_line_sink.h"
 #include "ui/message_box.h"
 #include "ui/pane_paste.h"
+#include "ui/pane_search.h"
 #include "ui/screen_placement.h"
 #include "ui_main.h"
 
@@ -114,23 +114,21 @@ void TForm1::Button3Click() {
     request.MacFilter = boxText(FUi->Edit9);
     request.Advanced = FUi->CB1->isChecked();
 
-    // Destroyed in this order also when the row-limit error passes through here: the
-    // sink flushes its lines into the pane, then the input made meanwhile is dropped,
+    // Destroyed in this order also when the row-limit error passes through here (by then
+    // the lines written before it are in the pane): the input made meanwhile is dropped,
     // then the memory of the result and of the lines on their way goes back.
     const TFreedMemoryReturn freedMemory;
     TBusyWindow busy;
-    TMemoLineSink sink(*FUi->Memo1);
     // Without the library no session connects, and there is no library to say why.
     if (!mysql::ClientLibraryLoaded())
         putOnRecord("client library " + mysql::ClientLibraryReport(sessionCallsEntryPoint));
-    auto notify = [this, &sink, &busy](const std::string& text) {
-        sink.Flush(); // the lines before the notice are in the pane while it is up
+    auto notify = [this, &busy](const std::string& text) {
         busy.BeginNotice();
         showMessage(this, text);
         busy.EndNotice();
     };
-    RunSearch(request, FConnection, sink, notify,
-              [](std::string_view step, unsigned int number, std::string_view text) {
-                  putOnRecord(sessionDiagnosticText(step, number, text));
-              });
+    runPaneSearch(request, FConnection, *FUi->Memo1, notify,
+                  [](std::string_view step, unsigned int number, std::string_view text) {
+                      putOnRecord(sessionDiagnosticText(step, number, text));
+                  });
 }

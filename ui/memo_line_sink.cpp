@@ -1,8 +1,12 @@
 #include "memo_line_sink.h"
 
 #include <algorithm>
+#include <new>
+#include <utility>
 
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 namespace {
@@ -13,7 +17,55 @@ constexpr qsizetype MaxPendingCharacters = 8 * 1024 * 1024;
 // a run of lines shares one paragraph, broken by line separators: shown, copied and
 // read back as plain text they are the same lines, at a quarter of the cost.
 constexpr int LinesPerParagraph = 64;
+
+// A search's lines are not an edit of the user's: no undo may take them away, and only
+// 清除结果 empties the pane. Switching the history off also forgets the user's earlier
+// edits: the pane's undo history starts again after each batch.
+class TUndoSuspended {
+  public:
+    explicit TUndoSuspended(QTextDocument& document)
+        : FDocument(document), FUndoRedo(document.isUndoRedoEnabled()) {
+        document.setUndoRedoEnabled(false);
+    }
+    ~TUndoSuspended() { FDocument.setUndoRedoEnabled(FUndoRedo); }
+    TUndoSuspended(const TUndoSuspended&) = delete;
+    TUndoSuspended& operator=(const TUndoSuspended&) = delete;
+
+  private:
+    QTextDocument& FDocument;
+    bool FUndoRedo;
+};
 } // namespace
+
+QString TPaneWriter::Take(TPaneBatch&& batch) {
+    QTextDocument& document = *FPane.document();
+    const TUndoSuspended undoSuspended(document);
+    using TKind = TPaneBatch::TKind;
+    if (batch.kind == TKind::listed && !FCountPosition) {
+        // appendPlainText starts a new line unless the pane is empty, as adding a line does.
+        FPane.appendPlainText(QString());
+        FCountPosition = document.characterCount() - 1;
+    }
+    if (batch.kind != TKind::count || !FCountPosition) {
+        FPane.appendPlainText(batch.text);
+        batch.text.resize(0);
+        return std::move(batch.text);
+    }
+    QTextCursor cursor(&document);
+    cursor.setPosition(*FCountPosition);
+    if (batch.failed) { // no line of a broken result stays
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+    // In an empty pane the listing's first line shares the paragraph held for the count.
+    if (cursor.block().length() > 1) batch.text += u'\n';
+    cursor.insertText(batch.text);
+    FCountPosition.reset();
+    return {};
+}
+
+TMemoLineSink::TMemoLineSink(QPlainTextEdit& memo)
+    : FOwnWriter(std::in_place, memo), FOutlet(*FOwnWriter) {}
 
 TMemoLineSink::~TMemoLineSink() {
     try {
@@ -24,6 +76,32 @@ TMemoLineSink::~TMemoLineSink() {
 }
 
 void TMemoLineSink::Add(const std::string& line) {
+    Collect(line, false);
+}
+
+void TMemoLineSink::AddRow(const TResultRow& row, bool advanced) {
+    try {
+        FLine.clear();
+        AppendResultLine(FLine, row, advanced);
+        Collect(FLine, true);
+    } catch (const std::bad_alloc&) {
+        // The reading stops and the count shows the failure, in place of the lines.
+        FOutOfMemory = true;
+        QString().swap(FPending);
+        FPendingLines = 0;
+        std::string().swap(FLine);
+    }
+}
+
+void TMemoLineSink::AddCount(std::int32_t count) {
+    Flush();
+    FOutlet.Take(
+        {TPaneBatch::TKind::count, QString::fromStdString(FormatCountLine(count)), count < 0});
+}
+
+void TMemoLineSink::Collect(std::string_view line, bool listed) {
+    if (FPendingLines > 0 && FPendingListed != listed) Flush();
+    FPendingListed = listed;
     // Each line is decoded on its own, as QString::fromUtf8 decodes it (a value may hold
     // bytes that are not UTF-8: a cut sequence at a line's end stays that line's), but
     // straight into the batch, which keeps its buffer from one batch to the next.
@@ -46,16 +124,8 @@ void TMemoLineSink::Add(const std::string& line) {
 
 void TMemoLineSink::Flush() {
     if (FPendingLines == 0) return;
-    // A search's lines are not an edit of the user's: no undo may take them away, and
-    // only 清除结果 empties the pane. Switching the history off also forgets the
-    // user's earlier edits: the pane's undo history starts again after each batch.
-    QTextDocument* document = FMemo.document();
-    const bool undoRedo = document->isUndoRedoEnabled();
-    document->setUndoRedoEnabled(false);
-    // appendPlainText starts a new line unless the pane is empty, as adding a line does.
-    FMemo.appendPlainText(FPending);
-    document->setUndoRedoEnabled(undoRedo);
-    // Emptied, not cleared: the next batch fills the same buffer.
-    FPending.resize(0);
+    const TPaneBatch::TKind kind =
+        FPendingListed ? TPaneBatch::TKind::listed : TPaneBatch::TKind::lines;
     FPendingLines = 0;
+    FPending = FOutlet.Take({kind, std::exchange(FPending, QString()), false});
 }

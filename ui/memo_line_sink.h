@@ -1,7 +1,10 @@
 // The result pane as a search's line sink. Appending to the pane one line at a time
 // costs far more than the search itself for long listings, so lines are collected and
-// inserted in bulk.
+// handed to the pane in bulk, possibly from the thread that reads the result.
 #pragma once
+
+#include <cstdint>
+#include <optional>
 
 #include <QString>
 #include <QStringDecoder>
@@ -10,9 +13,49 @@
 
 class QPlainTextEdit;
 
+// What a search hands the pane, in order.
+struct TPaneBatch {
+    enum class TKind {
+        lines,  // lines to add at the pane's end
+        listed, // result lines of a listing whose count line is still to come
+        count,  // the count line, which goes in front of the listing's lines
+    };
+    TKind kind = TKind::lines;
+    QString text;        // the lines, joined by line breaks; or the count line
+    bool failed = false; // for a count: the result broke off, so its lines go again
+};
+
+// Where a sink's batches go: into the pane, or across to the thread that owns it.
+class TPaneOutlet {
+  public:
+    virtual ~TPaneOutlet() = default;
+    // Gives back a spent buffer for the next batch to fill, or an empty string: a fresh
+    // buffer of 16 MB would take its pages anew from the system.
+    virtual QString Take(TPaneBatch&& batch) = 0;
+    // True once nothing handed on can reach the pane any more.
+    virtual bool Closed() const { return false; }
+};
+
+// Puts batches into the pane; on the pane's own thread. The lines of a listing are in
+// the pane before its count line is known, so that the pane takes them while the server
+// still sends; the count line then goes in front of them, or, for a result that broke
+// off, in their place. The window paints none of it before the search has ended.
+class TPaneWriter final : public TPaneOutlet {
+  public:
+    explicit TPaneWriter(QPlainTextEdit& pane) : FPane(pane) {}
+    QString Take(TPaneBatch&& batch) override;
+
+  private:
+    QPlainTextEdit& FPane;
+    // Where the open listing's count line goes: the empty paragraph before its lines.
+    std::optional<int> FCountPosition;
+};
+
 class TMemoLineSink final : public TLineSink {
   public:
-    explicit TMemoLineSink(QPlainTextEdit& memo) : FMemo(memo) {}
+    // Straight into the pane, on its thread.
+    explicit TMemoLineSink(QPlainTextEdit& memo);
+    explicit TMemoLineSink(TPaneOutlet& outlet) : FOutlet(outlet) {}
     // Flushes, so that every line written before an error reaches the pane too.
     ~TMemoLineSink() override;
 
@@ -20,15 +63,27 @@ class TMemoLineSink final : public TLineSink {
     TMemoLineSink& operator=(const TMemoLineSink&) = delete;
 
     void Add(const std::string& line) override;
-    // Puts the collected lines into the pane, after whatever it already holds; the search
-    // calls it too before each wait on the server.
+    // The listed rows come as they arrive; their lines wait in the pane for the count.
+    bool TakesRows() const override { return true; }
+    void AddRow(const TResultRow& row, bool advanced) override;
+    void AddCount(std::int32_t count) override;
+    // Once the pane can take no more, or the lines outgrew the memory available.
+    bool Stopped() const override { return FOutOfMemory || FOutlet.Closed(); }
+    // Hands the collected lines on to the pane; the search calls it too before each wait
+    // on the server.
     void Flush() override;
 
   private:
-    QPlainTextEdit& FMemo;
+    void Collect(std::string_view line, bool listed);
+
+    std::optional<TPaneWriter> FOwnWriter;
+    TPaneOutlet& FOutlet;
     // Decodes as QString::fromUtf8 does, one line at a time (a byte order mark that
     // opens a line dropped).
     QStringDecoder FDecoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
     QString FPending; // the collected lines, joined by line breaks
     int FPendingLines = 0;
+    bool FPendingListed = false;
+    std::string FLine; // a listed row's line, formatted
+    bool FOutOfMemory = false;
 };
