@@ -10,11 +10,12 @@
 #include "search/result_row.h"
 #include "search/search_request.h"
 
-// Where a search writes what it shows. A sink of lines (the result pane, a terminal) is
-// given every line through Add: the connect line, then, once the last row has arrived,
-// the count line and one result line for each listed row. A sink of records for other
-// programs takes the listed rows instead (TakesRows): each as a row value through AddRow
-// while the result still arrives, then the count through AddCount.
+// Where a search writes what it shows. A sink of lines (a terminal, a file) is given every
+// line through Add: the connect line, then, once the last row has arrived, the count line
+// and the result lines of the listed rows. A sink that takes rows (TakesRows) is given
+// each listed row through AddRow while the result still arrives, then the count through
+// AddCount: a sink of records for other programs writes them at once, the result pane
+// puts its count line in front of their lines, or, for a failure, in their place.
 class TLineSink {
   public:
     virtual ~TLineSink() = default;
@@ -30,7 +31,8 @@ class TLineSink {
     virtual bool TakesRows() const { return false; }
     // One listed row, for a sink that takes rows; here its result line.
     virtual void AddRow(const TResultRow& row, bool advanced);
-    // True once the sink can take no more (its output is gone): the listing stops there.
+    // True once the sink can take no more (its output is gone, its memory exhausted): the
+    // listing stops there.
     virtual bool Stopped() const { return false; }
     // The search is about to wait on the server (to run its statement, to close): a sink
     // that holds lines back hands them on here, so that a long wait, or a search killed
@@ -62,7 +64,7 @@ enum class TSearchStep {
     query,   // the statement failed or gave no result
     rows,    // the result broke off before its last row
     memory,  // the listing's lines outgrew the memory available
-    output,  // a sink of records could write no more, so the reading stopped
+    output,  // a sink that takes rows could take no more, so the reading stopped
 };
 
 // What a search did, beyond its lines.

@@ -1,5 +1,6 @@
-// The result pane as a search's line sink: long listings read back line by line, and
-// a search's lines are no edit that undo takes away.
+// The result pane as a search's line sink: long listings read back line by line, a
+// listing's count line goes in front of its lines or in their place, and a search's
+// lines are no edit that undo takes away.
 #include "ui/memo_line_sink.h"
 
 #include <string>
@@ -7,6 +8,7 @@
 
 #include <QClipboard>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -16,6 +18,26 @@
 
 using windowtest::BoxCloser;
 using windowtest::paneLines;
+
+namespace {
+
+using TKind = TPaneBatch::TKind;
+QString text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+TPaneBatch lines(const char* utf8) {
+    return {TKind::lines, text(utf8), false};
+}
+TPaneBatch listed(const char* utf8) {
+    return {TKind::listed, text(utf8), false};
+}
+TPaneBatch count(const char* utf8, bool failed = false) {
+    return {TKind::count, text(utf8), failed};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::vector<TPaneBatch>)
 
 class MemoLineSinkTest : public windowtest::WindowsFixture {
     Q_OBJECT
@@ -74,6 +96,86 @@ class MemoLineSinkTest : public windowtest::WindowsFixture {
             }
         }
         QCOMPARE(paneLines(FUi->Memo1), expected);
+    }
+
+    void countLineGoesInFrontOfItsListing_data() {
+        QTest::addColumn<QString>("before"); // what the pane held
+        QTest::addColumn<std::vector<TPaneBatch>>("batches");
+        QTest::addColumn<QStringList>("shown");
+        const QString typed = text("typed");
+        // A listing in two batches, its lines in paragraphs and between them.
+        const std::vector<TPaneBatch> listing{lines("连接成功"), listed("a\u2028b"), listed("c"),
+                                              count("查询结果：3 条")};
+        QTest::newRow("after earlier lines")
+            << typed << listing
+            << QStringList{typed, text("连接成功"), text("查询结果：3 条"), "a", "b", "c"};
+        QTest::newRow("in an empty pane")
+            << QString()
+            << std::vector<TPaneBatch>{listed("a"), listed("b"), count("查询结果：2 条")}
+            << QStringList{text("查询结果：2 条"), "a", "b"};
+        QTest::newRow("a result that broke off")
+            << typed
+            << std::vector<TPaneBatch>{lines("连接成功"), listed("a\u2028b"), listed("c"),
+                                       count("查询结果：-1 条", true)}
+            << QStringList{typed, text("连接成功"), text("查询结果：-1 条")};
+        QTest::newRow("a result that broke off, in an empty pane")
+            << QString() << std::vector<TPaneBatch>{listed("a"), count("查询结果：-1 条", true)}
+            << QStringList{text("查询结果：-1 条")};
+        QTest::newRow("no line listed")
+            << typed << std::vector<TPaneBatch>{lines("连接成功"), count("查询结果：0 条")}
+            << QStringList{typed, text("连接成功"), text("查询结果：0 条")};
+        std::vector<TPaneBatch> twice = listing;
+        twice.insert(twice.end(), {lines("连接成功"), listed("d"), count("查询结果：-1 条", true),
+                                   lines("连接成功"), listed("e"), count("查询结果：1 条")});
+        QTest::newRow("one listing after another") << typed << twice
+                                                   << QStringList{typed,
+                                                                  text("连接成功"),
+                                                                  text("查询结果：3 条"),
+                                                                  "a",
+                                                                  "b",
+                                                                  "c",
+                                                                  text("连接成功"),
+                                                                  text("查询结果：-1 条"),
+                                                                  text("连接成功"),
+                                                                  text("查询结果：1 条"),
+                                                                  "e"};
+    }
+
+    void countLineGoesInFrontOfItsListing() {
+        QFETCH(QString, before);
+        QFETCH(std::vector<TPaneBatch>, batches);
+        QFETCH(QStringList, shown);
+        FUi->Memo1->setPlainText(before);
+        TPaneWriter writer(*FUi->Memo1);
+        for (TPaneBatch& batch : batches)
+            writer.Take(std::move(batch));
+        QCOMPARE(paneLines(FUi->Memo1), shown);
+    }
+
+    // A pane taller than its window shows the end of what it holds after a listing, as
+    // after lines added at its end, also where a broken one's lines went again.
+    void paneShowsItsEndAfterAListing() {
+        for (const bool failed : {false, true}) {
+            QStringList before;
+            for (int i = 0; i < 200; ++i)
+                before.append(QString::number(i));
+            FUi->Memo1->setPlainText(before.join(u'\n'));
+            FUi->Memo1->moveCursor(QTextCursor::End);
+            QScrollBar* scroll = FUi->Memo1->verticalScrollBar();
+            QVERIFY(scroll->maximum() > 0);
+            scroll->setValue(scroll->maximum());
+            const int atEndBefore = scroll->maximum();
+            TPaneWriter writer(*FUi->Memo1);
+            writer.Take(lines("连接成功"));
+            QStringList listing;
+            for (int i = 0; i < 499; ++i)
+                listing.append(QStringLiteral("line %1").arg(i));
+            writer.Take({TKind::listed, listing.join(u'\n'), false});
+            writer.Take(count(failed ? "查询结果：-1 条" : "查询结果：499 条", failed));
+            QCOMPARE(scroll->value(), scroll->maximum());
+            // The lines of a broken listing take no room.
+            QCOMPARE(scroll->maximum() > atEndBefore + 100, !failed);
+        }
     }
 
     // Only 清除结果 empties the pane: neither Ctrl+Z nor the context menu's undo takes a
