@@ -1,5 +1,6 @@
-// The window during a search. A search blocks the one thread from the press of 搜索 to
-// its end, and the window takes no input meanwhile. The desktop still queues what the
+// The window during a search. A search holds the window's thread from the press of 搜索
+// to its end (it only puts the lines into the pane that the search's own thread reads),
+// and the window takes no input meanwhile. The desktop still queues what the
 // user clicks and types, and Qt would deliver it all once the search returns: a
 // 清除结果 would wipe the answer, a second 搜索 would run a second search, a close
 // request would close a window. So the input

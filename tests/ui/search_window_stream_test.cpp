@@ -146,8 +146,8 @@ class SearchWindowStreamTest : public windowtest::WindowsFixture {
         });
         searchEveryRow();
         killer.join();
-        QCOMPARE(paneLines(FUi->Memo1),
-                 (QStringList{QString::fromUtf8("连接成功"), QString::fromUtf8("查询结果：-1 条")}));
+        QCOMPARE(paneLines(FUi->Memo1), (QStringList{QString::fromUtf8("连接成功"),
+                                                     QString::fromUtf8("查询结果：-1 条")}));
     }
 };
 
