@@ -108,8 +108,11 @@ void TMemoLineSink::Collect(std::string_view line, bool listed) {
     const qsizetype start = FPending.size();
     const qsizetype needed =
         start + 1 + FDecoder.requiredSpace(static_cast<qsizetype>(line.size()));
+    // Grown by doubling up to a whole batch, not reserved whole at once: a search of a
+    // few lines needs no 16 MB, which a small address space may not have to give.
     if (needed > FPending.capacity())
-        FPending.reserve(std::max(needed, MaxPendingCharacters + 1024));
+        FPending.reserve(std::max(
+            needed, std::min(2 * FPending.capacity() + 4096, MaxPendingCharacters + 1024)));
     FPending.resize(needed);
     QChar* out = FPending.data() + start;
     if (FPendingLines > 0)
