@@ -242,12 +242,17 @@ TSearchOutcome RunSearch(const TSearchRequest& request, const TConnectionOptions
         outcome.failedStep = outcome.connected ? TSearchStep::query : TSearchStep::connect;
     }
 
+    // The server has said all it will: writing the count and the kept lines waits on
+    // whoever reads them (a pager the user has not looked at yet), and the deadline is
+    // for the server.
+    session.PauseDeadline();
     sink.AddCount(outcome.count);
     if (sink.TakesRows())
         outcome.rowsListed = listing.listed;
     else if (outcome.failedStep == TSearchStep::none) // no line of a broken result is shown
         outcome.rowsListed = kept.HandTo(sink);
-    sink.Flush(); // the session's closing pings follow
+    sink.Flush();
+    session.ResumeDeadline(); // the session's closing pings follow
     if (listing.badRowLimit && outcome.failedStep == TSearchStep::none)
         std::rethrow_exception(listing.badRowLimit);
     return outcome;

@@ -4,6 +4,7 @@
 // (each one whole) and exit 1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -110,6 +111,28 @@ TEST_F(ServerKilledMidStream, EachFormatEndsBrokenWithExit1) {
         expectBroken(format, r);
     }
     testsupport::removeFolder(folder);
+}
+
+// A listing the server has sent whole waits for a reader that comes late (a pager
+// looked at after the search's deadline): the deadline is for the server, and every line
+// arrives, none cut.
+TEST(LateReader, TakesTheWholeListingAfterTheDeadline) {
+    PrivateServer server("late-reader");
+    server.sql("USE ie; INSERT INTO ielog (time, name, url, ip, mac) SELECT time, name, url, ip, "
+               "mac FROM ielog, seq_1_to_999;"); // far more than a pipe holds
+    const std::string folder = testsupport::makeTempFolder("navlook-late-reader");
+    testsupport::RunSetup setup = searchIn("lines", server.socket());
+    setup.args.insert(setup.args.end(), {"--search-timeout", "1"});
+    setup.out = testsupport::Stream::lateReader;
+    setup.lateReaderSeconds = 3;
+    const testsupport::RunResult r = testsupport::runProgram("navlook-search", setup, folder);
+    testsupport::removeFolder(folder);
+    EXPECT_TRUE(r.exited && !r.killed);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 8000 + 2);
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n', r.out.find('\n') + 1) + 1),
+              "连接成功\n查询结果：8000 条\n");
+    EXPECT_EQ(r.out.back(), '\n');
 }
 
 TEST(WaitRunsOutMidStream, EachFormatEndsBrokenWithExit1) {

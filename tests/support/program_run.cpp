@@ -97,7 +97,8 @@ RunResult runProgram(const std::string& name, const RunSetup& setup,
     int fds[3] = {openFor(setup.in, setup.inputPath.empty() ? in : setup.inputPath, true),
                   openFor(setup.out, out, false), openFor(setup.err, err, false)};
     int pipeFds[2] = {-1, -1};
-    if (setup.out == Stream::closedPipe || setup.out == Stream::firstLine) {
+    if (setup.out == Stream::closedPipe || setup.out == Stream::firstLine ||
+        setup.out == Stream::lateReader) {
         if (pipe2(pipeFds, O_CLOEXEC) != 0) std::abort();
         fds[1] = pipeFds[1];
         if (setup.out == Stream::closedPipe) {
@@ -132,7 +133,18 @@ RunResult runProgram(const std::string& name, const RunSetup& setup,
 
     RunResult result;
     const auto deadline = start + std::chrono::duration<double>(setup.deadlineSeconds);
-    if (pipeFds[0] >= 0) {
+    if (pipeFds[0] >= 0 && setup.out == Stream::lateReader) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(setup.lateReaderSeconds));
+        char buffer[65536];
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd p{pipeFds[0], POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+            if (n <= 0) break;
+            result.out.append(buffer, static_cast<std::size_t>(n));
+        }
+        close(pipeFds[0]);
+    } else if (pipeFds[0] >= 0) {
         // The reader of `| head -1`: the first line, then gone.
         char c = 0;
         while (c != '\n' && std::chrono::steady_clock::now() < deadline) {

@@ -14,6 +14,8 @@ enum class Stream {
     closed,     // not open at all when the program starts
     closedPipe, // stdout: a pipe whose reader has already gone
     firstLine,  // stdout: a pipe whose reader takes the first line and goes
+    lateReader, // stdout: a pipe whose reader starts only after lateReaderSeconds, then
+                // takes everything (a pager the user looks at later)
 };
 
 struct RunSetup {
@@ -23,6 +25,7 @@ struct RunSetup {
     Stream in = Stream::file, out = Stream::file, err = Stream::file;
     std::vector<std::string> env; // NAME=value entries added to the environment
     double deadlineSeconds = 120;
+    double lateReaderSeconds = 0;
     // The program's address space in bytes (as prlimit --as sets it; under AddressSanitizer,
     // which needs more, its allocator's limit on resident memory); 0: the test's own.
     unsigned long addressSpaceLimit = 0;
