@@ -38,6 +38,28 @@ class TUndoSuspended {
 } // namespace
 
 QString TPaneWriter::Take(TPaneBatch&& batch) {
+    if (FOutOfMemory) return {};
+    try {
+        return Put(std::move(batch));
+    } catch (const std::bad_alloc&) {
+        FOutOfMemory = true;
+        batch.text = QString();
+        ShowOutOfMemory();
+        return {};
+    }
+}
+
+void TPaneWriter::ShowOutOfMemory() {
+    try {
+        TPaneBatch failed{TPaneBatch::TKind::count, QString::fromStdString(FormatCountLine(-1)),
+                          true};
+        Put(std::move(failed));
+    } catch (const std::bad_alloc&) {
+        // Not even the failure's line fits: the pane keeps what it holds.
+    }
+}
+
+QString TPaneWriter::Put(TPaneBatch&& batch) {
     QTextDocument& document = *FPane.document();
     const TUndoSuspended undoSuspended(document);
     using TKind = TPaneBatch::TKind;

@@ -40,15 +40,23 @@ class TPaneOutlet {
 // the pane before its count line is known, so that the pane takes them while the server
 // still sends; the count line then goes in front of them, or, for a result that broke
 // off, in their place. The window paints none of it before the search has ended.
+// A pane that outgrows the memory available ends the search as a result that broke off:
+// its lines go again and the failure's count line stands in their place.
 class TPaneWriter final : public TPaneOutlet {
   public:
     explicit TPaneWriter(QPlainTextEdit& pane) : FPane(pane) {}
     QString Take(TPaneBatch&& batch) override;
+    // Once the pane has run out of memory: it takes nothing more.
+    bool Closed() const override { return FOutOfMemory; }
 
   private:
+    QString Put(TPaneBatch&& batch);
+    void ShowOutOfMemory();
+
     QPlainTextEdit& FPane;
     // Where the open listing's count line goes: the empty paragraph before its lines.
     std::optional<int> FCountPosition;
+    bool FOutOfMemory = false;
 };
 
 class TMemoLineSink final : public TLineSink {

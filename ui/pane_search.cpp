@@ -142,6 +142,7 @@ TSearchOutcome runPaneSearch(const TSearchRequest& request, const TConnectionOpt
         try {
             if (auto* batch = std::get_if<TPaneBatch>(&*item)) {
                 channel.Recycle(writer.Take(std::move(*batch)));
+                if (writer.Closed()) channel.Close(); // out of memory: the reading stops
             } else {
                 notify(std::get<TNotice>(*item).text);
                 channel.NoticeShown();
@@ -152,6 +153,7 @@ TSearchOutcome runPaneSearch(const TSearchRequest& request, const TConnectionOpt
         }
     }
     reader.join();
+    if (writer.Closed()) outcome.failedStep = TSearchStep::memory;
     if (paneError) std::rethrow_exception(paneError);
     if (searchError) std::rethrow_exception(searchError);
     return outcome;

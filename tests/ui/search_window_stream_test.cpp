@@ -3,17 +3,20 @@
 // the rows still arrive; a server killed once lines are on their way to the pane leaves
 // only the failure lines; and where no thread can be had, the search lists the same.
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
 
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include <QTest>
 
 #include "app/application.h"
 #include "db/mysql.h"
+#include "platform/memory.h"
 #include "search/search_run.h"
 #include "tests/reliability/private_server.h"
 #include "tests/reliability/recording.h"
@@ -60,6 +63,28 @@ class NoThreadToBeHad {
     pthread_attr_t FBefore;
 };
 
+// Leaves the process only spare bytes of address space beyond what it holds; puts the
+// limit back as it goes.
+class AddressSpaceSpare {
+  public:
+    explicit AddressSpaceSpare(std::size_t spare) {
+        getrlimit(RLIMIT_AS, &FBefore);
+        std::ifstream status("/proc/self/status");
+        std::size_t heldKib = 0;
+        for (std::string key; status >> key;)
+            if (key == "VmSize:" && status >> heldKib) break;
+        rlimit tight = FBefore;
+        tight.rlim_cur = heldKib * 1024 + spare;
+        setrlimit(RLIMIT_AS, &tight);
+    }
+    ~AddressSpaceSpare() { setrlimit(RLIMIT_AS, &FBefore); }
+    AddressSpaceSpare(const AddressSpaceSpare&) = delete;
+    AddressSpaceSpare& operator=(const AddressSpaceSpare&) = delete;
+
+  private:
+    rlimit FBefore{};
+};
+
 } // namespace
 
 class SearchWindowStreamTest : public windowtest::WindowsFixture {
@@ -99,6 +124,34 @@ class SearchWindowStreamTest : public windowtest::WindowsFixture {
     void cleanupTestCase() {
         mysql::FreeClientLibrary();
         FServer.reset();
+    }
+
+    // A listing larger than the address space left to the window ends as a result that
+    // broke off, wherever the memory ran out (the lines on their way, the pane's text),
+    // with the pane's earlier lines kept and nothing raised. Into a pane that is not
+    // shown: Qt's own painting cannot do without the threads it may then lack. It runs
+    // first, before another listing has left freed memory behind that the limit, which
+    // counts what the process has mapped, would not count.
+    void listingLargerThanTheMemoryLeftEndsWithTheFailure() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature) && __has_feature(address_sanitizer)
+        QSKIP("AddressSanitizer keeps an address space of its own");
+#endif
+        TSearchRequest request = reliability::localRequest();
+        request.RowLimitText = std::to_string(Rows);
+        TConnectionOptions options;
+        options.port = SearchPort;
+        for (const std::size_t spareMib : {16, 32, 48, 64}) {
+            QPlainTextEdit pane;
+            pane.setPlainText(QStringLiteral("typed"));
+            platform::returnFreedMemory(); // no block freed earlier serves the listing
+            {
+                const AddressSpaceSpare spare(spareMib << 20);
+                runPaneSearch(request, options, pane, [](const std::string&) {}, {});
+            }
+            QCOMPARE(paneLines(&pane),
+                     (QStringList{QStringLiteral("typed"), QString::fromUtf8("连接成功"),
+                                  QString::fromUtf8("查询结果：-1 条")}));
+        }
     }
 
     void everyRowBehindItsCountLine() {
