@@ -13,23 +13,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/address_space.h"
+
 extern char** environ;
 
 namespace testsupport {
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool UnderAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool UnderAddressSanitizer = true;
-#else
-constexpr bool UnderAddressSanitizer = false;
-#endif
-#else
-constexpr bool UnderAddressSanitizer = false;
-#endif
 
 std::string readWhole(const std::string& path) {
     std::ifstream file(path, std::ios::binary);

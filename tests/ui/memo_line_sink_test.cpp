@@ -3,11 +3,8 @@
 // lines are no edit that undo takes away.
 #include "ui/memo_line_sink.h"
 
-#include <fstream>
 #include <string>
 #include <vector>
-
-#include <sys/resource.h>
 
 #include <QClipboard>
 #include <QMenu>
@@ -18,34 +15,13 @@
 #include <QTextLayout>
 
 #include "platform/memory.h"
+#include "tests/support/address_space.h"
 #include "tests/ui/window_test_support.h"
 
 using windowtest::BoxCloser;
 using windowtest::paneLines;
 
 namespace {
-
-// Leaves the process only spare bytes of address space beyond what it holds; puts the
-// limit back as it goes.
-class AddressSpaceSpare {
-  public:
-    explicit AddressSpaceSpare(std::size_t spare) {
-        getrlimit(RLIMIT_AS, &FBefore);
-        std::ifstream status("/proc/self/status");
-        std::size_t heldKib = 0;
-        for (std::string key; status >> key;)
-            if (key == "VmSize:" && status >> heldKib) break;
-        rlimit tight = FBefore;
-        tight.rlim_cur = heldKib * 1024 + spare;
-        setrlimit(RLIMIT_AS, &tight);
-    }
-    ~AddressSpaceSpare() { setrlimit(RLIMIT_AS, &FBefore); }
-    AddressSpaceSpare(const AddressSpaceSpare&) = delete;
-    AddressSpaceSpare& operator=(const AddressSpaceSpare&) = delete;
-
-  private:
-    rlimit FBefore{};
-};
 
 using TKind = TPaneBatch::TKind;
 QString text(const char* utf8) {
@@ -207,14 +183,13 @@ class MemoLineSinkTest : public windowtest::WindowsFixture {
     // A search of a few lines asks for no buffer the size of a whole batch (16 MB): with
     // only a few mebibytes of address space to spare, its lines still reach the pane.
     void fewLinesNeedNoBatchSizedBuffer() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature) && __has_feature(address_sanitizer)
-        QSKIP("AddressSanitizer keeps an address space of its own");
-#endif
+        if (testsupport::UnderAddressSanitizer)
+            QSKIP("AddressSanitizer keeps an address space of its own");
         FUi->Memo1->clear();
         TMemoLineSink sink(*FUi->Memo1);
         platform::returnFreedMemory(); // no block an earlier test freed serves the batch
         {
-            const AddressSpaceSpare spare(4 << 20);
+            const testsupport::AddressSpaceSpare spare(4 << 20);
             sink.Add("连接成功");
             sink.Flush();
         }

@@ -3,14 +3,12 @@
 // the rows still arrive; a server killed once lines are on their way to the pane leaves
 // only the failure lines; and where no thread can be had, the search lists the same.
 #include <chrono>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
 
 #include <pthread.h>
-#include <sys/resource.h>
 
 #include <QTest>
 
@@ -20,6 +18,7 @@
 #include "search/search_run.h"
 #include "tests/reliability/private_server.h"
 #include "tests/reliability/recording.h"
+#include "tests/support/address_space.h"
 #include "tests/ui/window_test_support.h"
 #include "ui/main.h"
 #include "ui/pane_search.h"
@@ -61,28 +60,6 @@ class NoThreadToBeHad {
 
   private:
     pthread_attr_t FBefore;
-};
-
-// Leaves the process only spare bytes of address space beyond what it holds; puts the
-// limit back as it goes.
-class AddressSpaceSpare {
-  public:
-    explicit AddressSpaceSpare(std::size_t spare) {
-        getrlimit(RLIMIT_AS, &FBefore);
-        std::ifstream status("/proc/self/status");
-        std::size_t heldKib = 0;
-        for (std::string key; status >> key;)
-            if (key == "VmSize:" && status >> heldKib) break;
-        rlimit tight = FBefore;
-        tight.rlim_cur = heldKib * 1024 + spare;
-        setrlimit(RLIMIT_AS, &tight);
-    }
-    ~AddressSpaceSpare() { setrlimit(RLIMIT_AS, &FBefore); }
-    AddressSpaceSpare(const AddressSpaceSpare&) = delete;
-    AddressSpaceSpare& operator=(const AddressSpaceSpare&) = delete;
-
-  private:
-    rlimit FBefore{};
 };
 
 } // namespace
@@ -133,9 +110,8 @@ class SearchWindowStreamTest : public windowtest::WindowsFixture {
     // first, before another listing has left freed memory behind that the limit, which
     // counts what the process has mapped, would not count.
     void listingLargerThanTheMemoryLeftEndsWithTheFailure() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature) && __has_feature(address_sanitizer)
-        QSKIP("AddressSanitizer keeps an address space of its own");
-#endif
+        if (testsupport::UnderAddressSanitizer)
+            QSKIP("AddressSanitizer keeps an address space of its own");
         TSearchRequest request = reliability::localRequest();
         request.RowLimitText = std::to_string(Rows);
         TConnectionOptions options;
@@ -145,7 +121,7 @@ class SearchWindowStreamTest : public windowtest::WindowsFixture {
             pane.setPlainText(QStringLiteral("typed"));
             platform::returnFreedMemory(); // no block freed earlier serves the listing
             {
-                const AddressSpaceSpare spare(spareMib << 20);
+                const testsupport::AddressSpaceSpare spare(spareMib << 20);
                 runPaneSearch(request, options, pane, [](const std::string&) {}, {});
             }
             QCOMPARE(paneLines(&pane),
