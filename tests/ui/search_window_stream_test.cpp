@@ -1,7 +1,8 @@
 // The window's long listings, against a server of the test's own: every line in the
 // server's order behind its count line, although the pane takes them in batches while
-// the rows still arrive; a server killed once lines are on their way to the pane leaves
-// only the failure lines; and where no thread can be had, the search lists the same.
+// the rows still arrive; a server killed once lines are on their way to the pane, or a
+// listing larger than the memory left, leaves only the failure lines; and where no
+// thread can be had, the search lists the same.
 #include <chrono>
 #include <memory>
 #include <string>
