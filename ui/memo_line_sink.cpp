@@ -98,21 +98,31 @@ TMemoLineSink::~TMemoLineSink() {
 }
 
 void TMemoLineSink::Add(const std::string& line) {
-    Collect(line, false);
+    if (FOutOfMemory) return;
+    try {
+        Collect(line, false);
+    } catch (const std::bad_alloc&) {
+        GiveUpForMemory();
+    }
 }
 
 void TMemoLineSink::AddRow(const TResultRow& row, bool advanced) {
+    if (FOutOfMemory) return;
     try {
         FLine.clear();
         AppendResultLine(FLine, row, advanced);
         Collect(FLine, true);
     } catch (const std::bad_alloc&) {
-        // The reading stops and the count shows the failure, in place of the lines.
-        FOutOfMemory = true;
-        QString().swap(FPending);
-        FPendingLines = 0;
-        std::string().swap(FLine);
+        GiveUpForMemory();
     }
+}
+
+void TMemoLineSink::GiveUpForMemory() {
+    // The reading stops and the count shows the failure, in place of the lines.
+    FOutOfMemory = true;
+    QString().swap(FPending);
+    FPendingLines = 0;
+    std::string().swap(FLine);
 }
 
 void TMemoLineSink::AddCount(std::int32_t count) {

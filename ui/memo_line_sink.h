@@ -83,6 +83,7 @@ class TMemoLineSink final : public TLineSink {
 
   private:
     void Collect(std::string_view line, bool listed);
+    void GiveUpForMemory();
 
     std::optional<TPaneWriter> FOwnWriter;
     TPaneOutlet& FOutlet;

@@ -196,6 +196,25 @@ class MemoLineSinkTest : public windowtest::WindowsFixture {
         QCOMPARE(paneLines(FUi->Memo1), QStringList{text("连接成功")});
     }
 
+    // Lines that cannot be had for want of memory, the first one included, end the
+    // listing as a failure: the sink takes nothing more, raises nothing, and its count
+    // line stands in the pane.
+    void linesWithoutMemoryEndInTheFailure() {
+        if (testsupport::UnderAddressSanitizer)
+            QSKIP("AddressSanitizer keeps an address space of its own");
+        FUi->Memo1->setPlainText(QStringLiteral("typed"));
+        TMemoLineSink sink(*FUi->Memo1);
+        const std::string line(1 << 20, 'x');
+        platform::returnFreedMemory();
+        {
+            const testsupport::AddressSpaceSpare spare(0);
+            sink.Add(line);
+        }
+        QVERIFY(sink.Stopped());
+        sink.AddCount(-1);
+        QCOMPARE(paneLines(FUi->Memo1), (QStringList{text("typed"), text("查询结果：-1 条")}));
+    }
+
     // Only 清除结果 empties the pane: neither Ctrl+Z nor the context menu's undo takes a
     // search's lines away, while what the user types stays undoable.
     void searchLinesCannotBeUndone() {
