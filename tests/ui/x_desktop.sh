@@ -14,15 +14,23 @@ require_tools() {
     done
 }
 
+# Loosely bounded (on a machine busy with the other suites it once was not up within 10 s),
+# and a manager that exits is reported at once, with what it said.
 start_window_manager() {
-    openbox --sm-disable >/dev/null 2>&1 &
+    local log
+    log=$(mktemp)
+    openbox --sm-disable >/dev/null 2>"$log" &
     window_manager=$!
     local _
-    for _ in $(seq 1 100); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    for _ in $(seq 1 300); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && { rm -f "$log"; return 0; }
+        kill -0 "$window_manager" 2>/dev/null || break
         sleep 0.1
     done
-    fail "the window manager did not start"
+    local said
+    said=$(head -c 2000 "$log")
+    rm -f "$log"
+    fail "the window manager did not start${said:+: $said}"
 }
 
 # Inside the virtual X server: a settings folder of the test's own, no session bus, the
