@@ -47,8 +47,8 @@ class TPaneChannel final : public TPaneOutlet {
         if (FClosed) return;
         FItems.emplace_back(TNotice{text});
         FArrived.notify_one();
-        FRoom.wait(lock, [this] { return FNoticesShown == FNoticesSent + 1 || FClosed; });
-        ++FNoticesSent;
+        FNoticeUp = true;
+        FRoom.wait(lock, [this] { return !FNoticeUp || FClosed; });
     }
     void Finish() {
         const std::lock_guard lock(FMutex);
@@ -68,7 +68,7 @@ class TPaneChannel final : public TPaneOutlet {
     }
     void NoticeShown() {
         const std::lock_guard lock(FMutex);
-        ++FNoticesShown;
+        FNoticeUp = false;
         FRoom.notify_one();
     }
     void Recycle(QString&& buffer) {
@@ -90,11 +90,26 @@ class TPaneChannel final : public TPaneOutlet {
     std::condition_variable FRoom;    // room for a batch, a notice shown, or closed
     std::deque<TPaneItem> FItems;
     std::vector<QString> FSpent;
-    int FNoticesSent = 0;
-    int FNoticesShown = 0;
+    bool FNoticeUp = false;
     std::atomic<bool> FClosed = false;
     bool FFinished = false;
 };
+
+// RunSearch into sink; showNotice shows the notice where the pane's thread can.
+TSearchOutcome searchInto(TMemoLineSink& sink, const TSearchRequest& request,
+                          const TConnectionOptions& options, const TNotify& showNotice,
+                          const TSessionDiagnostics& diagnostics) {
+    TSearchOutcome outcome = RunSearch(
+        request, options, sink,
+        [&](const std::string& text) {
+            sink.Flush(); // the lines before the notice are in the pane while it is up
+            showNotice(text);
+        },
+        diagnostics);
+    // The pane's sink stops only for want of memory, its own or the pane's.
+    if (outcome.failedStep == TSearchStep::output) outcome.failedStep = TSearchStep::memory;
+    return outcome;
+}
 
 } // namespace
 
@@ -107,12 +122,8 @@ TSearchOutcome runPaneSearch(const TSearchRequest& request, const TConnectionOpt
     auto search = [&] {
         try {
             TMemoLineSink sink(channel);
-            outcome = RunSearch(
-                request, options, sink,
-                [&](const std::string& text) {
-                    sink.Flush(); // the lines before the notice are in the pane while it is up
-                    channel.Notify(text);
-                },
+            outcome = searchInto(
+                sink, request, options, [&](const std::string& text) { channel.Notify(text); },
                 diagnostics);
         } catch (...) {
             searchError = std::current_exception();
@@ -124,13 +135,7 @@ TSearchOutcome runPaneSearch(const TSearchRequest& request, const TConnectionOpt
         reader = std::thread(search);
     } catch (const std::system_error&) {
         TMemoLineSink sink(pane);
-        return RunSearch(
-            request, options, sink,
-            [&](const std::string& text) {
-                sink.Flush();
-                notify(text);
-            },
-            diagnostics);
+        return searchInto(sink, request, options, notify, diagnostics);
     }
 
     TPaneWriter writer(pane);
@@ -153,7 +158,7 @@ TSearchOutcome runPaneSearch(const TSearchRequest& request, const TConnectionOpt
         }
     }
     reader.join();
-    if (writer.Closed()) outcome.failedStep = TSearchStep::memory;
+    if (writer.Closed()) outcome.failedStep = TSearchStep::memory; // its count line too
     if (paneError) std::rethrow_exception(paneError);
     if (searchError) std::rethrow_exception(searchError);
     return outcome;
