@@ -70,7 +70,7 @@ TExitStatus runHeadlessSearch(const TSearchOptions& options, std::FILE* out, std
     std::unique_ptr<TRecordSink> records =
         recordSink(options.format, out, options.request.Advanced, std::move(textOut));
     if (records && options.skipColumnNames) records->SkipHeader();
-    TStreamSink& sink = records ? static_cast<TStreamSink&>(*records) : lines;
+    TLineSink& sink = records ? static_cast<TLineSink&>(*records) : lines;
 
     TSessionDiagnostics diagnostics;
     if (options.verbose) {
@@ -84,10 +84,16 @@ TExitStatus runHeadlessSearch(const TSearchOptions& options, std::FILE* out, std
     try {
         const TSearchOutcome outcome =
             RunSearch(options.request, options.connection, sink, toErr, diagnostics);
-        status = outcome.count >= 0 ? exitCounted : exitNotCounted;
+        status = outcome.count >= 0 && outcome.failedStep == TSearchStep::none ? exitCounted
+                                                                               : exitNotCounted;
         // The session's diagnostics tell of its own failures; this one is the search's.
         if (options.verbose && outcome.failedStep == TSearchStep::memory)
-            toErr("navlook-search: the listing's lines outgrew the memory available");
+            toErr(lines.LinesLost()      ? "navlook-search: the listing's lines could not be read "
+                                           "back from the temporary folder"
+                  : lines.SpaceWasDisk() ? "navlook-search: the listing's lines outgrew the "
+                                           "space of the temporary folder"
+                                         : "navlook-search: the listing's lines outgrew the "
+                                           "memory available");
         // Quiet drops the connect and count lines, which told of the failure: one line
         // still does.
         if (options.quiet && records && status != exitCounted)

@@ -1,7 +1,7 @@
 #include "record_sink.h"
 
 TRecordSink::TRecordSink(std::FILE* out, bool advanced, TTextOut text)
-    : TStreamSink(out), FText(std::move(text)), FColumnCount(shownColumnCount(advanced)) {}
+    : FOutput(out), FText(std::move(text)), FColumnCount(shownColumnCount(advanced)) {}
 
 std::span<const std::string_view> TRecordSink::Names() const {
     return std::span(ResultColumnNames).first(FColumnCount);

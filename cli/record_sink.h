@@ -13,7 +13,7 @@
 
 #include "cli/stream_line_sink.h"
 
-class TRecordSink : public TStreamSink {
+class TRecordSink : public TLineSink {
   public:
     using TTextOut = std::function<void(const std::string& text)>;
     // A value as the row holds it: nothing for an SQL NULL.
@@ -25,13 +25,16 @@ class TRecordSink : public TStreamSink {
     void Add(const std::string& line) override;
     void AddCount(std::int32_t count) override;
     // Each record goes out as its row arrives; the count follows on the text output.
-    bool TakesRows() const override { return true; }
     void AddRow(const TResultRow& row, bool advanced) override;
+    bool Stopped() const override { return FOutput.Stopped(); }
+    void Flush() override { FOutput.Flush(); }
 
     // No header line, as for a reader that knows the fields.
     void SkipHeader() { FHeaderWritten = true; }
 
   protected:
+    // To the output stream, unless an earlier write failed.
+    void Write(std::string_view bytes) { FOutput.Write(bytes); }
     // Writes the format's header line, if it has one.
     virtual void WriteHeader(std::span<const std::string_view> names) = 0;
     virtual void WriteRecord(std::span<const std::string_view> names,
@@ -41,6 +44,7 @@ class TRecordSink : public TStreamSink {
     void WriteHeaderOnce();
     std::span<const std::string_view> Names() const;
 
+    TStreamOutput FOutput;
     TTextOut FText;
     std::size_t FColumnCount;
     bool FHeaderWritten = false;

@@ -1,5 +1,5 @@
-// The headless search's sinks: what they share (the output stream, which stops them at
-// its first failed write), and the one that writes lines.
+// The headless search's output stream, which the sinks share, and the sink that writes
+// the lines format to it.
 #pragma once
 
 #include <cstdio>
@@ -8,17 +8,15 @@
 
 #include "search/search_run.h"
 
-class TStreamSink : public TLineSink {
+// After the first write that failed (a closed pipe, a full disk) the output has nowhere
+// to go: the listing stops, the search exits 1.
+class TStreamOutput {
   public:
-    // After the first write that failed (a closed pipe, a full disk) the output has
-    // nowhere to go: the listing stops, the search exits 1.
-    bool Stopped() const override { return FStopped; }
-    void Flush() override;
-
-  protected:
-    explicit TStreamSink(std::FILE* stream) : FStream(stream) {}
+    explicit TStreamOutput(std::FILE* stream) : FStream(stream) {}
     // To the stream, unless an earlier write failed.
     void Write(std::string_view bytes);
+    void Flush();
+    bool Stopped() const { return FStopped; }
 
   private:
     std::FILE* FStream;
@@ -26,9 +24,16 @@ class TStreamSink : public TLineSink {
 };
 
 // Each line to the stream.
-class TStreamLineSink : public TStreamSink {
+class TStreamLineSink final : public TLineListing {
   public:
-    explicit TStreamLineSink(std::FILE* stream) : TStreamSink(stream) {}
+    explicit TStreamLineSink(std::FILE* stream) : FOutput(stream) {}
     void Add(const std::string& line) override;
+    void Flush() override { FOutput.Flush(); }
+
+  protected:
     void AddLines(std::string_view lines) override;
+    bool OutputStopped() const override { return FOutput.Stopped(); }
+
+  private:
+    TStreamOutput FOutput;
 };

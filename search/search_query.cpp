@@ -37,11 +37,10 @@ std::optional<std::string> timeCondition(const std::string& filter, const TEscap
 
 TSearchQuery BuildSearchQuery(const TSearchRequest& request, const TEscapeFunction& escape) {
     TSearchQuery query;
-    query.Text = "select * from ielog";
     bool first = true;
     auto add = [&](const std::string& condition) {
-        query.Text += first ? " where " : " and ";
-        query.Text += condition;
+        query.Conditions += first ? " where " : " and ";
+        query.Conditions += condition;
         first = false;
     };
 
@@ -58,6 +57,14 @@ TSearchQuery BuildSearchQuery(const TSearchRequest& request, const TEscapeFuncti
     if (request.Advanced && !request.MacFilter.empty())
         add(containsMatch("mac", request.MacFilter, escape));
 
-    query.Text += ';';
+    query.Text = "select * from ielog" + query.Conditions + ';';
     return query;
+}
+
+std::string CountStatement(const TSearchQuery& query) {
+    return "select count(*) from ielog" + query.Conditions + ';';
+}
+
+std::string LimitedStatement(const TSearchQuery& query, std::int64_t rowLimit) {
+    return "select * from ielog" + query.Conditions + " limit " + std::to_string(rowLimit) + ';';
 }

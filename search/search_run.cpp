@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <climits>
 #include <cstdint>
 #include <exception>
 #include <new>
@@ -10,6 +12,7 @@
 
 #include "db/mysqlclass.h"
 #include "platform/integer_conversion.h"
+#include "platform/spool_file.h"
 #include "platform/visible_text.h"
 #include "search/search_query.h"
 
@@ -42,104 +45,30 @@ class TRowReader {
     TResultRow FRow;
 };
 
-// The result lines of the listed rows, kept until the count line has gone to a sink of
-// lines. In chunks of a mebibyte: a buffer that grew by doubling would copy the listing
-// again and again and, at its peak, hold it twice. A chunk holds its lines as a sink
-// writes them, each ended by a line break, so that it goes on in one piece.
-class TKeptLines {
-  public:
-    // False once the lines have outgrown the memory available: then nothing stays kept,
-    // so that the search can end with its usual failure instead of the process.
-    bool Keep(const TResultRow& row, bool advanced) {
-        try {
-            FLine.clear();
-            AppendResultLine(FLine, row, advanced);
-            FLine += '\n';
-            if (FChunks.empty() || FChunks.back().text.size() + FLine.size() > ChunkBytes) {
-                FChunks.emplace_back();
-                FChunks.back().text.reserve(std::max(ChunkBytes, FLine.size()));
-            }
-            TChunk& chunk = FChunks.back();
-            chunk.text += FLine;
-            ++chunk.lines;
-            return true;
-        } catch (const std::bad_alloc&) {
-            std::vector<TChunk>().swap(FChunks);
-            std::string().swap(FLine);
-            return false;
-        }
-    }
-    // Adds the kept lines to sink, a chunk at a time, as far as it takes them; gives how
-    // many lines it took.
-    std::int32_t HandTo(TLineSink& sink) {
-        std::int32_t handed = 0;
-        for (TChunk& chunk : FChunks) {
-            if (sink.Stopped()) break;
-            sink.AddLines(chunk.text);
-            handed += chunk.lines;
-            std::string().swap(chunk.text); // what has gone on needs no memory
-        }
-        return handed;
-    }
-
-  private:
-    static constexpr std::size_t ChunkBytes = 1 << 20;
-    struct TChunk {
-        std::string text;
-        std::int32_t lines = 0;
-    };
-    std::vector<TChunk> FChunks;
-    std::string FLine;
-};
-
 // What reading a streamed result to its end gave.
 struct TListing {
     std::int64_t rows = 0;
     std::int32_t listed = 0;
-    // The row limit did not convert: raised once the count has been added.
-    std::exception_ptr badRowLimit;
-    // The kept lines outgrew the memory available: the reading stopped there.
-    bool outOfMemory = false;
-    // A sink of records could write no more: nothing read after it could show.
-    bool outputGone = false;
+    // The sink could take no more: nothing read after it could show.
+    bool sinkStopped = false;
 };
 
-// Reads the session's streamed result to its end: every row is counted, and up to the
-// row limit they go to the sink, or are kept as lines for a sink of lines.
-TListing listRows(TMySQLClass& session, const TSearchRequest& request, TLineSink& sink,
-                  TKeptLines& kept) {
+// Reads the session's streamed result to its end: every row is counted, and up to
+// rowLimit of them go to the sink.
+TListing listRows(TMySQLClass& session, bool advanced, std::int32_t rowLimit, TLineSink& sink) {
     TListing listing;
-    TRowReader reader(session, request.Advanced);
-    const bool takesRows = sink.TakesRows();
-    std::optional<std::int32_t> rowLimit;
+    TRowReader reader(session, advanced);
     while (session.StreamNext()) {
         ++listing.rows;
+        if (listing.listed >= rowLimit) continue;
         if (sink.Stopped()) {
-            // The lines' count comes before them and so needs every row; records have
-            // nowhere left to go.
-            if (!takesRows) continue;
-            listing.outputGone = true;
+            listing.sinkStopped = true;
             break;
         }
-        // Converted once, at the first row there is to list: an empty result never
-        // reports a bad row limit.
-        if (!rowLimit) {
-            try {
-                rowLimit = strToInt(request.RowLimitText);
-            } catch (const EConvertError&) {
-                listing.badRowLimit = std::current_exception();
-                rowLimit = 0;
-            }
-        }
-        if (listing.listed >= *rowLimit) continue;
-        if (takesRows)
-            sink.AddRow(reader.Read(), request.Advanced);
-        else if (!kept.Keep(reader.Read(), request.Advanced)) {
-            listing.outOfMemory = true;
-            break;
-        }
+        sink.AddRow(reader.Read(), advanced);
         ++listing.listed;
     }
+    if (!listing.sinkStopped && sink.Stopped()) listing.sinkStopped = true;
     return listing;
 }
 
@@ -147,7 +76,179 @@ std::int32_t low32(std::int64_t value) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
 }
 
+// The row limit as the search reads it, converted once, before anything is run: how many
+// rows the statement needs to send, and what to raise after the count line.
+struct TRowPlan {
+    std::int32_t limit = 0;
+    // Every row a count can report: one pass over the result, counted as it arrives.
+    bool everyRow = false;
+    // The limit did not convert: raised once a non-empty count has been added.
+    std::exception_ptr badLimit;
+};
+
+TRowPlan planRows(const std::string& rowLimitText) {
+    TRowPlan plan;
+    try {
+        plan.limit = strToInt(rowLimitText);
+        plan.everyRow = plan.limit == INT32_MAX;
+    } catch (const EConvertError&) {
+        plan.badLimit = std::current_exception();
+    }
+    return plan;
+}
+
+// The server's count of the matches, or nothing when the statement failed.
+std::optional<std::int64_t> countMatches(TMySQLClass& session, const TSearchQuery& query) {
+    // Read as the listing is, so that a count that breaks off, or a statement answered
+    // without a result set, is told as the listing's would be.
+    if (!session.QueryStreamed(CountStatement(query)) || !session.StreamNext()) return std::nullopt;
+    const std::string text(session.FieldViewOrNullByIndex(0).value_or(std::string_view()));
+    std::int64_t count = -1;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+    const bool valid = error == std::errc() && end == text.data() + text.size() && count >= 0;
+    // One row, and the end of the result behind it.
+    if (session.StreamNext() || session.StreamBroken() || !valid) return std::nullopt;
+    return count;
+}
+
+// The count and the listing come from one view of the table, so that they agree while
+// the logging software inserts rows. The view lasts until the session closes, right after
+// the listing, so no statement ends it. A table of an engine without transactions has no
+// such view; the listing's limit, never above the count, still keeps it among the rows
+// counted.
+bool beginOneView(TMySQLClass& session) {
+    // Only repeatable read keeps the view from one statement to the next, whatever the
+    // server's default.
+    return session.Query("set transaction isolation level repeatable read;") >= 0 &&
+           session.Query("start transaction with consistent snapshot, read only;") >= 0;
+}
+
 } // namespace
+
+// The listed lines in chunks of a mebibyte: a buffer that grew by doubling would copy
+// the listing again and again and, at its peak, hold it twice. A chunk holds its lines as
+// a sink writes them, each ended by a line break, so that it goes on in one piece. Every
+// full chunk waits in the temporary file; where none can be made, in memory.
+class TLineListing::TKeptLines {
+  public:
+    // False once the lines have outgrown the room available; then nothing stays kept.
+    bool Keep(const TResultRow& row, bool advanced) {
+        try {
+            FLine.clear();
+            AppendResultLine(FLine, row, advanced);
+            FLine += '\n';
+            if (FChunks.empty()) {
+                NewChunk();
+            } else if (!FChunks.back().empty() &&
+                       FChunks.back().size() + FLine.size() > ChunkBytes) {
+                if (!Spill()) return false;
+                if (!FChunks.back().empty()) NewChunk(); // it stayed in memory
+            }
+            FChunks.back() += FLine;
+            return true;
+        } catch (const std::bad_alloc&) {
+            Drop();
+            return false;
+        }
+    }
+    bool FailedOnDisk() const { return FFailedOnDisk; }
+    // Adds the kept lines to sink, a chunk at a time, as far as it takes them; false when
+    // the temporary file could not give back what it was given.
+    template <typename TAddLines> bool HandTo(const TAddLines& addLines, const TLineSink& sink) {
+        std::string piece;
+        for (std::size_t size : FSpilled) {
+            if (sink.Stopped()) return true;
+            try {
+                if (!FSpool->readNext(piece, size)) return false;
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+            addLines(std::string_view(piece));
+        }
+        for (std::string& chunk : FChunks) {
+            if (sink.Stopped()) break;
+            addLines(std::string_view(chunk));
+            std::string().swap(chunk); // what has gone on needs no memory
+        }
+        return true;
+    }
+    void Drop() {
+        std::vector<std::string>().swap(FChunks);
+        std::vector<std::size_t>().swap(FSpilled);
+        std::string().swap(FLine);
+        FSpool.reset();
+    }
+
+  private:
+    static constexpr std::size_t ChunkBytes = 1 << 20;
+
+    void NewChunk() {
+        FChunks.emplace_back();
+        FChunks.back().reserve(std::max(ChunkBytes, FLine.size()));
+    }
+    // Moves the full chunk to the temporary file, which is made at the first; false when
+    // the file took it only in part (a full disk). Without a file the chunk stays.
+    bool Spill() {
+        if (!FSpool && !FNoSpool) {
+            FSpool = std::make_unique<platform::SpoolFile>();
+            if (!FSpool->isOpen()) {
+                FSpool.reset();
+                FNoSpool = true;
+            }
+        }
+        if (!FSpool) return true;
+        if (!FSpool->append(FChunks.back())) {
+            FFailedOnDisk = true;
+            Drop();
+            return false;
+        }
+        FSpilled.push_back(FChunks.back().size());
+        FChunks.back().clear();
+        return true;
+    }
+
+    std::vector<std::string> FChunks;
+    // The sizes of the chunks in the file, in order.
+    std::vector<std::size_t> FSpilled;
+    std::unique_ptr<platform::SpoolFile> FSpool;
+    bool FNoSpool = false;
+    bool FFailedOnDisk = false;
+    std::string FLine;
+};
+
+TLineListing::TLineListing() : FKept(std::make_unique<TKeptLines>()) {}
+
+TLineListing::~TLineListing() = default;
+
+void TLineListing::AddRow(const TResultRow& row, bool advanced) {
+    if (FOutOfSpace) return;
+    if (!FKept->Keep(row, advanced)) {
+        FOutOfSpace = true;
+        FSpaceWasDisk = FKept->FailedOnDisk();
+    }
+}
+
+void TLineListing::AddCount(std::int32_t count) {
+    Add(FormatCountLine(count));
+    if (count >= 0 && !FOutOfSpace &&
+        !FKept->HandTo([this](std::string_view lines) { AddLines(lines); }, *this)) {
+        FOutOfSpace = true;
+        FSpaceWasDisk = true;
+        FLinesLost = true;
+    }
+    FKept->Drop();
+}
+
+void TLineListing::AddLines(std::string_view lines) {
+    std::string line;
+    for (std::size_t start = 0; start < lines.size() && !Stopped();) {
+        const std::size_t end = lines.find('\n', start);
+        line.assign(lines.substr(start, end - start));
+        Add(line);
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+}
 
 void AppendResultLine(std::string& text, const TResultRow& row, bool advanced) {
     text += "日期：";
@@ -173,25 +274,6 @@ std::string FormatResultLine(const TResultRow& row, bool advanced) {
 
 std::string FormatCountLine(std::int32_t count) {
     return "查询结果：" + std::to_string(count) + " 条";
-}
-
-void TLineSink::AddCount(std::int32_t count) {
-    Add(FormatCountLine(count));
-}
-
-void TLineSink::AddLines(std::string_view lines) {
-    std::string line;
-    for (std::size_t start = 0; start < lines.size() && !Stopped();) {
-        const std::size_t end = lines.find('\n', start);
-        line.assign(lines.substr(start, end - start));
-        Add(line);
-        if (end == std::string_view::npos) break;
-        start = end + 1;
-    }
-}
-
-void TLineSink::AddRow(const TResultRow& row, bool advanced) {
-    Add(FormatResultLine(row, advanced));
 }
 
 TSearchQuery BuildSearchQuery(const TSearchRequest& request, TMySQLClass& session) {
@@ -225,21 +307,47 @@ TSearchOutcome RunSearch(const TSearchRequest& request, const TConnectionOptions
         session.ResumeDeadline();
     }
 
-    TKeptLines kept;
+    const TRowPlan plan = planRows(request.RowLimitText);
     TListing listing;
-    if (session.QueryStreamed(query.Text)) {
-        listing = listRows(session, request, sink, kept);
-        if (listing.outputGone || listing.outOfMemory) session.AbandonStream();
-        if (listing.outputGone)
-            outcome.failedStep = TSearchStep::output;
-        else if (listing.outOfMemory)
-            outcome.failedStep = TSearchStep::memory;
-        else if (session.StreamBroken())
+    auto endListing = [&](std::int64_t count) {
+        if (listing.sinkStopped) {
+            session.AbandonStream();
+            outcome.failedStep = sink.OutOfSpace() ? TSearchStep::memory : TSearchStep::output;
+        } else if (session.StreamBroken()) {
             outcome.failedStep = TSearchStep::rows;
-        else
-            outcome.count = low32(listing.rows);
+        } else {
+            outcome.count = low32(count);
+        }
+    };
+    const TSearchStep failedToRun = outcome.connected ? TSearchStep::query : TSearchStep::connect;
+    if (plan.everyRow) {
+        if (session.QueryStreamed(query.Text)) {
+            listing = listRows(session, request.Advanced, plan.limit, sink);
+            endListing(listing.rows);
+        } else {
+            outcome.failedStep = failedToRun;
+        }
     } else {
-        outcome.failedStep = outcome.connected ? TSearchStep::query : TSearchStep::connect;
+        // Only the listed rows cross the network; the server counts the rest.
+        const bool listsRows = plan.limit > 0;
+        const std::optional<std::int64_t> count =
+            !listsRows || beginOneView(session) ? countMatches(session, query) : std::nullopt;
+        if (!count) {
+            outcome.failedStep = failedToRun;
+        } else {
+            if (listsRows && *count > 0) sink.AddCountAhead(low32(*count));
+            // Never more rows than were counted. With no row to list it still runs, as
+            // "limit 0", which the server answers without reading the table: a statement
+            // that the server refuses (columns the account may not read) must show as
+            // refused, whatever the count.
+            const std::int64_t listed = listsRows ? std::min<std::int64_t>(plan.limit, *count) : 0;
+            if (session.QueryStreamed(LimitedStatement(query, listed))) {
+                listing = listRows(session, request.Advanced, plan.limit, sink);
+                endListing(*count);
+            } else {
+                outcome.failedStep = TSearchStep::query;
+            }
+        }
     }
 
     // The server has said all it will: writing the count and the kept lines waits on
@@ -247,13 +355,13 @@ TSearchOutcome RunSearch(const TSearchRequest& request, const TConnectionOptions
     // for the server.
     session.PauseDeadline();
     sink.AddCount(outcome.count);
-    if (sink.TakesRows())
-        outcome.rowsListed = listing.listed;
-    else if (outcome.failedStep == TSearchStep::none) // no line of a broken result is shown
-        outcome.rowsListed = kept.HandTo(sink);
+    outcome.rowsListed = listing.listed;
+    // Lines that could not be given back from where they waited are no result.
+    if (outcome.failedStep == TSearchStep::none && sink.OutOfSpace())
+        outcome.failedStep = TSearchStep::memory;
     sink.Flush();
     session.ResumeDeadline(); // the session's closing pings follow
-    if (listing.badRowLimit && outcome.failedStep == TSearchStep::none)
-        std::rethrow_exception(listing.badRowLimit);
+    if (plan.badLimit && outcome.count > 0 && outcome.failedStep == TSearchStep::none)
+        std::rethrow_exception(plan.badLimit);
     return outcome;
 }

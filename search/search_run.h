@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -10,34 +11,67 @@
 #include "search/result_row.h"
 #include "search/search_request.h"
 
-// Where a search writes what it shows. A sink of lines (a terminal, a file) is given every
-// line through Add: the connect line, then, once the last row has arrived, the count line
-// and the result lines of the listed rows. A sink that takes rows (TakesRows) is given
-// each listed row through AddRow while the result still arrives, then the count through
-// AddCount: a sink of records for other programs writes them at once, the result pane
-// puts its count line in front of their lines, or, for a failure, in their place.
+// Where a search writes what it shows. Every sink takes the search's rows: the connect
+// line through Add, then each listed row through AddRow while the result still arrives,
+// then the count through AddCount. Where the server counts the matches before the
+// listing, AddCountAhead tells the count first; AddCount still ends the listing, with -1
+// when it broke off. A sink of records for other programs writes them at once; the
+// result pane shows the count line in front of their lines, or, for a failure, in their
+// place; the lines format (TLineListing) writes the count line and then the lines.
 class TLineSink {
   public:
     virtual ~TLineSink() = default;
-    // One text line at the end.
+    // One text line at the end: the connect line.
     virtual void Add(const std::string& line) = 0;
-    // Result lines, each ended by a line break (a line holds none of its own): a sink
-    // that writes lines as they stand takes them in one piece; here each goes to Add,
-    // until the sink stops.
-    virtual void AddLines(std::string_view lines);
-    // The count of every matching row, -1 for a failure; here its count line.
-    virtual void AddCount(std::int32_t count);
-    // True for a sink that takes each listed row as it arrives, before the count.
-    virtual bool TakesRows() const { return false; }
-    // One listed row, for a sink that takes rows; here its result line.
-    virtual void AddRow(const TResultRow& row, bool advanced);
+    // The count of every match, before the first listed row.
+    virtual void AddCountAhead(std::int32_t count) { static_cast<void>(count); }
+    // One listed row, as it arrives.
+    virtual void AddRow(const TResultRow& row, bool advanced) = 0;
+    // The count of every matching row once the listing has ended, -1 for a failure; no
+    // row given before a -1 may show.
+    virtual void AddCount(std::int32_t count) = 0;
     // True once the sink can take no more (its output is gone, its memory exhausted): the
     // listing stops there.
     virtual bool Stopped() const { return false; }
+    // Why it stopped: its memory (or the disk it keeps lines on) ran out, not its output.
+    virtual bool OutOfSpace() const { return false; }
     // The search is about to wait on the server (to run its statement, to close): a sink
     // that holds lines back hands them on here, so that a long wait, or a search killed
     // during one, does not keep or lose them.
     virtual void Flush() {}
+};
+
+// The lines format over the rows: the count line comes before the lines and shows -1,
+// with none of them, for a listing that broke off, so each line waits until the listing
+// has ended. Past a mebibyte they wait in a temporary file instead of in memory, so that
+// memory stays flat however many rows are listed.
+class TLineListing : public TLineSink {
+  public:
+    TLineListing();
+    ~TLineListing() override;
+    void AddRow(const TResultRow& row, bool advanced) final;
+    void AddCount(std::int32_t count) final;
+    bool Stopped() const final { return FOutOfSpace || OutputStopped(); }
+    bool OutOfSpace() const final { return FOutOfSpace; }
+    // The kept lines could not all be written (the temporary file failed them).
+    bool LinesLost() const { return FLinesLost; }
+    // Where the waiting lines ran out of room: the memory, or the temporary file.
+    bool SpaceWasDisk() const { return FSpaceWasDisk; }
+
+  protected:
+    // Result lines, each ended by a line break (a line holds none of its own): a sink
+    // that writes lines as they stand takes them in one piece; here each goes to Add,
+    // until the sink stops.
+    virtual void AddLines(std::string_view lines);
+    // The output can take no more.
+    virtual bool OutputStopped() const { return false; }
+
+  private:
+    class TKeptLines;
+    std::unique_ptr<TKeptLines> FKept;
+    bool FOutOfSpace = false;
+    bool FSpaceWasDisk = false;
+    bool FLinesLost = false;
 };
 
 // Shows a text to the user and returns once it has been dismissed.
@@ -63,8 +97,8 @@ enum class TSearchStep {
     connect, // no connection stood, so nothing was run
     query,   // the statement failed or gave no result
     rows,    // the result broke off before its last row
-    memory,  // the listing's lines outgrew the memory available
-    output,  // a sink that takes rows could take no more, so the reading stopped
+    memory,  // the listing's lines outgrew the memory (or temporary space) available
+    output,  // the sink could take no more, so the reading stopped
 };
 
 // What a search did, beyond its lines.
@@ -77,8 +111,9 @@ struct TSearchOutcome {
     TSearchStep failedStep = TSearchStep::none;
 };
 
-// Runs the search into sink, reading the result as the server sends it: it counts every
-// row and keeps only what it lists. The one error that leaves it is EConvertError for a
+// Runs the search into sink. Unless every row is listed, the server counts the matches
+// and sends only the listed rows, both from one view of the table; every row is one
+// pass over the result, counted as it arrives. The one error that leaves it is EConvertError for a
 // row limit that is not a whole number, raised only when there is a row to list, once
 // the count has been added; the session is closed by then.
 TSearchOutcome RunSearch(const TSearchRequest& request, TLineSink& sink, const TNotify& notify);

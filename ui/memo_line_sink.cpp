@@ -63,10 +63,12 @@ QString TPaneWriter::Put(TPaneBatch&& batch) {
     QTextDocument& document = *FPane.document();
     const TUndoSuspended undoSuspended(document);
     using TKind = TPaneBatch::TKind;
-    if (batch.kind == TKind::listed && !FCountPosition) {
+    if ((batch.kind == TKind::listed || batch.kind == TKind::ahead) && !FCountPosition) {
         // appendPlainText starts a new line unless the pane is empty, as adding a line does.
-        FPane.appendPlainText(QString());
-        FCountPosition = document.characterCount() - 1;
+        FPane.appendPlainText(batch.kind == TKind::ahead ? batch.text : QString());
+        FCountPosition = document.lastBlock().position();
+        FCountShown = batch.kind == TKind::ahead;
+        if (FCountShown) return {};
     }
     if (batch.kind != TKind::count || !FCountPosition) {
         FPane.appendPlainText(batch.text);
@@ -78,7 +80,11 @@ QString TPaneWriter::Put(TPaneBatch&& batch) {
     if (batch.failed) { // no line of a broken result stays
         cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
+    } else if (std::exchange(FCountShown, false)) { // the server's count line stands
+        FCountPosition.reset();
+        return {};
     }
+    FCountShown = false;
     // In an empty pane the listing's first line shares the paragraph held for the count.
     if (cursor.block().length() > 1) batch.text += u'\n';
     cursor.insertText(batch.text);
@@ -123,6 +129,12 @@ void TMemoLineSink::GiveUpForMemory() {
     QString().swap(FPending);
     FPendingLines = 0;
     std::string().swap(FLine);
+}
+
+void TMemoLineSink::AddCountAhead(std::int32_t count) {
+    if (FOutOfMemory) return;
+    Flush();
+    FOutlet.Take({TPaneBatch::TKind::ahead, QString::fromStdString(FormatCountLine(count)), false});
 }
 
 void TMemoLineSink::AddCount(std::int32_t count) {

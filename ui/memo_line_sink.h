@@ -17,7 +17,8 @@ class QPlainTextEdit;
 struct TPaneBatch {
     enum class TKind {
         lines,  // lines to add at the pane's end
-        listed, // result lines of a listing whose count line is still to come
+        listed, // result lines of a listing, behind its count line
+        ahead,  // the server's count line, before the listing's lines
         count,  // the count line, which goes in front of the listing's lines
     };
     TKind kind = TKind::lines;
@@ -36,10 +37,11 @@ class TPaneOutlet {
     virtual bool Closed() const { return false; }
 };
 
-// Puts batches into the pane; on the pane's own thread. The lines of a listing are in
-// the pane before its count line is known, so that the pane takes them while the server
-// still sends; the count line then goes in front of them, or, for a result that broke
-// off, in their place. The window paints none of it before the search has ended.
+// Puts batches into the pane; on the pane's own thread. The lines of a listing go into
+// the pane as they arrive, behind the count line where the server counted first, or
+// else behind the place held for it, so that the pane takes them while the server still
+// sends; the count line then stands in front of them, or, for a result that broke off,
+// in their place. The window paints none of it before the search has ended.
 // A pane that outgrows the memory available ends the search as a result that broke off:
 // its lines go again and the failure's count line stands in their place.
 class TPaneWriter final : public TPaneOutlet {
@@ -54,8 +56,10 @@ class TPaneWriter final : public TPaneOutlet {
     void ShowOutOfMemory();
 
     QPlainTextEdit& FPane;
-    // Where the open listing's count line goes: the empty paragraph before its lines.
+    // Where the open listing's count line goes: the paragraph before its lines, empty
+    // unless the server's count stands there (FCountShown).
     std::optional<int> FCountPosition;
+    bool FCountShown = false;
     bool FOutOfMemory = false;
 };
 
@@ -71,8 +75,8 @@ class TMemoLineSink final : public TLineSink {
     TMemoLineSink& operator=(const TMemoLineSink&) = delete;
 
     void Add(const std::string& line) override;
-    // The listed rows come as they arrive; their lines wait in the pane for the count.
-    bool TakesRows() const override { return true; }
+    // The listed rows come as they arrive, behind the count where it came first.
+    void AddCountAhead(std::int32_t count) override;
     void AddRow(const TResultRow& row, bool advanced) override;
     void AddCount(std::int32_t count) override;
     // Once the pane can take no more, or the lines outgrew the memory available.

@@ -121,13 +121,13 @@ TEST_F(Faults, ClosedDescriptorsAndPipes) {
         EXPECT_EQ(r.out, c.out) << c.label;
         EXPECT_EQ(r.err, c.err) << c.label;
     }
-    // The lines wait for the count line, and the count for the result's last row: the
-    // search read every row (and the one of its character-set check) though its output
-    // had gone, and released the library.
+    // The lines wait for the listing's end, which alone tells whether they stand: the
+    // search read every listed row (and the rows of its character-set check and of the
+    // server's count) though its output had gone, and released the library.
     const std::vector<std::string> fakeEvents = readLines(events);
     ASSERT_EQ(fakeEvents.size(), 3u);
     const long long fetched = std::stoll(fakeEvents[1].substr(std::string("fetched ").size()));
-    EXPECT_EQ(fetched, LongListing + 1);
+    EXPECT_EQ(fetched, LongListing + 2);
     // Records go out as they arrive and the count after them: once the output is gone
     // nothing read later could show, so the search stops reading well before the end.
     const std::vector<std::string> recordFakeEvents = readLines(recordEvents);

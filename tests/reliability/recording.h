@@ -8,7 +8,7 @@
 
 namespace reliability {
 
-struct RecordingSink : TLineSink {
+struct RecordingSink : TLineListing {
     void Add(const std::string& line) override { lines.push_back(line); }
     std::vector<std::string> lines;
 };

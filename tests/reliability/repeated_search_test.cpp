@@ -32,7 +32,7 @@ int repetitions() {
 }
 
 // Compares every line with what the path must write, without keeping any of them.
-class CheckingSink : public TLineSink {
+class CheckingSink : public TLineListing {
   public:
     explicit CheckingSink(const std::vector<std::string>& expected) : FExpected(expected) {}
     void Add(const std::string& line) override {

@@ -216,6 +216,18 @@ bool sendResult(Packets& packets, int rows, bool complete) {
     return packets.flush();
 }
 
+// A count's result: one column, one row.
+bool sendCount(Packets& packets, long long value) {
+    packets.queue(std::string(1, '\x01'));
+    packets.queue(column("count(*)"));
+    packets.queue(eof());
+    std::string values;
+    putText(values, std::to_string(value));
+    packets.queue(values);
+    packets.queue(eof());
+    return packets.flush();
+}
+
 // The answer to the session's check of the connection's character set after its login:
 // utf8mb4 on every side, as a real server answers it by default.
 bool sendCharsets(Packets& packets) {
@@ -352,6 +364,15 @@ void StallServer::session(int fd) {
             if (!packets.send(ok())) return;
         } else if (command == ComQuery && payload.find("ielog") != std::string::npos) {
             if (FOnStatement) FOnStatement();
+            // The count that goes before a limited listing: the stalls come with the rows.
+            if (payload.find("count(*)") != std::string::npos && FStall != Stall::okToSelect) {
+                if (FStall == Stall::none && FOnStatement) return silence(fd);
+                if (!sendCount(packets, FStall == Stall::midResult     ? HeadRows + 1
+                                        : FStall == Stall::endlessRows ? INT32_MAX
+                                                                       : 3))
+                    return;
+                continue;
+            }
             if (FStall == Stall::midResult) {
                 sendResult(packets, HeadRows, false);
                 return silence(fd);

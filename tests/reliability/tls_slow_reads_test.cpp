@@ -44,7 +44,7 @@ const SlowReadCase Cases[] = {
     {"a deadline before the lock ends", 6, 1, "查询结果：-1 条"},
 };
 
-class CollectingSink : public TLineSink {
+class CollectingSink : public TLineListing {
   public:
     void Add(const std::string& line) override { lines.push_back(line); }
     std::vector<std::string> lines;

@@ -44,15 +44,16 @@ const std::vector<std::string> SqlModeExtras = {"", "NO_BACKSLASH_ESCAPES", "ANS
 const std::vector<std::string> ForcedCharsets = {"gbk", "big5", "sjis"};
 
 // What one search moves besides a smuggled statement: the session's character set check
-// (a select), its search, and on a forcing server a SET NAMES and a second check; a
-// server's init_connect is one SET of its own.
+// (a select), its search (with no row to list: the count and the listing's "limit 0"),
+// and on a forcing server a SET NAMES and a second check; a server's init_connect is one
+// SET of its own.
 struct CounterShare {
-    long long selects = 2;
+    long long selects = 3;
     long long setOptions = 0;
 };
-const CounterShare NotForced{2, 0};
-const CounterShare ForcedByHandshake{3, 1};
-const CounterShare ForcedByInitConnect{3, 2};
+const CounterShare NotForced{3, 0};
+const CounterShare ForcedByHandshake{4, 1};
+const CounterShare ForcedByInitConnect{4, 2};
 
 // The rows this test adds carry a time no other row has.
 const char* const MarkerTime = "1999-09-09 09:09:09";

@@ -9,7 +9,7 @@
 
 inline const std::string NoticeMark = "[notice] ";
 
-class SearchRecording : public TLineSink {
+class SearchRecording : public TLineListing {
   public:
     void Add(const std::string& line) override { events.push_back(line); }
     TNotify Notify() {

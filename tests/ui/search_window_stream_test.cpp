@@ -34,7 +34,7 @@ constexpr int Rows = 8 * 25000;
 constexpr int StallingRow = 180000;
 
 // The lines of every row as the search gives them to a sink of lines, one by one.
-class TCollectedLines final : public TLineSink {
+class TCollectedLines final : public TLineListing {
   public:
     void Add(const std::string& line) override { lines.append(QString::fromStdString(line)); }
     QStringList lines;

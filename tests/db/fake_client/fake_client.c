@@ -94,6 +94,14 @@ static const char* const* script_names;
 static unsigned long long script_rows;
 static const char* const* script_cells;
 static int script_synthetic; /* rows made up on demand: one column "n", its row number */
+/* A synthetic result also answers a search's count (one row: the rows' number) and its
+ * limit, as a server would. */
+static int count_pending;
+static int no_result_pending;
+static unsigned long long limit_pending; /* 0: none */
+static char count_text[32];
+static const char* count_cells[1] = {count_text};
+static const char* const count_names[] = {"count(*)"};
 
 void fake_reset(void) {
     free(call_log);
@@ -113,6 +121,9 @@ void fake_reset(void) {
     script_rows = 0;
     script_cells = NULL;
     script_synthetic = 0;
+    count_pending = 0;
+    no_result_pending = 0;
+    limit_pending = 0;
     snprintf(library_charset, sizeof library_charset, "utf8mb4");
     snprintf(server_charset, sizeof server_charset, "utf8mb4");
     server_forces_charset = 0;
@@ -371,6 +382,18 @@ int STDCALL mysql_real_query(MYSQL* mysql, const char* q, unsigned long length) 
             snprintf(server_charset, sizeof server_charset, "%s", library_charset);
         return 0;
     }
+    if (script_synthetic) {
+        static const char count[] = "select count(*) ";
+        static const char limit[] = " limit ";
+        count_pending = length >= sizeof count - 1 && memcmp(q, count, sizeof count - 1) == 0;
+        /* The statements that open the count's view of the table give no result. */
+        no_result_pending = (length > 4 && memcmp(q, "set ", 4) == 0) ||
+                            (length > 6 && memcmp(q, "start ", 6) == 0);
+        limit_pending = 0;
+        for (unsigned long i = 0; i + sizeof limit - 1 < length; ++i)
+            if (memcmp(q + i, limit, sizeof limit - 1) == 0)
+                limit_pending = strtoull(q + i + sizeof limit - 1, NULL, 10);
+    }
     return real_query_answer;
 }
 
@@ -495,10 +518,23 @@ static MYSQL_RES* scripted_result(void) {
         return (MYSQL_RES*)r;
     }
     if (store_gives_null) return NULL;
+    if (no_result_pending) {
+        no_result_pending = 0;
+        return NULL;
+    }
     struct fake_result* r = calloc(1, sizeof *r);
     if (r == NULL) return NULL;
+    if (count_pending) {
+        count_pending = 0;
+        snprintf(count_text, sizeof count_text, "%llu", script_rows);
+        r->columns = 1;
+        r->rows = 1;
+        r->cells = count_cells;
+        r->fields = make_fields(1, count_names);
+        return (MYSQL_RES*)r;
+    }
     r->columns = script_columns;
-    r->rows = script_rows;
+    r->rows = limit_pending != 0 && limit_pending < script_rows ? limit_pending : script_rows;
     r->cells = script_cells;
     r->synthetic = script_synthetic;
     r->fields = make_fields(r->columns, script_synthetic ? synthetic_names : script_names);
