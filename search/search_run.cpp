@@ -125,7 +125,7 @@ bool beginOneView(TMySQLClass& session) {
 
 } // namespace
 
-// The listed lines in chunks of a mebibyte: a buffer that grew by doubling would copy
+// The listed lines in chunks of 256 KiB: a buffer that grew by doubling would copy
 // the listing again and again and, at its peak, hold it twice. A chunk holds its lines as
 // a sink writes them, each ended by a line break, so that it goes on in one piece. Every
 // full chunk waits in the temporary file; where none can be made, in memory.
@@ -180,7 +180,7 @@ class TLineListing::TKeptLines {
     }
 
   private:
-    static constexpr std::size_t ChunkBytes = 1 << 20;
+    static constexpr std::size_t ChunkBytes = 256 << 10;
 
     void NewChunk() {
         FChunks.emplace_back();

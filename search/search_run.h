@@ -43,7 +43,7 @@ class TLineSink {
 
 // The lines format over the rows: the count line comes before the lines and shows -1,
 // with none of them, for a listing that broke off, so each line waits until the listing
-// has ended. Past a mebibyte they wait in a temporary file instead of in memory, so that
+// has ended. Past 256 KiB they wait in a temporary file instead of in memory, so that
 // memory stays flat however many rows are listed.
 class TLineListing : public TLineSink {
   public:

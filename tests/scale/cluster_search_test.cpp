@@ -55,7 +55,18 @@ TEST(ClusterSearch, RowsWrittenOnOneNodeAreFoundThroughTheOthers) {
         << "the fixture's rows and the two";
 }
 
-// After the test above: node 3 stays down for the rest of the cluster's life.
+// A limited search through a node shows the count and the first lines of the unlimited one.
+TEST(ClusterSearch, LimitedListingsAreTheFirstRowsOfTheUnlimitedOne) {
+    for (int n : {1, 2}) {
+        scale::expectLimitsAgreeWithEveryRow(node(n), readerRequest(),
+                                             "every row, node" + std::to_string(n));
+        TSearchRequest request = readerRequest();
+        request.NameFilter = "PC-";
+        scale::expectLimitsAgreeWithEveryRow(node(n), request, "name, node" + std::to_string(n));
+    }
+}
+
+// After the tests above: node 3 stays down for the rest of the cluster's life.
 TEST(ClusterSearch, ANodeStoppedBetweenTwoSearches) {
     ASSERT_EQ(countOfSearch(searchThrough(node(3), galeraVisits())), 2);
     scale::stopServer(node(3));

@@ -136,6 +136,21 @@ TEST_F(ShardedSearch, SameCountAndLinesAsOneServer) {
     }
 }
 
+// The server counts and sends only the listed rows: through the front-end as through one
+// server, a limited search shows the count and the first lines of the unlimited one.
+TEST_F(ShardedSearch, LimitedListingsAreTheFirstRowsOfTheUnlimitedOne) {
+    for (const std::string& server : {single(), frontEnd()}) {
+        for (const FilterCase& c : filterCases()) {
+            TSearchRequest request = readerRequest();
+            c.set(request);
+            if (c.rejected || request.TimeFilter == "x" || request.NameFilter == "no such machine")
+                continue;
+            scale::expectLimitsAgreeWithEveryRow(
+                server, request, std::string(c.label) + (server == single() ? "" : ", sharded"));
+        }
+    }
+}
+
 // Last in this program: the back-end stays down for the rest of the topology's life.
 TEST_F(ShardedSearch, ABackendDownFailsTheStatementNeverAPartialCount) {
     TSearchRequest request = readerRequest();

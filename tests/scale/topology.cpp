@@ -1,5 +1,10 @@
 #include "topology.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstddef>
 #include <cstdlib>
 #include <iostream>
 #include <stdexcept>
@@ -56,6 +61,21 @@ std::vector<std::string> searchThrough(const std::string& serverDir,
     RunSearch(request, recording, recording.Notify());
     mysql::FreeClientLibrary();
     return recording.events;
+}
+
+void expectLimitsAgreeWithEveryRow(const std::string& serverDir, TSearchRequest request,
+                                   const std::string& label) {
+    request.RowLimitText = std::to_string(INT32_MAX);
+    const std::vector<std::string> every = searchThrough(serverDir, request);
+    const long long count = countOfSearch(every);
+    ASSERT_GT(count, 0) << label;
+    ASSERT_EQ(every.size(), static_cast<std::size_t>(count) + 2) << label;
+    for (long long limit : {0LL, 1LL, count, count + 1}) {
+        request.RowLimitText = std::to_string(limit);
+        const std::vector<std::string> expected(
+            every.begin(), every.begin() + 2 + static_cast<std::ptrdiff_t>(std::min(limit, count)));
+        EXPECT_EQ(searchThrough(serverDir, request), expected) << label << ", limit " << limit;
+    }
 }
 
 } // namespace scale

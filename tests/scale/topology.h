@@ -28,4 +28,9 @@ TSearchRequest readerRequest();
 // MYSQL_UNIX_PORT once when it is loaded, so it is loaded again for every search.
 std::vector<std::string> searchThrough(const std::string& serverDir, const TSearchRequest& request);
 
+// The search at the row limits 0, 1, its count and its count + 1 through that server: each
+// shows the count of the same search at every row, and its first lines in their order.
+void expectLimitsAgreeWithEveryRow(const std::string& serverDir, TSearchRequest request,
+                                   const std::string& label);
+
 } // namespace scale

@@ -36,6 +36,9 @@ TPaneBatch listed(const char* utf8) {
 TPaneBatch count(const char* utf8, bool failed = false) {
     return {TKind::count, text(utf8), failed};
 }
+TPaneBatch ahead(const char* utf8) {
+    return {TKind::ahead, text(utf8), false};
+}
 
 } // namespace
 
@@ -126,6 +129,28 @@ class MemoLineSinkTest : public windowtest::WindowsFixture {
         QTest::newRow("no line listed")
             << typed << std::vector<TPaneBatch>{lines("连接成功"), count("查询结果：0 条")}
             << QStringList{typed, text("连接成功"), text("查询结果：0 条")};
+        // The server counted first: its count line stands before the lines come.
+        QTest::newRow("the server's count first")
+            << typed
+            << std::vector<TPaneBatch>{lines("连接成功"), ahead("查询结果：3 条"),
+                                       listed("a\u2028b"), listed("c"), count("查询结果：3 条")}
+            << QStringList{typed, text("连接成功"), text("查询结果：3 条"), "a", "b", "c"};
+        QTest::newRow("the server's count first, in an empty pane")
+            << QString()
+            << std::vector<TPaneBatch>{ahead("查询结果：2 条"), listed("a"), listed("b"),
+                                       count("查询结果：2 条")}
+            << QStringList{text("查询结果：2 条"), "a", "b"};
+        QTest::newRow("the server's count first, then the result broke off")
+            << typed << std::vector<TPaneBatch>{lines("连接成功"), ahead("查询结果：3 条"),
+                                                listed("a"),       count("查询结果：-1 条", true),
+                                                lines("连接成功"), ahead("查询结果：1 条"),
+                                                listed("e"),       count("查询结果：1 条")}
+            << QStringList{typed,
+                           text("连接成功"),
+                           text("查询结果：-1 条"),
+                           text("连接成功"),
+                           text("查询结果：1 条"),
+                           "e"};
         std::vector<TPaneBatch> twice = listing;
         twice.insert(twice.end(), {lines("连接成功"), listed("d"), count("查询结果：-1 条", true),
                                    lines("连接成功"), listed("e"), count("查询结果：1 条")});
