@@ -55,7 +55,8 @@ std::optional<std::string> parseRememberedServer(std::string_view text) {
             if (port.empty()) return std::nullopt;
         }
     } else if (const std::size_t colon = text.find(':');
-               colon != std::string_view::npos && text.find(':', colon + 1) == std::string_view::npos) {
+               colon != std::string_view::npos &&
+               text.find(':', colon + 1) == std::string_view::npos) {
         host = text.substr(0, colon);
         port = text.substr(colon + 1);
         if (port.empty()) return std::nullopt;
@@ -119,7 +120,8 @@ std::optional<std::string> checkRememberedServer(std::string_view host,
                        *remembered + " remembered in " + file +
                        "; someone may be answering in its place, so nothing was sent to it. If "
                        "its TLS was turned off on purpose, " +
-                       howToAccept(server) + " forgets it (a search there then goes in clear text)");
+                       howToAccept(server) +
+                       " forgets it (a search there then goes in clear text)");
             return std::nullopt;
         }
         return std::string();
@@ -127,15 +129,16 @@ std::optional<std::string> checkRememberedServer(std::string_view host,
         break;
     }
     if (!remembered) {
-        if (std::string why = platform::updateKnownServers(file, server, tls.sha256); !why.empty()) {
+        if (std::string why = platform::updateKnownServers(file, server, tls.sha256);
+            !why.empty()) {
             refuse(diagnostics, "the certificate of " + server + " (SHA256:" + tls.sha256 +
                                     ") cannot be remembered: " + why + "; nothing was sent to it");
             return std::nullopt;
         }
     } else if (*remembered != tls.sha256) {
-        refuse(diagnostics, "the server at " + server + " shows the certificate SHA256:" +
-                                tls.sha256 + ", not the one remembered in " + file +
-                                " (SHA256:" + *remembered +
+        refuse(diagnostics, "the server at " + server +
+                                " shows the certificate SHA256:" + tls.sha256 +
+                                ", not the one remembered in " + file + " (SHA256:" + *remembered +
                                 "); someone may be answering in its place, so nothing was sent to "
                                 "it. If its certificate was changed on purpose, " +
                                 howToAccept(server) +

@@ -51,8 +51,7 @@ bool parseLine(const std::string& line, std::string& server, std::string& finger
     fingerprint = line.substr(blank + 1);
     const std::size_t colon = server.rfind(':');
     return colon != std::string::npos && colon > 0 && colon + 1 < server.size() &&
-           fingerprint.starts_with("SHA256:") &&
-           isKnownServerFingerprint(fingerprint.substr(7));
+           fingerprint.starts_with("SHA256:") && isKnownServerFingerprint(fingerprint.substr(7));
 }
 
 KnownServers parse(const std::string& bytes, const std::string& path) {
@@ -138,9 +137,9 @@ KnownServers readKnownServers(const std::string& path) {
     } else if ((info.st_mode & 07777) != 0600) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
-        known.problem =
-            path + " has mode " + mode + ", not 600: others could change it (chmod 600 " + path +
-            " once you have checked it)";
+        known.problem = path + " has mode " + mode +
+                        ", not 600: others could change it (chmod 600 " + path +
+                        " once you have checked it)";
     } else if (info.st_size > MaxFileBytes) {
         known.problem = path + " is larger than 1 MiB";
     }

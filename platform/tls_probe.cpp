@@ -136,8 +136,7 @@ std::string readExactly(int fd, unsigned char* into, std::size_t size, const Wai
             continue;
         }
         if (n == 0) return "the server closed the connection";
-        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
-            return std::strerror(errno);
+        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return std::strerror(errno);
         if (const int ready = wait.forSocket(fd, true); ready != 1) {
             if (timedOut != nullptr) *timedOut = ready == 0;
             return timeText(ready);

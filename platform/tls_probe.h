@@ -17,7 +17,7 @@ struct ServerTls {
     };
     Kind kind = Kind::failed;
     bool connected = false; // unreachable: the connection came up, the greeting did not
-    std::string sha256; // "AB:CD:...", 32 bytes in hex
+    std::string sha256;     // "AB:CD:...", 32 bytes in hex
     // The same certificate's SHA-1 in that form: the one fingerprint that Connector/C 3.3
     // compares with (ma_pvio_tls_compare_fp takes 20 bytes only).
     std::string sha1;

@@ -10,9 +10,9 @@
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <vector>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -35,7 +35,7 @@ enum class Serving { certificateA, certificateB, noTls };
 // What the test does to the file of remembered servers before the search.
 enum class FileChange {
     none,
-    forget,       // navlook-search --forget-server 127.0.0.1:PORT
+    forget,        // navlook-search --forget-server 127.0.0.1:PORT
     groupReadable, // mode 644
     unreadable,    // mode 000
     folder,        // a folder in the file's place
@@ -46,7 +46,7 @@ struct Step {
     Serving serving;
     FileChange change;
     bool connects;
-    const char* told; // a part of standard error; the fingerprint and the port fill in %A, %B, %P
+    const char* told;   // a part of standard error; the fingerprint and the port fill in %A, %B, %P
     Serving remembered; // the file's entry for the server afterwards
 };
 
@@ -63,8 +63,8 @@ const Step Steps[] = {
      "the server at 127.0.0.1:%P offers no TLS now, but it offered TLS before, with the "
      "certificate SHA256:%A",
      Serving::certificateA},
-    {"--forget-server, then a first contact again", Serving::certificateB, FileChange::forget,
-     true, "", Serving::certificateB},
+    {"--forget-server, then a first contact again", Serving::certificateB, FileChange::forget, true,
+     "", Serving::certificateB},
     {"a file of mode 644", Serving::certificateB, FileChange::groupReadable, false,
      "known_servers has mode 0644, not 600", Serving::certificateB},
     {"a file of mode 000", Serving::certificateB, FileChange::unreadable, false,
@@ -211,7 +211,8 @@ TEST_F(KnownServers, EachContactAgainstTheRememberedCertificate) {
         const long loginsBefore = logins();
         const testsupport::RunResult result = search();
         EXPECT_EQ(result.status, step.connects ? 0 : 1) << result.err;
-        EXPECT_EQ(result.out, step.connects ? "连接成功\n查询结果：8 条\n" : "连接失败\n查询结果：-1 条\n");
+        EXPECT_EQ(result.out,
+                  step.connects ? "连接成功\n查询结果：8 条\n" : "连接失败\n查询结果：-1 条\n");
         // A refused search sent no login at all, not even one that failed.
         EXPECT_EQ(logins() - loginsBefore, step.connects ? 1 : 0);
         const std::string told =
@@ -247,9 +248,9 @@ TEST_F(KnownServers, ForgetServerOfNoEntryOrNoServer) {
         SCOPED_TRACE(form.given);
         const testsupport::RunResult none = run({"--forget-server", form.given});
         EXPECT_EQ(none.status, 0) << none.err;
-        EXPECT_NE(none.out.find(std::string("no certificate was remembered for ") + form.named +
-                                " in "),
-                  std::string::npos)
+        EXPECT_NE(
+            none.out.find(std::string("no certificate was remembered for ") + form.named + " in "),
+            std::string::npos)
             << none.out;
     }
     for (const char* text : {"", "db:", "db:0", "db:port", "[::1", "[::1]3306", "a b"}) {
@@ -286,11 +287,11 @@ TEST_F(KnownServers, ServerSwappedAfterTheLookGetsNoLogin) {
         std::vector<std::string> told;
         mysql::LoadClientLibrary(testsupport::defaultClientLibrary());
         {
-            TMySQLClass session("127.0.0.1", "navlook-swap-user", "navlook-test", "ie", options,
-                                [&told](std::string_view step, unsigned int number,
-                                        std::string_view text) {
-                                    told.push_back(sessionDiagnosticText(step, number, text));
-                                });
+            TMySQLClass session(
+                "127.0.0.1", "navlook-swap-user", "navlook-test", "ie", options,
+                [&told](std::string_view step, unsigned int number, std::string_view text) {
+                    told.push_back(sessionDiagnosticText(step, number, text));
+                });
             EXPECT_EQ(session.Connected(), !swapped);
         }
         mysql::FreeClientLibrary();

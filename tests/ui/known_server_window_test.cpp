@@ -91,8 +91,7 @@ class KnownServerWindowTest : public QObject {
                      "navlook: known server: 2026 TLS/SSL error: the server at " + server +
                      " shows the certificate SHA256:")),
                  qPrintable(said));
-        QVERIFY2(said.contains(
-                     QString::fromStdString("navlook-search --forget-server " + server)),
+        QVERIFY2(said.contains(QString::fromStdString("navlook-search --forget-server " + server)),
                  qPrintable(said));
     }
 };
