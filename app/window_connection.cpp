@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/known_servers.h"
 #include "platform/settings.h"
 
 TConnectionChoice readWindowConnection() {
@@ -22,5 +23,7 @@ TConnectionChoice readWindowConnection() {
     for (const std::string& problem : problems)
         std::fprintf(stderr, "navlook: %s\n", problem.c_str());
     std::fflush(stderr);
+    // The same file as navlook-search's: a server met by either is known to both.
+    choice.options.knownServers = platform::knownServersFile();
     return choice;
 }

@@ -6,6 +6,7 @@
 #include "cli/tsv_record_sink.h"
 #include "db/mysql.h"
 #include "db/mysqlclass.h"
+#include "db/remembered_server.h"
 #include "platform/integer_conversion.h"
 #include "search/search_run.h"
 
@@ -78,6 +79,13 @@ TExitStatus runHeadlessSearch(const TSearchOptions& options, std::FILE* out, std
               mysql::ClientLibraryReport(sessionCallsEntryPoint));
         diagnostics = [&toErr](std::string_view step, unsigned int number, std::string_view text) {
             toErr("navlook-search: " + sessionDiagnosticText(step, number, text));
+        };
+    } else {
+        // A server that shows another certificate than before is told in every case: the
+        // user has to judge it, and 连接失败 alone would not say so.
+        diagnostics = [&toErr](std::string_view step, unsigned int number, std::string_view text) {
+            if (step == RememberedServerStep)
+                toErr("navlook-search: " + sessionDiagnosticText(step, number, text));
         };
     }
     TExitStatus status = exitNotCounted;

@@ -8,6 +8,7 @@
 #include "cli/headless_search.h"
 #include "cli/search_options.h"
 #include "platform/keyring.h"
+#include "platform/known_servers.h"
 #include "platform/option_files.h"
 #include "platform/session_bus.h"
 #include "platform/settings.h"
@@ -89,6 +90,25 @@ bool takeStoredPassword(TSearchOptions& options, bool optionFileAsks) {
     return true;
 }
 
+// --forget-server: the entry goes, and the next search there remembers the certificate
+// that it meets.
+int forgetServer(const std::string& server) {
+    const std::string file = platform::knownServersFile();
+    bool found = false;
+    if (const std::string why = platform::updateKnownServers(file, server, "", &found);
+        !why.empty()) {
+        std::fprintf(stderr, "navlook-search: cannot forget %s: %s\n", server.c_str(), why.c_str());
+        return exitNotCounted;
+    }
+    if (found)
+        std::printf("navlook-search: forgot the certificate remembered for %s in %s\n",
+                    server.c_str(), file.c_str());
+    else
+        std::printf("navlook-search: no certificate was remembered for %s in %s\n", server.c_str(),
+                    file.c_str());
+    return endWithOutput(exitCounted);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -118,6 +138,7 @@ int main(int argc, char** argv) {
         std::fputs("navlook-search " NAVLOOK_VERSION "\n", stdout);
         return endWithOutput(exitCounted);
     }
+    if (options.forgetServer) return forgetServer(*options.forgetServer);
     for (const std::string& warning : options.warnings)
         std::fprintf(stderr, "navlook-search: warning: %s\n", warning.c_str());
     if (!readGivenPassword(options)) return exitUsage;
@@ -147,6 +168,7 @@ int main(int argc, char** argv) {
     // A value that must hold and does not, in a file or the environment: bad usage, as
     // with the mysql client, before anything reaches a server.
     if (!options.connection.unusable.empty()) return exitUsage;
+    options.connection.knownServers = platform::knownServersFile();
     if (needsKeyringPassword(options) &&
         !takeStoredPassword(options, optionFiles.bare.contains("password")))
         return exitUsage;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "db/remembered_server.h"
 #include "platform/integer_conversion.h"
 #include "search/search_query.h"
 
@@ -237,6 +238,14 @@ const std::vector<TSearchOption>& searchOptionTable() {
              return true;
          },
          "", true},
+        {"forget-server", 0, required_argument, "HOST[:PORT]",
+         "forget the server's certificate remembered under\ntls=preferred (the port 3306 unless "
+         "given), so that\nthe next search remembers the one it shows, and end",
+         [](TSearchOptions& o, const char* value) {
+             o.forgetServer = parseRememberedServer(value);
+             return o.forgetServer.has_value();
+         },
+         "HOST or HOST:PORT ([IPv6]:PORT)"},
         {"help", '?', no_argument, "", "show this text",
          [](TSearchOptions& o, const char*) {
              o.showHelp = true;

@@ -37,6 +37,8 @@ struct TSearchOptions {
     // The option files: the defaults, one given file alone, or none.
     std::optional<std::string> defaultsFile;
     bool noDefaults = false;
+    // --forget-server's server, as the file of remembered certificates names it.
+    std::optional<std::string> forgetServer;
     bool showHelp = false;
     bool showVersion = false;
     // What the user should know before the search runs (a time the server reads otherwise).

@@ -45,6 +45,9 @@ struct TConnectionOptions {
     // methods then encrypt the password to it instead of asking the server for its key.
     std::string serverPublicKey;
     std::string charset = "utf8mb4";
+    // The file of the servers' certificates remembered under tls=preferred; empty: none
+    // is remembered or checked.
+    std::string knownServers;
     // Why these options must not connect (a setting that must hold did not); empty: they
     // may. The session then fails before it reaches any server.
     std::string unusable;

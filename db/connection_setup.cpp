@@ -7,6 +7,7 @@
 #include <errmsg.h>
 
 #include "db/mysql.h"
+#include "db/remembered_server.h"
 #include "platform/sealed_copy.h"
 #include "platform/socket_deadline.h"
 
@@ -190,12 +191,26 @@ bool applyTls(MYSQL* handle, std::string_view host, const TConnectionOptions& op
         if (!copy) return false;
         *into = *copy;
     }
+    // Under preferred, the certificate that the server showed before, if any, is the one
+    // the library must find.
+    std::string remembered;
+    if (remembersServerCertificate(host, options)) {
+        std::optional<std::string> checked = checkRememberedServer(host, options, diagnostics);
+        if (!checked) return false;
+        remembered = std::move(*checked);
+    }
     const bool set = mysql::ClientEntryPointPresent(mysql::mysql_options) &&
-                     setTlsOptions(handle, options, files);
-    // Preferred goes on in clear text with a library that cannot be asked for TLS.
-    if (set || !demanded) return true;
-    tellTlsFailure(diagnostics, std::string("the client library cannot be asked for tls=") +
-                                    tlsModeName(options.tls));
+                     setTlsOptions(handle, options, files) &&
+                     (remembered.empty() || setText(handle, MARIADB_OPT_TLS_PEER_FP, remembered));
+    // Preferred goes on in clear text with a library that cannot be asked for TLS, unless
+    // the server is known to offer it.
+    if (set || (!demanded && remembered.empty())) return true;
+    tellTlsFailure(diagnostics,
+                   remembered.empty()
+                       ? std::string("the client library cannot be asked for tls=") +
+                             tlsModeName(options.tls)
+                       : "the client library cannot be asked to check the server's remembered "
+                         "certificate");
     return false;
 }
 

@@ -120,7 +120,10 @@ void TMySQLClass::Connect() {
     Reset();
     if (FHandle == nullptr) return;
     FDeadline = std::make_unique<platform::SocketDeadline>(FOptions.searchTimeout);
-    if (!applyConnectionOptions(FHandle, FHost, FOptions, FSealedFiles, FDiagnostics)) return;
+    if (!applyConnectionOptions(FHandle, FHost, FOptions, FSealedFiles, FDiagnostics)) {
+        TellDeadline(); // a look at the server's TLS may have met it
+        return;
+    }
     const std::optional<std::string> encoding = clientEncodingForCharset(FOptions.charset);
     if (!encoding) {
         if (FDiagnostics)

@@ -30,7 +30,8 @@ std::string readWhole(const std::string& path) {
 
 // An entry that the run replaces: the user's settings and bus, and what setup sets.
 bool dropped(const std::string& entry, const std::vector<std::string>& replaced) {
-    for (const char* name : {"DBUS_SESSION_BUS_ADDRESS=", "XDG_CONFIG_HOME=", "HOME="})
+    for (const char* name :
+         {"DBUS_SESSION_BUS_ADDRESS=", "XDG_CONFIG_HOME=", "XDG_STATE_HOME=", "HOME="})
         if (entry.rfind(name, 0) == 0) return true;
     for (const std::string& added : replaced)
         if (entry.rfind(added.substr(0, added.find('=') + 1), 0) == 0) return true;

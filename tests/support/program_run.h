@@ -40,7 +40,8 @@ struct RunResult {
     std::string out, err;
 };
 
-// The program by its name in NAVLOOK_BIN_DIR. Its HOME and XDG_CONFIG_HOME are configHome.
+// The program by its name in NAVLOOK_BIN_DIR. Its HOME and XDG_CONFIG_HOME are configHome,
+// and XDG_STATE_HOME is unset (the state is under configHome/.local/state).
 RunResult runProgram(const std::string& name, const RunSetup& setup, const std::string& configHome);
 
 // A fresh folder under /tmp, removed by the caller with removeFolder.

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """A proxy of the test's own in front of the test server: it passes the traffic both
 ways, but holds the server's answer to each statement for a few seconds, as a slow
-server would. It counts the connections it accepted in a file.
+server would. It counts in a file the connections on which the client spoke: a search's
+look at the server's greeting alone, which sends nothing, is no login.
 
 usage: holding_proxy.py LISTEN_PORT SERVER_SOCKET HOLD_SECONDS COUNT_FILE
 """
@@ -32,12 +33,16 @@ def pump(source, sink, on_data=None):
                 pass
 
 
-def serve(client, server_socket, hold):
+def serve(client, server_socket, hold, count_login):
     server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
     server.connect(server_socket)
     queried = threading.Event()
+    spoke = threading.Event()
 
     def watch_client(data):
+        if not spoke.is_set():
+            spoke.set()
+            count_login()
         # A client packet: 3 bytes of length, 1 of sequence, then the command byte.
         if len(data) > 4 and data[4] == COM_QUERY:
             queried.set()
@@ -57,15 +62,22 @@ def main():
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     listener.bind(("127.0.0.1", int(port)))
     listener.listen(8)
-    accepted = 0
-    with open(count_file, "w") as f:
-        f.write("0\n")
+    logins = [0]
+    lock = threading.Lock()
+
+    def write_count():
+        with open(count_file, "w") as f:
+            f.write("%d\n" % logins[0])
+
+    def count_login():
+        with lock:
+            logins[0] += 1
+            write_count()
+
+    write_count()
     while True:
         client, _ = listener.accept()
-        accepted += 1
-        with open(count_file, "w") as f:
-            f.write("%d\n" % accepted)
-        serve(client, server_socket, hold)
+        serve(client, server_socket, hold, count_login)
 
 
 if __name__ == "__main__":

@@ -3,7 +3,7 @@
 # the test's own, where a proxy on 127.0.0.1:3306 (the window's designed port) holds
 # the test server's answer for a few seconds. While the search waits, the user presses
 # 清除结果 and 搜索 again and asks the window to close: afterwards the pane holds
-# exactly one search's lines, the server saw one connection, the window is still
+# exactly one search's lines, the server saw one login, the window is still
 # there, and the cursor was busy during the wait and ordinary after.
 # Then a search's notice still takes the Enter that dismisses it.
 set -euo pipefail
@@ -63,7 +63,7 @@ wait_for_pane "$main" 300 250 "$(printf '%s\n' "连接成功" "查询结果：2 
 # A replayed 搜索 would connect once more as soon as the first search ended.
 sleep "$hold_seconds"
 [ "$(cat "$work/connections")" = 1 ] ||
-    fail "the server saw $(cat "$work/connections") connections, not 1"
+    fail "the server saw $(cat "$work/connections") logins, not 1"
 xwininfo -id "$main" 2>/dev/null | grep -q IsViewable ||
     fail "a close request made during the search closed the window afterwards"
 xdotool mousemove --window "$main" 300 432
@@ -88,7 +88,7 @@ wait_for_pane "$main" 300 250 "$(printf '%s\n' "连接成功" "查询结果：2 
     "日期：2007-03-15 23:00:00 - 机器名：PC-A01 - 网址：http://www.example.com/index.html" \
     "$mail" "$about")"
 [ "$(cat "$work/connections")" = 2 ] ||
-    fail "the server saw $(cat "$work/connections") connections, not 2"
+    fail "the server saw $(cat "$work/connections") logins, not 2"
 close_and_wait "$pid" "$main"
 pid=""
 echo "PASS"
