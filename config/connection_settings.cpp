@@ -134,11 +134,12 @@ std::optional<std::string> readTlsEntry(const platform::OptionFileEntry& entry, 
             break;
         }
     // The client keeps only the meaning of the last of several prefixes (skip-enable-ssl
-    // enables it): a reader would not guess that.
+    // enables it): a reader would not guess that. maximum- and autoset- it refuses here.
     for (std::string_view word : ClientPrefixes)
         if (name.starts_with(word))
-            return "one prefix (" + std::string(word) +
-                   ") after another; write loose- at most before one of enable-, disable-, skip-";
+            return "the prefix " + std::string(word) +
+                   " is not taken there; write loose- at most, then one of enable-, disable-, "
+                   "skip-";
     const std::optional<std::string>& value = entry.value;
     if (name == "ssl" || name == "ssl-verify-server-cert") {
         bool& flag = name == "ssl" ? tls.useTls : tls.verify;
@@ -169,8 +170,8 @@ std::optional<std::string> readTlsEntry(const platform::OptionFileEntry& entry, 
     }
     if (std::find(std::begin(ClientTlsOptions), std::end(ClientTlsOptions), name) !=
         std::end(ClientTlsOptions))
-        return "NAVLOOK does not apply the client's " + std::string(name) +
-               ", and a connection without it could be weaker";
+        return "the client's " + std::string(name) +
+               " is not applied here, and a connection without it could be weaker";
     if (name == "ssl-mode")
         return std::string("the mariadb client knows no ssl-mode; ssl-verify-server-cert asks "
                            "it to verify the server");
@@ -178,10 +179,11 @@ std::optional<std::string> readTlsEntry(const platform::OptionFileEntry& entry, 
                        "ssl-key, ssl-verify-server-cert, ...), in full");
 }
 
-const TConnectionSetting& settingOfOptionFileKey(std::string_view key) {
+// The row of an option file's key, which the table holds for each one asked for here.
+bool assignOptionFileKey(std::string_view key, TConnectionChoice& choice, std::string_view text) {
     for (const TConnectionSetting& setting : connectionSettingsTable())
-        if (setting.optionFileKey == key) return setting;
-    std::abort(); // every key asked for is in the table
+        if (setting.optionFileKey == key) return setting.assign(choice, text);
+    return false;
 }
 
 void applyOptionFileTls(const platform::OptionFileKeys& files, TConnectionChoice& choice,
@@ -201,7 +203,7 @@ void applyOptionFileTls(const platform::OptionFileKeys& files, TConnectionChoice
     }
     if (understood && !files.entries.empty()) {
         if (tls.verify)
-            settingOfOptionFileKey("ssl-verify-server-cert").assign(choice, "");
+            assignOptionFileKey("ssl-verify-server-cert", choice, "");
         else if (!tls.useTls)
             assignTls(choice, "disabled");
         // Without its TLS on, the client hands none of the files to the library.
@@ -209,7 +211,7 @@ void applyOptionFileTls(const platform::OptionFileKeys& files, TConnectionChoice
             for (const auto& [key, file] :
                  {std::pair{"ssl-ca", &tls.ca}, std::pair{"ssl-cert", &tls.cert},
                   std::pair{"ssl-key", &tls.key}})
-                if (*file) settingOfOptionFileKey(key).assign(choice, **file);
+                if (*file) assignOptionFileKey(key, choice, **file);
     }
     if (files.passedOver) {
         assignTls(choice, "verify-identity");

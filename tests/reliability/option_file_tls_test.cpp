@@ -40,7 +40,7 @@ enum class Client {
 };
 
 struct Form {
-    const char* text; // after [client]; %ca%, %fifo%, %large% stand for those files
+    const char* text;             // after [client]; %ca%, %fifo%, %large% stand for those files
     std::optional<TTlsMode> mode; // none: bad usage
     Client client;
     std::vector<std::string> args = {};
@@ -129,12 +129,11 @@ std::string capture(const std::string& command, int& status) {
 // a line on standard error that is no warning.
 Client clientReading(const std::string& file) {
     int status = 0;
-    const std::string out = capture(
-        "mariadb --defaults-file='" + file + "' --help 2>&1 >/dev/null | grep -v -e '^Warning: ' "
-                                             "-e '^Info: ' | grep -c . ; mariadb --defaults-file='" +
-            file + "' --help 2>/dev/null | grep -E '^(ssl|ssl-ca|ssl-capath|ssl-verify-server-cert) '",
-        status);
-    if (out.rfind("0\n", 0) != 0) return Client::refuses;
+    const std::string client = "mariadb --defaults-file='" + file + "' --help";
+    const std::string errors =
+        capture(client + " 2>&1 >/dev/null | grep -v -e '^Warning: ' -e '^Info: '", status);
+    if (!errors.empty()) return Client::refuses;
+    const std::string out = "\n" + capture(client + " 2>/dev/null", status);
     const auto value = [&out](const std::string& name) {
         const std::size_t at = out.find("\n" + name + " ");
         if (at == std::string::npos) return std::string();
@@ -229,9 +228,16 @@ TEST_F(OptionFileTls, EachFormGivesItsModeAndNoLoginReachesAServerThatItMustVeri
         }
 
         testsupport::RunSetup setup;
-        setup.args = {"--defaults-file=" + file, "-h", "127.0.0.1", "-P",
-                      std::to_string(server->port()), "-u", User, "--password-stdin",
-                      "--rows", "0"};
+        setup.args = {"--defaults-file=" + file,
+                      "-h",
+                      "127.0.0.1",
+                      "-P",
+                      std::to_string(server->port()),
+                      "-u",
+                      User,
+                      "--password-stdin",
+                      "--rows",
+                      "0"};
         setup.args.insert(setup.args.end(), form.args.begin(), form.args.end());
         setup.input = Password + "\n";
         setup.deadlineSeconds = 60;
