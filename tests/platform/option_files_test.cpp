@@ -540,3 +540,18 @@ TEST_F(OptionFiles, FileSwappedForAFifoNeverHoldsTheRead) {
     swapper.join();
     EXPECT_EQ(readWhole + passedOver, 150);
 }
+
+// A folder whose files include it again: the client reads on for hours, 3^10 files here.
+// The reader stops at its bound and refuses, as what the rest asked for is not known.
+TEST_F(OptionFiles, IncludesThatMultiplyAreRefusedAtTheirBound) {
+    const fs::path folder = FDir / "conf.d";
+    for (const char* name : {"a.cnf", "b.cnf", "c.cnf"})
+        write("conf.d/" + std::string(name),
+              "[client]\nuser=u\n!includedir " + folder.string() + "\n");
+    const std::string file = write("my.cnf", "!includedir " + folder.string() + "\n");
+    const platform::OptionFileKeys read = platform::readOptionFiles({file}, {"client"});
+    EXPECT_TRUE(read.refused);
+    ASSERT_FALSE(read.problems.empty());
+    EXPECT_TRUE(read.problems.back().starts_with("the option files include more than 1000 files"))
+        << read.problems.back();
+}

@@ -153,9 +153,8 @@ class OptionFileTls : public ::testing::Test {
         // The server's TLS writes to a client that has gone once it has seen the
         // certificate: that is an error of the write, not the end of the test.
         signal(SIGPIPE, SIG_IGN);
-        mkdir(NAVLOOK_PRIVATE_SERVERS, 0755);
-        certificates = std::make_unique<Certificates>(std::string(NAVLOOK_PRIVATE_SERVERS) +
-                                                      "/option-file-tls");
+        home = testsupport::makeTempFolder("navlook-option-file-tls");
+        certificates = std::make_unique<Certificates>(home + "/certificates");
         certificates->makeCa("self-signed");
         certificates->makeCa("our-ca");
         AuthServerSetup setup;
@@ -167,7 +166,6 @@ class OptionFileTls : public ::testing::Test {
         ASSERT_EQ(mkfifo(certificates->file("fifo.cnf").c_str(), 0600), 0);
         std::ofstream(certificates->file("large.cnf")) << "[client]\n";
         ASSERT_EQ(truncate(certificates->file("large.cnf").c_str(), 1L << 30), 0);
-        home = testsupport::makeTempFolder("navlook-option-file-tls");
     }
     static void TearDownTestSuite() {
         server.reset();
