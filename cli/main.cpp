@@ -148,8 +148,9 @@ int main(int argc, char** argv) {
         const std::vector<std::string> files = options.defaultsFile
                                                    ? std::vector{*options.defaultsFile}
                                                    : platform::defaultOptionFiles();
-        optionFiles = platform::readOptionFiles(files, {"client", "navlook-search"},
-                                                options.defaultsFile.has_value());
+        optionFiles =
+            platform::readOptionFiles(files, {"client", "navlook-search"},
+                                      options.defaultsFile.has_value(), isTlsOptionFileKey);
         for (const std::string& problem : optionFiles.problems)
             std::fprintf(stderr, "navlook-search: %s\n", problem.c_str());
         if (optionFiles.requiredFileMissing || optionFiles.refused) return exitUsage;
@@ -162,7 +163,7 @@ int main(int argc, char** argv) {
             "navlook-search: settings file %s ignored: %s; tls defaults to verify-identity\n",
             settingsFile.c_str(), settings.fileProblem->c_str());
     std::vector<std::string> problems;
-    applyConnectionDefaults(options, settings, optionFiles.keys, problems, optionFiles.origins);
+    applyConnectionDefaults(options, settings, optionFiles, problems);
     for (const std::string& problem : problems)
         std::fprintf(stderr, "navlook-search: %s\n", problem.c_str());
     // A value that must hold and does not, in a file or the environment: bad usage, as

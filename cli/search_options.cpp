@@ -185,13 +185,11 @@ bool needsKeyringPassword(const TSearchOptions& options) {
     return options.passwordSource == TPasswordSource::settings;
 }
 
-void applyConnectionDefaults(
-    TSearchOptions& options, const platform::ConnectionSettings& settings,
-    const std::map<std::string, std::string, std::less<>>& optionFileKeys,
-    std::vector<std::string>& problems,
-    const std::map<std::string, std::string, std::less<>>& optionFileOrigins) {
+void applyConnectionDefaults(TSearchOptions& options, const platform::ConnectionSettings& settings,
+                             const platform::OptionFileKeys& optionFiles,
+                             std::vector<std::string>& problems) {
     TConnectionChoice choice;
-    applyOptionFileKeys(optionFileKeys, choice, problems, optionFileOrigins);
+    applyOptionFileKeys(optionFiles, choice, problems);
     settleConnectionChoice(choice);
     options.optionFilePassword = choice.password;
     choice.password.reset();

@@ -10,6 +10,7 @@
 
 #include "config/connection_settings.h"
 #include "db/connection_options.h"
+#include "platform/option_files.h"
 #include "platform/settings.h"
 #include "search/search_request.h"
 
@@ -65,11 +66,9 @@ bool needsKeyringPassword(const TSearchOptions& options);
 // the environment (MYSQL_TCP_PORT, MYSQL_UNIX_PORT), the command line. A value that does
 // not hold is named in problems. The password, unless it comes from stdin or the
 // terminal, is left to the caller: the keyring's, else optionFilePassword.
-void applyConnectionDefaults(
-    TSearchOptions& options, const platform::ConnectionSettings& settings,
-    const std::map<std::string, std::string, std::less<>>& optionFileKeys,
-    std::vector<std::string>& problems,
-    const std::map<std::string, std::string, std::less<>>& optionFileOrigins = {});
+void applyConnectionDefaults(TSearchOptions& options, const platform::ConnectionSettings& settings,
+                             const platform::OptionFileKeys& optionFiles,
+                             std::vector<std::string>& problems);
 
 // The password read from standard input, or why there is none to use.
 struct TPasswordLine {

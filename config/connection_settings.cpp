@@ -28,16 +28,6 @@ bool assignTls(TConnectionChoice& choice, std::string_view text) {
     return true;
 }
 
-// The option files' switch, as the mysql client reads a boolean: bare, 1, 0, ON, OFF,
-// TRUE, FALSE. Set, it asks for the strictest check; unset, it leaves the mode alone.
-bool assignVerifyServerCert(TConnectionChoice& choice, std::string_view text) {
-    for (std::string_view on : {"", "1", "ON", "on", "TRUE", "true"})
-        if (text == on) return assignTls(choice, "verify-identity");
-    for (std::string_view off : {"0", "OFF", "off", "FALSE", "false"})
-        if (text == off) return true;
-    return false;
-}
-
 const std::string DefaultConnectTimeoutText = std::to_string(DefaultConnectTimeout);
 const std::string DefaultReadTimeoutText = std::to_string(DefaultReadTimeout);
 const std::string DefaultSearchTimeoutText = std::to_string(DefaultSearchTimeout);
@@ -85,6 +75,150 @@ bool assignTlsCa(TConnectionChoice& choice, std::string_view text) {
     choice.options.tlsCa = std::string(text);
     choice.tlsCaChosen = !text.empty();
     return true;
+}
+
+// The mariadb client's TLS options, each spelt as it compares them: in lower case, "_"
+// as "-".
+constexpr std::string_view ClientTlsOptions[] = {"ssl",         "ssl-verify-server-cert",
+                                                 "ssl-ca",      "ssl-cert",
+                                                 "ssl-key",     "ssl-capath",
+                                                 "ssl-cipher",  "ssl-crl",
+                                                 "ssl-crlpath", "tls-version"};
+// The client's prefixes, which it tries on a name that is no option of its own.
+constexpr std::string_view ClientPrefixes[] = {"skip-",  "disable-", "enable-",
+                                               "loose-", "maximum-", "autoset-"};
+
+std::string clientSpelling(std::string_view key) {
+    std::string name(key);
+    for (char& c : name) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c == '_') c = '-';
+    }
+    return name;
+}
+
+bool namesTls(std::string_view key) {
+    const std::string spelt = clientSpelling(key);
+    return spelt.find("ssl") != std::string::npos || spelt.find("tls") != std::string::npos;
+}
+
+bool isWord(std::string_view text, std::initializer_list<std::string_view> words) {
+    const std::string lower = clientSpelling(text);
+    return std::find(words.begin(), words.end(), lower) != words.end();
+}
+
+// What the mariadb client makes of its TLS options, as it sets them one after another:
+// its TLS is on unless switched off, and a file for it switches it on again.
+struct TClientTls {
+    bool useTls = true;
+    bool verify = false;
+    std::optional<std::string> ca, cert, key;
+};
+
+// The entry taken into tls as the client takes it; why it is not understood otherwise.
+std::optional<std::string> readTlsEntry(const platform::OptionFileEntry& entry, TClientTls& tls) {
+    // The client reads "group.name" as "name" for some programs; none of its TLS options.
+    if (entry.key.find('.') != std::string::npos)
+        return std::string("a name with a '.' is not one of the client's");
+    const std::string spelt = clientSpelling(entry.key);
+    std::string_view name = spelt;
+    while (name.starts_with("loose-"))
+        name.remove_prefix(6);
+    enum { none, off, on } prefix = none;
+    for (const auto& [word, meaning] :
+         {std::pair{std::string_view("skip-"), off}, std::pair{std::string_view("disable-"), off},
+          std::pair{std::string_view("enable-"), on}})
+        if (name.starts_with(word)) {
+            prefix = meaning;
+            name.remove_prefix(word.size());
+            break;
+        }
+    // The client keeps only the meaning of the last of several prefixes (skip-enable-ssl
+    // enables it): a reader would not guess that. maximum- and autoset- it refuses here.
+    for (std::string_view word : ClientPrefixes)
+        if (name.starts_with(word))
+            return "the prefix " + std::string(word) +
+                   " is not taken there; write loose- at most, then one of enable-, disable-, "
+                   "skip-";
+    const std::optional<std::string>& value = entry.value;
+    if (name == "ssl" || name == "ssl-verify-server-cert") {
+        bool& flag = name == "ssl" ? tls.useTls : tls.verify;
+        if (prefix == none) {
+            if (!value || isWord(*value, {"1", "on", "true"}))
+                flag = true;
+            else if (isWord(*value, {"0", "off", "false"}))
+                flag = false;
+            else
+                return std::string("a switch takes no value, or 1, 0, ON, OFF, TRUE or FALSE");
+            return std::nullopt;
+        }
+        // As the client reads them, only a 0 turns a prefix round (enable-ssl=0 is off,
+        // enable-ssl=off is on): a word there would read the other way to a person.
+        if (value && *value != "0" && *value != "1")
+            return std::string("after enable-, disable- or skip- a switch takes no value, or 0 "
+                               "or 1");
+        flag = (prefix == on) != (value && *value == "0");
+        return std::nullopt;
+    }
+    if (name == "ssl-ca" || name == "ssl-cert" || name == "ssl-key") {
+        if (prefix != none)
+            return std::string("a file's option takes no enable-, disable- or skip-");
+        if (!value || value->empty()) return std::string("the option needs a file name");
+        (name == "ssl-ca" ? tls.ca : name == "ssl-cert" ? tls.cert : tls.key) = *value;
+        tls.useTls = true;
+        return std::nullopt;
+    }
+    if (std::find(std::begin(ClientTlsOptions), std::end(ClientTlsOptions), name) !=
+        std::end(ClientTlsOptions))
+        return "the client's " + std::string(name) +
+               " is not applied here, and a connection without it could be weaker";
+    if (name == "ssl-mode")
+        return std::string("the mariadb client knows no ssl-mode; ssl-verify-server-cert asks "
+                           "it to verify the server");
+    return std::string("it is none of the mariadb client's TLS options (ssl, ssl-ca, ssl-cert, "
+                       "ssl-key, ssl-verify-server-cert, ...), in full");
+}
+
+// The row of an option file's key, which the table holds for each one asked for here.
+bool assignOptionFileKey(std::string_view key, TConnectionChoice& choice, std::string_view text) {
+    for (const TConnectionSetting& setting : connectionSettingsTable())
+        if (setting.optionFileKey == key) return setting.assign(choice, text);
+    return false;
+}
+
+void applyOptionFileTls(const platform::OptionFileKeys& files, TConnectionChoice& choice,
+                        std::vector<std::string>& problems) {
+    TClientTls tls;
+    bool understood = true;
+    for (const platform::OptionFileEntry& entry : files.entries) {
+        const std::optional<std::string> why = readTlsEntry(entry, tls);
+        if (!why) continue;
+        understood = false;
+        std::string written = shownValue(entry.key);
+        if (entry.value) written += "='" + shownValue(*entry.value) + "'";
+        refuseConnection(choice,
+                         "option file " + entry.origin + ": " + written + " is not understood (" +
+                             *why + ")",
+                         problems);
+    }
+    if (understood && !files.entries.empty()) {
+        if (tls.verify)
+            assignOptionFileKey("ssl-verify-server-cert", choice, "");
+        else if (!tls.useTls)
+            assignTls(choice, "disabled");
+        // Without its TLS on, the client hands none of the files to the library.
+        if (tls.useTls)
+            for (const auto& [key, file] :
+                 {std::pair{"ssl-ca", &tls.ca}, std::pair{"ssl-cert", &tls.cert},
+                  std::pair{"ssl-key", &tls.key}})
+                if (*file) assignOptionFileKey(key, choice, **file);
+    }
+    if (files.passedOver) {
+        assignTls(choice, "verify-identity");
+        problems.push_back("an option file was passed over, and it may have asked for more: tls "
+                           "stands for verify-identity (a mode in navlook.conf or --tls still "
+                           "wins)");
+    }
 }
 
 } // namespace
@@ -164,8 +298,11 @@ const std::vector<TConnectionSetting>& connectionSettingsTable() {
          "verify-identity",
          "preferred", "one of disabled, preferred, required, verify-ca, verify-identity", assignTls,
          "verify-identity"},
-        {"", "ssl-verify-server-cert", "", 0, "", "", "", "a switch: 1, 0, ON or OFF",
-         assignVerifyServerCert, ""},
+        // The mariadb client's switch: on, it checks the server's certificate and name.
+        {"", "ssl-verify-server-cert", "", 0, "", "", "",
+         "a switch: bare, 1, 0, ON, OFF, TRUE or FALSE",
+         [](TConnectionChoice& c, std::string_view) { return assignTls(c, "verify-identity"); },
+         ""},
         {"tls_ca", "ssl-ca", "--tls-ca", 0, "FILE",
          "CA certificates to verify the server against; without\na --tls of its own source it "
          "means verify-ca",
@@ -213,6 +350,23 @@ const TConnectionSetting* connectionSettingOfFlag(std::string_view flag) {
     return nullptr;
 }
 
+bool isTlsOptionFileKey(std::string_view key) {
+    if (namesTls(key)) return true;
+    const std::string spelt = clientSpelling(key);
+    std::string_view name = spelt;
+    for (bool stripped = true; stripped;) {
+        stripped = false;
+        for (std::string_view prefix : ClientPrefixes)
+            if (name.starts_with(prefix)) {
+                name.remove_prefix(prefix.size());
+                stripped = true;
+            }
+    }
+    return name.size() >= 2 &&
+           std::any_of(std::begin(ClientTlsOptions), std::end(ClientTlsOptions),
+                       [name](std::string_view option) { return option.starts_with(name); });
+}
+
 void applySettingsFile(const platform::ConnectionSettings& settings, TConnectionChoice& choice,
                        std::vector<std::string>& problems) {
     if (settings.password) choice.password = settings.password;
@@ -241,28 +395,41 @@ void applySettingsFile(const platform::ConnectionSettings& settings, TConnection
     for (const auto& entry : settings.keys) {
         const std::string& key = entry.first;
         const auto& table = connectionSettingsTable();
-        if (std::none_of(table.begin(), table.end(),
-                         [&key](const TConnectionSetting& setting) { return setting.key == key; }))
+        if (std::any_of(table.begin(), table.end(),
+                        [&key](const TConnectionSetting& setting) { return setting.key == key; }))
+            continue;
+        // One about encryption (TLS=, tls-ca=, ssl-mode=) may have asked for more than
+        // the mode that stands without it.
+        if (namesTls(key))
+            refuseConnection(choice, "setting " + shownValue(key) + " is not understood", problems);
+        else
             problems.push_back("setting " + shownValue(key) + " is not understood; ignored");
     }
     for (const std::string& group : settings.otherGroups)
         problems.push_back("group [" + shownValue(group) + "] is not understood; ignored");
+    for (const auto& [group, key] : settings.otherGroupKeys)
+        if (namesTls(key))
+            refuseConnection(choice,
+                             "setting " + shownValue(key) + " of the group [" + shownValue(group) +
+                                 "] is not understood (the settings are those of [connection])",
+                             problems);
     // So must a file that was passed over: it may have asked for a stricter mode.
     if (settings.fileProblem) assignTls(choice, "verify-identity");
 }
 
-void applyOptionFileKeys(const std::map<std::string, std::string, std::less<>>& keys,
-                         TConnectionChoice& choice, std::vector<std::string>& problems,
-                         const std::map<std::string, std::string, std::less<>>& origins) {
+void applyOptionFileKeys(const platform::OptionFileKeys& files, TConnectionChoice& choice,
+                         std::vector<std::string>& problems) {
     for (const TConnectionSetting& setting : connectionSettingsTable()) {
-        if (setting.optionFileKey.empty()) continue;
-        const auto found = keys.find(setting.optionFileKey);
-        if (found == keys.end()) continue;
-        const auto origin = origins.find(setting.optionFileKey);
-        const std::string where =
-            origin == origins.end() ? "option file: " : "option file " + origin->second + ": ";
+        if (setting.optionFileKey.empty() || isTlsOptionFileKey(setting.optionFileKey)) continue;
+        const auto found = files.keys.find(setting.optionFileKey);
+        if (found == files.keys.end()) continue;
+        const auto origin = files.origins.find(setting.optionFileKey);
+        const std::string where = origin == files.origins.end()
+                                      ? "option file: "
+                                      : "option file " + origin->second + ": ";
         assignIfHolds(setting, where, setting.optionFileKey, found->second, choice, problems);
     }
+    applyOptionFileTls(files, choice, problems);
 }
 
 void applyEnvironment(TConnectionChoice& choice, std::vector<std::string>& problems) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "db/connection_options.h"
+#include "platform/option_files.h"
 #include "platform/settings.h"
 
 // Where and how a search connects, short of the password's way there.
@@ -58,13 +59,19 @@ const TConnectionSetting* connectionSettingOfFlag(std::string_view flag);
 void applySettingsFile(const platform::ConnectionSettings& settings, TConnectionChoice& choice,
                        std::vector<std::string>& problems);
 
-// An option file's [client] keys over choice, as the mysql client reads them: a key of
-// no row is another program's and passes unseen; a value that does not hold is named in
-// problems and ignored.
-// origins, where given, names the file and line of each key for the messages.
-void applyOptionFileKeys(const std::map<std::string, std::string, std::less<>>& keys,
-                         TConnectionChoice& choice, std::vector<std::string>& problems,
-                         const std::map<std::string, std::string, std::less<>>& origins = {});
+// Whether an option file's key names, or may name, one of the mariadb client's TLS
+// options: any spelling with "ssl" or "tls" in it, in any case, and the first letters
+// of one of their names ("ss", "tl"), which the client takes for the whole name.
+bool isTlsOptionFileKey(std::string_view key);
+
+// The option files' [client] keys over choice, as the mariadb client reads them: a key
+// of no row is another program's and passes unseen; a value that does not hold is named
+// in problems and ignored. The TLS options are read from files.entries (those that
+// isTlsOptionFileKey kept), in their order, with every prefix and value the client
+// takes; one that is not understood here is named with its file and line, and no
+// search connects. A file that was passed over makes tls stand for verify-identity.
+void applyOptionFileKeys(const platform::OptionFileKeys& files, TConnectionChoice& choice,
+                         std::vector<std::string>& problems);
 
 // MYSQL_TCP_PORT and MYSQL_UNIX_PORT over choice, as the client library reads them.
 void applyEnvironment(TConnectionChoice& choice, std::vector<std::string>& problems);

@@ -149,7 +149,13 @@ ConnectionSettings readConnectionFile(const std::string& settingsFile) {
     }
     gchar** groups = g_key_file_get_groups(file.get(), nullptr);
     for (gchar** group = groups; group != nullptr && *group != nullptr; ++group)
-        if (std::string_view(*group) != "connection") settings.otherGroups.emplace_back(*group);
+        if (std::string_view(*group) != "connection") {
+            settings.otherGroups.emplace_back(*group);
+            gchar** keys = g_key_file_get_keys(file.get(), *group, nullptr, nullptr);
+            for (gchar** key = keys; key != nullptr && *key != nullptr; ++key)
+                settings.otherGroupKeys.emplace_back(*group, *key);
+            g_strfreev(keys);
+        }
     g_strfreev(groups);
     gchar** names = g_key_file_get_keys(file.get(), "connection", nullptr, nullptr);
     for (gchar** name = names; name != nullptr && *name != nullptr; ++name) {

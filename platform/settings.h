@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/keyring.h"
@@ -27,6 +28,9 @@ struct ConnectionSettings {
     // The file's groups other than [connection], in the file's order: none of their
     // keys is read.
     std::vector<std::string> otherGroups;
+    // Their keys, each with its group, so that a setting written under a look-alike of
+    // [connection] is not passed over unseen.
+    std::vector<std::pair<std::string, std::string>> otherGroupKeys;
     // Why the file was passed over, when it exists but was not read.
     std::optional<std::string> fileProblem;
     // Why the keyring gave no password; empty when it gave one.

@@ -225,9 +225,16 @@ TEST_F(Faults, PasswordAndSettingsInputs) {
          "folder); tls defaults to verify-identity\n"},
         // Named, and otherwise no different from a file without them.
         {"settings: a key and a group that nothing reads", Password, "",
-         settingsText("[connection]\nTLS=disabled\n[Connection]\ntls=disabled\n"), 0, LabLines,
-         "navlook-search: setting TLS is not understood; ignored\n"
+         settingsText("[connection]\nHost=elsewhere\n[Connection]\nhost=elsewhere\n"), 0, LabLines,
+         "navlook-search: setting Host is not understood; ignored\n"
          "navlook-search: group [Connection] is not understood; ignored\n"},
+        // One about encryption may have asked for more than the mode without it.
+        {"settings: a TLS key and a TLS key of a group that nothing reads", Password, "",
+         settingsText("[connection]\nTLS=disabled\n[Connection]\ntls=disabled\n"), 2, "",
+         "navlook-search: setting TLS is not understood; no search connects with it\n"
+         "navlook-search: group [Connection] is not understood; ignored\n"
+         "navlook-search: setting tls of the group [Connection] is not understood (the settings "
+         "are those of [connection]); no search connects with it\n"},
         {"settings: bad waits", Password, "",
          settingsText("[connection]\nconnect_timeout=soon\nread_timeout=-1\n"), 0, LabLines,
          "navlook-search: setting connect_timeout='soon' is not valid; ignored\n"

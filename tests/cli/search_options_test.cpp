@@ -298,6 +298,17 @@ TEST(SearchOptions, ParsesEachForm) {
 
 using Keys = std::map<std::string, std::string, std::less<>>;
 
+// Option files that set these keys, each once; an empty value is a bare key.
+platform::OptionFileKeys optionFiles(const Keys& keys) {
+    platform::OptionFileKeys files;
+    files.keys = keys;
+    for (const auto& [key, value] : keys)
+        if (isTlsOptionFileKey(key))
+            files.entries.push_back(
+                {key, value.empty() ? std::nullopt : std::optional<std::string>(value), "my.cnf"});
+    return files;
+}
+
 // The environment variables that the client library reads, set for one test and put back.
 class ClientEnvironment : public testing::Test {
   protected:
@@ -344,7 +355,7 @@ TEST_F(ClientEnvironment, EachSourceOverTheOneBefore) {
                              {"ssl-key", "/k.pem"},
                              {"default-character-set", "latin1"}}; // another program's key
     TSearchOptions fromFile = parseSearchOptions({}).options;
-    applyConnectionDefaults(fromFile, {}, optionFile, problems);
+    applyConnectionDefaults(fromFile, {}, optionFiles(optionFile), problems);
     EXPECT_EQ(fromFile.request.Host, "files.example");
     EXPECT_EQ(fromFile.request.User, "filer");
     EXPECT_EQ(fromFile.request.Password, ""); // the keyring's comes first: the caller's part
@@ -369,7 +380,7 @@ TEST_F(ClientEnvironment, EachSourceOverTheOneBefore) {
                      {"port", "3311"}};
     settings.password = "secret";
     TSearchOptions fromSettings = parseSearchOptions({}).options;
-    applyConnectionDefaults(fromSettings, settings, optionFile, problems);
+    applyConnectionDefaults(fromSettings, settings, optionFiles(optionFile), problems);
     EXPECT_EQ(fromSettings.request.Host, "192.0.2.1");
     EXPECT_EQ(fromSettings.request.User, "reader");
     EXPECT_EQ(fromSettings.request.Password, "secret");
@@ -388,7 +399,7 @@ TEST_F(ClientEnvironment, EachSourceOverTheOneBefore) {
     setenv("MYSQL_TCP_PORT", "3312", 1);
     setenv("MYSQL_UNIX_PORT", "/env.sock", 1);
     TSearchOptions fromEnvironment = parseSearchOptions({}).options;
-    applyConnectionDefaults(fromEnvironment, settings, optionFile, problems);
+    applyConnectionDefaults(fromEnvironment, settings, optionFiles(optionFile), problems);
     EXPECT_EQ(fromEnvironment.connection.port, 3312);
     EXPECT_EQ(fromEnvironment.connection.socket, "/env.sock");
 
@@ -408,7 +419,7 @@ TEST_F(ClientEnvironment, EachSourceOverTheOneBefore) {
     given.request.Password = "typed";
     EXPECT_FALSE(needsKeyringPassword(given));
     problems.clear();
-    applyConnectionDefaults(given, settings, optionFile, problems);
+    applyConnectionDefaults(given, settings, optionFiles(optionFile), problems);
     EXPECT_EQ(given.request.Host, "");
     EXPECT_EQ(given.request.User, "u");
     EXPECT_EQ(given.request.Password, "typed");
@@ -423,8 +434,8 @@ TEST_F(ClientEnvironment, EachSourceOverTheOneBefore) {
     setenv("MYSQL_TCP_PORT", "port", 1);
     problems.clear();
     TSearchOptions badEnvironment = parseSearchOptions({"--tls-ca", ThereFile}).options;
-    applyConnectionDefaults(badEnvironment, {}, {{"port", "0"}, {"ssl-verify-server-cert", ""}},
-                            problems);
+    applyConnectionDefaults(badEnvironment, {},
+                            optionFiles({{"port", "0"}, {"ssl-verify-server-cert", ""}}), problems);
     // The switch named a mode, and a CA above it asks for no less.
     EXPECT_EQ(badEnvironment.connection.tls, TTlsMode::verifyIdentity);
     // A port that does not hold never falls back to 3306: nothing connects.
@@ -501,7 +512,7 @@ TEST_F(ClientEnvironment, ACaFileAboveTheModeVerifies) {
         settings.keys = c.settings;
         TSearchOptions options = parseSearchOptions(c.args).options;
         std::vector<std::string> problems;
-        applyConnectionDefaults(options, settings, c.optionFile, problems);
+        applyConnectionDefaults(options, settings, optionFiles(c.optionFile), problems);
         EXPECT_EQ(options.connection.tls, c.tls) << c.what;
         EXPECT_TRUE(problems.empty()) << c.what;
     }

@@ -4,17 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace fs = std::filesystem;
 using Keys = std::map<std::string, std::string, std::less<>>;
@@ -196,4 +201,357 @@ TEST(DefaultOptionFiles, AreTheClientsInItsOrder) {
                                         "/home/u/.my.cnf"}));
     setenv("MARIADB_HOME", "/mariadb-home", 1);
     EXPECT_EQ(platform::defaultOptionFiles()[2], "/mariadb-home/my.cnf");
+}
+
+namespace {
+
+// What my_print_defaults prints for one file, and whether it took the file.
+struct PrintedDefaults {
+    bool accepted = false;
+    std::string out;
+};
+
+PrintedDefaults printDefaults(const std::string& file) {
+    const std::string command =
+        "my_print_defaults --defaults-file='" + file + "' client navlook-search 2>/dev/null";
+    PrintedDefaults printed;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return printed;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        printed.out.append(buffer, n);
+    printed.accepted = pclose(pipe) == 0;
+    return printed;
+}
+
+// Our reading of the file as my_print_defaults prints it: each option a line.
+std::string printed(const platform::OptionFileKeys& read) {
+    std::string out;
+    for (const platform::OptionFileEntry& entry : read.entries)
+        out += "--" + entry.key + (entry.value ? "=" + *entry.value : "") + "\n";
+    return out;
+}
+
+// Option files of every shape the client's reader meets: its blanks (the byte 0xA0 among
+// them), comments, quotes and escapes, NUL bytes, lines longer than its buffer, groups
+// in any case, and includes of files and folders that are there or not, or say nothing.
+class Corpus {
+  public:
+    explicit Corpus(const fs::path& dir) : FDir(dir) {}
+
+    // A case: its file, with the files and folders it includes beside it.
+    std::string make(int number) {
+        const fs::path folder = FDir / std::to_string(number);
+        fs::create_directories(folder);
+        FIncludable.clear();
+        if (chance(35))
+            for (int i = 0, n = 1 + below(2); i < n; ++i)
+                FIncludable.push_back(
+                    write(folder / ("inc" + std::to_string(i) + ".cnf"), text(4, false)));
+        if (chance(20)) {
+            const fs::path conf = folder / "conf.d";
+            fs::create_directories(conf);
+            for (int i = 0, n = below(4); i < n; ++i)
+                write(conf / (std::string(1, static_cast<char>('a' + below(4))) + ".cnf"),
+                      text(4, false));
+            write(conf / "notes.txt", "[client]\nhost=never\n");
+            if (chance(30)) fs::create_directories(conf / "folder.cnf");
+            FIncludable.push_back("dir:" + conf.string());
+        }
+        const fs::path file = folder / "my.cnf";
+        write(file, text(12, true));
+        // Now and then a file includes itself, down to the client's bound.
+        if (chance(3)) {
+            std::ofstream(file, std::ios::app) << "\n!include " << file.string() << "\n";
+        }
+        return file.string();
+    }
+
+  private:
+    unsigned below(unsigned n) { return FRandom() % n; }
+    bool chance(unsigned percent) { return below(100) < percent; }
+    template <std::size_t N> const char* pick(const char* const (&choices)[N]) {
+        return choices[below(N)];
+    }
+
+    std::string write(const fs::path& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+        chmod(path.c_str(), 0600);
+        return path.string();
+    }
+
+    std::string blanks() {
+        static constexpr const char* Blanks[] = {"",   "",   "",   " ",    "  ",  "\t",
+                                                 "\v", "\f", "\r", "\xa0", " \v", "\t "};
+        return pick(Blanks);
+    }
+
+    std::string key() {
+        static constexpr const char* Keys[] = {
+            "host",          "user",      "port",
+            "password",      "ssl-ca",    "SSL_Verify_Server_Cert",
+            "loose-ssl-key", "skip-ssl",  "ke y",
+            "k#ey",          "'q'uote",   "x.y",
+            "h\xc3\xbcst",   "a\xc3\xa0", "socket",
+            "enable-ssl",    "\"k",       "k;"};
+        return pick(Keys);
+    }
+
+    std::string value() {
+        static constexpr const char* Values[] = {"v",
+                                                 "a b",
+                                                 " spaced ",
+                                                 "\"quoted\"",
+                                                 "'single'",
+                                                 "\"unclosed",
+                                                 "p#ss",
+                                                 "'x # y'",
+                                                 "\"a\\\"b\"",
+                                                 "",
+                                                 "e\\\\s\\s\\t\\n\\z\\",
+                                                 "voil\xc3\xa0",
+                                                 "tail\xa0",
+                                                 "1\v",
+                                                 "'",
+                                                 "\"\"",
+                                                 "x'y'z",
+                                                 "=more=",
+                                                 "#",
+                                                 "\\'q\\'"};
+        if (chance(3)) return std::string(4080 + below(40), 'v') + pick(Values);
+        return pick(Values);
+    }
+
+    std::string include() {
+        static constexpr const char* Keywords[] = {"include",  "includedir", "include",
+                                                   "includex", "include\t",  "includedir "};
+        std::string target;
+        bool folder = false;
+        const unsigned kind = below(20);
+        if (kind < 8 && !FIncludable.empty()) {
+            target = FIncludable[below(static_cast<unsigned>(FIncludable.size()))];
+            folder = target.starts_with("dir:");
+            if (folder) target = target.substr(4);
+        } else if (kind < 10) {
+            target = (FDir / "missing.cnf").string();
+        } else if (kind < 11) {
+            target = (FDir / "missing.d").string();
+            folder = true;
+        } else if (kind < 13) {
+            target = "~/home.cnf";
+        } else if (kind < 14) {
+            target = "";
+        } else {
+            target = (FDir / "shared.cnf").string();
+        }
+        const std::string keyword =
+            chance(85) ? (folder ? "includedir" : "include") : pick(Keywords);
+        return blanks() + "!" + (chance(10) ? " " : "") + keyword + " " + blanks() + target +
+               blanks();
+    }
+
+    std::string group() {
+        static constexpr const char* Names[] = {
+            "[client]",         "[client]",         "[CLIENT]", "[client ]",    "[ client]",
+            "[navlook-search]", "[Navlook-Search]", "[mysqld]", "[client\v]",   "[]",
+            "[client]x",        "[client]]",        "[client]", "[client\xa0]", "[clientx]",
+            "[client]",         "[client]",         "[client]", "[client]",     "[client"};
+        return blanks() + pick(Names) + blanks();
+    }
+
+    std::string line(bool directives) {
+        const unsigned kind = below(100);
+        std::string text;
+        if (kind < 8)
+            text = blanks();
+        else if (kind < 14)
+            text = blanks() + (chance(50) ? "#" : ";") + " a comment";
+        else if (kind < 24)
+            text = group();
+        else if (kind < 32 && directives)
+            text = include();
+        else if (kind < 60)
+            text = blanks() + key() + blanks();
+        else
+            text = blanks() + key() + blanks() + "=" + blanks() + value() + blanks() +
+                   (chance(15) ? " # note" : "");
+        if (chance(3)) text.insert(below(static_cast<unsigned>(text.size() + 1)), 1, '\0');
+        return text;
+    }
+
+    std::string text(int lines, bool directives) {
+        std::string text = chance(92) ? group() + "\n" : "";
+        for (int i = 0, n = 1 + below(static_cast<unsigned>(lines)); i < n; ++i)
+            text += line(directives) + (chance(5) ? "\r\n" : "\n");
+        // The last line without its end, now and then.
+        if (chance(8) && !text.empty()) text.pop_back();
+        return text;
+    }
+
+    fs::path FDir;
+    std::mt19937 FRandom{20261231};
+    std::vector<std::string> FIncludable;
+};
+
+} // namespace
+
+// Each generated file as my_print_defaults reads it: the same options in the same order,
+// or refused where it refuses. Where this reader is stricter on purpose (an error in an
+// included file, an option without a name, as the README lists), it refuses and the
+// client does not.
+TEST_F(OptionFiles, AgreeWithMyPrintDefaultsOnAGeneratedCorpus) {
+    const char* savedHome = std::getenv("HOME");
+    const std::string home = savedHome != nullptr ? savedHome : "";
+    setenv("HOME", FDir.c_str(), 1);
+    write("home.cnf", "[client]\nuser=from-home\n");
+    write("shared.cnf", "[client]\nhost=shared\n[navlook-search]\nport=3\n");
+    Corpus corpus(FDir);
+    constexpr int Cases = 1500;
+    std::vector<std::string> files;
+    for (int i = 0; i < Cases; ++i)
+        files.push_back(corpus.make(i));
+    std::vector<PrintedDefaults> client(files.size());
+    std::atomic<std::size_t> next = 0;
+    std::vector<std::thread> runners;
+    for (int i = 0; i < 6; ++i)
+        runners.emplace_back([&] {
+            for (std::size_t at; (at = next++) < files.size();)
+                client[at] = printDefaults(files[at]);
+        });
+    for (std::thread& runner : runners)
+        runner.join();
+
+    int agreed = 0, refusedByBoth = 0, stricter = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const platform::OptionFileKeys ours = platform::readOptionFiles(
+            {files[i]}, {"client", "navlook-search"}, true, [](std::string_view) { return true; });
+        SCOPED_TRACE(files[i]);
+        ASSERT_FALSE(ours.requiredFileMissing);
+        ASSERT_FALSE(ours.passedOver);
+        if (!client[i].accepted) {
+            EXPECT_TRUE(ours.refused) << printed(ours);
+            ++refusedByBoth;
+        } else if (ours.refused) {
+            const std::string& why = ours.problems.back();
+            EXPECT_TRUE(why.ends_with("(in an included file)") ||
+                        why.ends_with(": an option without a name"))
+                << why;
+            ++stricter;
+        } else {
+            EXPECT_EQ(printed(ours), client[i].out);
+            ++agreed;
+        }
+    }
+    std::printf("%zu files in %d cases: %d read alike, %d refused by both, %d refused here "
+                "alone\n",
+                static_cast<std::size_t>(std::distance(fs::recursive_directory_iterator(FDir),
+                                                       fs::recursive_directory_iterator())),
+                Cases, agreed, refusedByBoth, stricter);
+    setenv("HOME", home.c_str(), 1);
+}
+
+// What the client would read but this reader passes over, with a word: a FIFO or a
+// device is never waited on, and a file larger than 1 MiB is not read into memory. Each
+// one may have asked for more, so passedOver says so.
+TEST_F(OptionFiles, PassOverFifosDevicesAndLargeFilesWithoutWaitingOrReadingThem) {
+    const std::string fifo = (FDir / "fifo.cnf").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string large = write("large.cnf", "");
+    // A sparse file: its size is there at no cost of the disk's.
+    ASSERT_EQ(truncate(large.c_str(), 1L << 30), 0);
+    const std::string justOver = write("just-over.cnf", "[client]\n" + std::string(1 << 20, '#'));
+    std::string fullText = "[client]\nuser=full\n";
+    fullText += std::string((1 << 20) - fullText.size(), '\n');
+    const std::string full = write("full.cnf", fullText);
+
+    struct Case {
+        const char* what;
+        std::string text; // of the file that is read
+        std::string problem;
+        bool passedOver;
+    };
+    const std::vector<Case> cases = {
+        {"a FIFO included", "[client]\n!include " + fifo + "\n",
+         "option file " + fifo +
+             " is not a regular file (a FIFO, a device or a socket); passed over",
+         true},
+        {"a device included", "[client]\n!include /dev/zero\n",
+         "option file /dev/zero is not a regular file (a FIFO, a device or a socket); passed over",
+         true},
+        {"a FIFO in a folder of includes", "[client]\n!includedir " + FDir.string() + "\n",
+         "option file " + (FDir / "fifo.cnf").string() +
+             " is not a regular file (a FIFO, a device or a socket); passed over",
+         true},
+        {"1 GiB included", "[client]\n!include " + large + "\n",
+         "option file " + large + " is larger than 1 MiB; passed over", true},
+        {"1 MiB and a byte included", "[client]\n!include " + justOver + "\n",
+         "option file " + justOver + " is larger than 1 MiB; passed over", true},
+        {"1 MiB included", "[client]\n!include " + full + "\n", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = write("sub/my.cnf", c.text);
+        const platform::OptionFileKeys read = platform::readOptionFiles({file}, {"client"});
+        EXPECT_EQ(read.passedOver, c.passedOver);
+        EXPECT_FALSE(read.refused);
+        if (c.problem.empty())
+            EXPECT_EQ(read.keys, (Keys{{"user", "full"}}));
+        else
+            EXPECT_NE(std::find(read.problems.begin(), read.problems.end(), c.problem),
+                      read.problems.end())
+                << (read.problems.empty() ? "" : read.problems.front());
+    }
+    // The one file named with --defaults-file must be read whole.
+    for (const std::string& required : {fifo, large}) {
+        const platform::OptionFileKeys read =
+            platform::readOptionFiles({required}, {"client"}, true);
+        EXPECT_TRUE(read.requiredFileMissing) << required;
+    }
+}
+
+// A file swapped for a FIFO and back while it is read: it is judged by what was opened,
+// never by a look at the name before, so no read waits on the FIFO.
+TEST_F(OptionFiles, FileSwappedForAFifoNeverHoldsTheRead) {
+    const std::string file = write("swapped.cnf", "[client]\nuser=regular\n");
+    const std::string regular = write("regular.cnf", "[client]\nuser=regular\n");
+    const std::string fifo = (FDir / "swap.fifo").string();
+    std::atomic<bool> done = false;
+    std::thread swapper([&] {
+        for (bool toFifo = true; !done; toFifo = !toFifo) {
+            if (toFifo) {
+                mkfifo(fifo.c_str(), 0600);
+                std::rename(fifo.c_str(), file.c_str());
+            } else {
+                std::filesystem::copy_file(regular, regular + ".next",
+                                           fs::copy_options::overwrite_existing);
+                std::rename((regular + ".next").c_str(), file.c_str());
+            }
+        }
+    });
+    int readWhole = 0, passedOver = 0;
+    for (int i = 0; i < 150; ++i) {
+        const platform::OptionFileKeys read = platform::readOptionFiles({file}, {"client"});
+        if (read.passedOver)
+            ++passedOver;
+        else if (read.keys == Keys{{"user", "regular"}})
+            ++readWhole;
+    }
+    done = true;
+    swapper.join();
+    EXPECT_EQ(readWhole + passedOver, 150);
+}
+
+// A folder whose files include it again: the client reads on for hours, 3^10 files here.
+// The reader stops at its bound and refuses, as what the rest asked for is not known.
+TEST_F(OptionFiles, IncludesThatMultiplyAreRefusedAtTheirBound) {
+    const fs::path folder = FDir / "conf.d";
+    for (const char* name : {"a.cnf", "b.cnf", "c.cnf"})
+        write("conf.d/" + std::string(name),
+              "[client]\nuser=u\n!includedir " + folder.string() + "\n");
+    const std::string file = write("my.cnf", "!includedir " + folder.string() + "\n");
+    const platform::OptionFileKeys read = platform::readOptionFiles({file}, {"client"});
+    EXPECT_TRUE(read.refused);
+    ASSERT_FALSE(read.problems.empty());
+    EXPECT_TRUE(read.problems.back().starts_with("the option files include more than 1000 files"))
+        << read.problems.back();
 }

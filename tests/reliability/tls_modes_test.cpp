@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -355,6 +356,39 @@ TEST(TlsSetting, UnreadableModeStandsForTheStrictest) {
         ASSERT_EQ(problems.size(), 1u);
         EXPECT_NE(problems[0].find("using verify-identity"), std::string::npos) << problems[0];
     }
+}
+
+// A key about encryption that the window does not know may have asked for more than the
+// mode without it: the window's search does not connect, and says why, rather than go
+// weaker. So under a group that looks like [connection].
+TEST(TlsSetting, UnknownTlsKeyStopsTheWindowsSearch) {
+    struct Case {
+        std::map<std::string, std::string, std::less<>> keys;
+        std::vector<std::pair<std::string, std::string>> otherGroupKeys;
+        std::string problem;
+    };
+    const std::vector<Case> cases = {
+        {{{"TLS", "verify-identity"}}, {}, "setting TLS is not understood"},
+        {{{"tls-ca", "/ca.pem"}}, {}, "setting tls-ca is not understood"},
+        {{{"ssl-mode", "VERIFY_IDENTITY"}}, {}, "setting ssl-mode is not understood"},
+        {{},
+         {{"Connection", "tls"}},
+         "setting tls of the group [Connection] is not understood (the settings are those of "
+         "[connection])"},
+    };
+    for (const Case& c : cases) {
+        platform::ConnectionSettings settings;
+        settings.keys = c.keys;
+        settings.otherGroupKeys = c.otherGroupKeys;
+        std::vector<std::string> problems;
+        const TConnectionChoice choice = connectionChoiceFromSettings(settings, problems);
+        EXPECT_EQ(choice.options.unusable, c.problem + "; no search connects with it");
+    }
+    platform::ConnectionSettings other;
+    other.keys = {{"Host", "elsewhere"}};
+    other.otherGroupKeys = {{"Connection", "host"}};
+    std::vector<std::string> problems;
+    EXPECT_EQ(connectionChoiceFromSettings(other, problems).options.unusable, "");
 }
 
 } // namespace
