@@ -3,10 +3,13 @@
 tables, ratios and goals.
 
     report.py SAMPLES MATCHES --topologies single,sharded --sizes N,... --statements S,...
-              --runs N --window-size N
+              --runs N --window-size N [--links loopback,limited --link-samples FILE
+              --link-bytes-per-second N]
 
-SAMPLES holds one line per timed run: "TOPOLOGY SIZE STATEMENT VARIANT ROUND WALL RSS_KIB".
-MATCHES holds "TOPOLOGY SIZE STATEMENT COUNT" per statement measured. Medians are of the
+SAMPLES holds one line per timed run: "TOPOLOGY SIZE STATEMENT VARIANT ROUND WALL RSS_KIB
+CPU_SECONDS", the window's with its resident memory after 清除结果 last. MATCHES holds
+"TOPOLOGY SIZE STATEMENT COUNT" per statement measured. The link samples hold
+"TOPOLOGY SIZE LINK VARIANT ROUND WALL RSS_KIB CPU_SECONDS BYTES_SENT". Medians are of the
 runs; a ratio is taken round by round between variants run one after the other.
 """
 import argparse
@@ -26,6 +29,19 @@ STATEMENTS = {
     "day-indexed": "select * from ielog where time>20070411080000; (index on time)",
 }
 TOPOLOGIES = {"single": "one server", "sharded": "Spider front-end, 3 back-ends"}
+# The limits a search is measured at, with the mariadb --quick run paired with each.
+LIMITS = [("0", "mariadb-quick-count"), ("1000", "mariadb-quick-1000"), ("all", "mariadb-quick")]
+LINK_VARIANTS = {
+    "search-1000": "navlook-search, default limit 1000, lines",
+    "pair": "mariadb --batch, `select count(*) from ielog; select * from ielog limit 1000;`",
+    "limit": "mariadb --batch --quick, `select * from ielog limit 1000;` (the listed rows)",
+    "search-0": "navlook-search --rows 0",
+    "count": "mariadb --batch, `select count(*) from ielog;`",
+}
+WALL, RSS, CPU = 0, 1, 2
+# The window's resident memory after 清除结果 follows the runner's figures.
+CLEARED = 3
+BYTES = 3
 
 
 def label(variant):
@@ -33,6 +49,8 @@ def label(variant):
         "search-bgs": "navlook-search, every row, Spider's parallel scan (spider_bgs_mode = 1)",
         "mariadb": "mariadb --batch",
         "mariadb-quick": "mariadb --batch --quick",
+        "mariadb-quick-count": "mariadb --batch --quick, the count (`select count(*) ...`)",
+        "mariadb-quick-1000": "mariadb --batch --quick, the listing limited (`... limit 1000`)",
         "floor": "floor, stored result (mysql_store_result)",
         "floor-use": "floor, streamed result (mysql_use_result)",
         "window": "window program, every row (whole process)",
@@ -42,9 +60,9 @@ def label(variant):
     }
     if variant in fixed:
         return fixed[variant]
-    match = re.fullmatch(r"search-(all|1000)-(\w+)", variant)
+    match = re.fullmatch(r"search-(all|1000|0)-(\w+)", variant)
     if match:
-        rows = "every row" if match[1] == "all" else "default limit 1000"
+        rows = {"all": "every row", "1000": "default limit 1000", "0": "--rows 0"}[match[1]]
         return f"navlook-search, {rows}, {match[2]}"
     return variant
 
@@ -53,14 +71,18 @@ def variants():
     yield from (f"search-all-{f}" for f in FORMATS)
     yield "search-bgs"
     yield from (f"search-1000-{f}" for f in FORMATS)
-    yield from ["mariadb", "mariadb-quick", "floor", "floor-use", "window", "window-1000",
+    yield from (f"search-0-{f}" for f in FORMATS)
+    yield from ["mariadb", "mariadb-quick", "mariadb-quick-count", "mariadb-quick-1000", "floor",
+                "floor-use", "window", "window-1000",
                 "window-small", "button3click"]
 
 
 class Samples:
     def __init__(self, path):
-        # (topology, size, statement, variant) -> {round: (wall, rss, extra...)}
+        # (topology, size, statement, variant) -> {round: (wall, rss, cpu, extra...)}
         self.runs = defaultdict(dict)
+        if path is None:
+            return
         with open(path) as f:
             for line in f:
                 t, size, stmt, variant, rnd, *figures = line.split()
@@ -82,6 +104,11 @@ class Samples:
         s = self.stats(key, field)
         return s[0] if s else None
 
+    def difference(self, a, b, field):
+        x, y = self.runs.get(a, {}), self.runs.get(b, {})
+        values = sorted(x[r][field] - y[r][field] for r in x if r in y)
+        return (median(values), values[0], values[-1]) if values else None
+
 
 def seconds(s):
     return f"{s[0]:.3f} s ({s[1]:.3f}–{s[2]:.3f})" if s else "–"
@@ -95,6 +122,18 @@ def mebibytes(s):
     return f"{s[0] / 1024:.1f} MiB ({s[1] / 1024:.1f}–{s[2] / 1024:.1f})" if s else "–"
 
 
+def volume(s):
+    if not s:
+        return "–"
+
+    def one(b):
+        if abs(b) >= 1048576:
+            return f"{b / 1048576:,.1f} MiB"
+        return f"{b / 1024:,.1f} KiB"
+
+    return f"{one(s[0])} ({one(s[1])}–{one(s[2])})"
+
+
 def times(s):
     return f"{s[0]:.2f}× ({s[1]:.2f}–{s[2]:.2f})" if s else "–"
 
@@ -105,6 +144,12 @@ def quotient(a, b):
 
 def verdict(s, limit):
     return "–" if s is None else ("met" if s[0] <= limit else "missed")
+
+
+def goal_line(text, r, limit, measured=None):
+    """A goal's row: the measured ratio (or text), its limit and whether it is met."""
+    shown = measured if measured is not None else times(r)
+    return f"| {text} | {shown} | {limit:g} | {verdict(r, limit)} |"
 
 
 def machine(runs):
@@ -134,23 +179,26 @@ def topology_report(s, a, t, matches):
             key = (t, "startup", "none", variant)
             out.append(f"| {name} | {milliseconds(s.stats(key, 0))} | {mebibytes(s.stats(key, 1))} |")
         out.append("")
-    out += ["| topology | rows in ielog | statement | matching | variant | wall time | peak RSS |",
-            "|---|---:|---|---:|---|---|---|"]
+    out += ["| topology | rows in ielog | statement | matching | variant | wall time | "
+            "user+sys CPU | peak RSS |",
+            "|---|---:|---|---:|---|---|---|---|"]
     for size in a.sizes:
         for stmt in a.statements:
             for variant in variants():
                 key = (t, size, stmt, variant)
                 if key not in s.runs:
                     continue
-                rss = "–" if variant == "button3click" else mebibytes(s.stats(key, 1))
+                rss = "–" if variant == "button3click" else mebibytes(s.stats(key, RSS))
                 out.append(f"| {TOPOLOGIES[t]} | {size} | `{STATEMENTS[stmt]}` | "
                            f"{matches.get((t, size, stmt), '?')} | {label(variant)} | "
-                           f"{seconds(s.stats(key, 0))} | {rss} |")
+                           f"{seconds(s.stats(key, WALL))} | {seconds(s.stats(key, CPU))} | {rss} |")
     out += ["", f"Ratios on the {TOPOLOGIES[t]}, round by round (wall time unless said):", "",
             "| rows in ielog | statement | format | every row / floor (use_result) | "
-            "every row / mariadb --quick | limit 1000 / floor (use_result) | "
-            "peak RSS, limit 1000 / mariadb --quick | peak RSS, every row / mariadb --quick |",
-            "|---:|---|---|---|---|---|---|---|"]
+            "every row, CPU / floor's CPU | every row / mariadb --quick | "
+            "limit 1000 / floor (use_result) | peak RSS, --rows 0 / mariadb --quick's count | "
+            "peak RSS, limit 1000 / mariadb --quick, limit 1000 | "
+            "peak RSS, every row / mariadb --quick |",
+            "|---:|---|---|---|---|---|---|---|---|---|"]
     for size in a.sizes:
         for stmt in ("all", "tenth"):
             if stmt not in a.statements:
@@ -159,11 +207,12 @@ def topology_report(s, a, t, matches):
                 k = lambda v: (t, size, stmt, v)
                 out.append(
                     f"| {size} | {stmt} | {f} | "
-                    f"{times(s.ratio(k(f'search-all-{f}'), k('floor-use'), 0))} | "
-                    f"{times(s.ratio(k(f'search-all-{f}'), k('mariadb-quick'), 0))} | "
-                    f"{times(s.ratio(k(f'search-1000-{f}'), k('floor-use'), 0))} | "
-                    f"{times(s.ratio(k(f'search-1000-{f}'), k('mariadb-quick'), 1))} | "
-                    f"{times(s.ratio(k(f'search-all-{f}'), k('mariadb-quick'), 1))} |")
+                    f"{times(s.ratio(k(f'search-all-{f}'), k('floor-use'), WALL))} | "
+                    f"{times(s.ratio(k(f'search-all-{f}'), k('floor-use'), CPU))} | "
+                    f"{times(s.ratio(k(f'search-all-{f}'), k('mariadb-quick'), WALL))} | "
+                    f"{times(s.ratio(k(f'search-1000-{f}'), k('floor-use'), WALL))} | " +
+                    " | ".join(times(s.ratio(k(f"search-{limit}-{f}"), k(quick), RSS))
+                               for limit, quick in LIMITS) + " |")
     out.append("")
     return out
 
@@ -201,55 +250,119 @@ def growth_report(s, a):
     return out
 
 
-def goals_report(s, a):
+def link_report(ls, a):
+    """The default search and --rows 0 against the same done by hand, on each link."""
+    t = "single"
+    if not any(k[0] == t for k in ls.runs):
+        return []
+    megabits = a.link_bytes_per_second * 8 / 1e6
+    names = {"loopback": "loopback (127.0.0.1)",
+             "limited": f"limited link (about {megabits:g} Mbit/s, wirefilter -b "
+                        f"{a.link_bytes_per_second})"}
+    out = ["Every row of ielog (`select * from ielog;`) over TCP to one server, on each link; "
+           "bytes are the server's `Bytes_sent` while the command ran:", "",
+           "| link | rows in ielog | variant | wall time | user+sys CPU | peak RSS | "
+           "bytes the server sent |", "|---|---:|---|---|---|---|---|"]
+    for link in a.links:
+        for size in a.sizes:
+            for variant, name in LINK_VARIANTS.items():
+                key = (t, size, link, variant)
+                if key in ls.runs:
+                    out.append(f"| {names[link]} | {size} | {name} | {seconds(ls.stats(key, WALL))} | "
+                               f"{seconds(ls.stats(key, CPU))} | {mebibytes(ls.stats(key, RSS))} | "
+                               f"{volume(ls.stats(key, BYTES))} |")
+    out += ["", "Their ratios, round by round (the pairs take turns to go first):", "",
+            "| link | rows in ielog | default search / count and limit by hand, wall | "
+            "default search / `mariadb --quick ... limit 1000`, wall | "
+            "default search: bytes beyond the listed rows' | --rows 0 / `select count(*)`, wall | "
+            "--rows 0: bytes beyond the count's |", "|---|---:|---|---|---|---|---|"]
+    for link in a.links:
+        for size in a.sizes:
+            k = lambda v: (t, size, link, v)
+            if k("search-1000") not in ls.runs:
+                continue
+            out.append(f"| {names[link]} | {size} | "
+                       f"{times(ls.ratio(k('search-1000'), k('pair'), WALL))} | "
+                       f"{times(ls.ratio(k('search-1000'), k('limit'), WALL))} | "
+                       f"{volume(ls.difference(k('search-1000'), k('limit'), BYTES))} | "
+                       f"{times(ls.ratio(k('search-0'), k('count'), WALL))} | "
+                       f"{volume(ls.difference(k('search-0'), k('count'), BYTES))} |")
+    out.append("")
+    return out
+
+
+def goals_report(s, ls, a):
     t = "single"
     k = lambda size, stmt, v: (t, size, stmt, v)
     out = ["Goals on one server (statement `select * from ielog;` unless said otherwise):", "",
            "| goal | measured | limit | |", "|---|---|---:|---|"]
 
     def goal(text, r, limit):
-        out.append(f"| {text} | {times(r)} | {limit} | {verdict(r, limit)} |")
+        out.append(goal_line(text, r, limit))
 
     start = lambda v: (t, "startup", "none", v)
     if start("search") in s.runs:
         goal("start-up, a search that matches nothing: navlook-search / mariadb --batch, wall time",
-             s.ratio(start("search"), start("mariadb"), 0), 1.0)
+             s.ratio(start("search"), start("mariadb"), WALL), 1.0)
         goal("start-up, a search that matches nothing: navlook-search / mariadb --batch, peak RSS",
-             s.ratio(start("search"), start("mariadb"), 1), 1.1)
+             s.ratio(start("search"), start("mariadb"), RSS), 1.1)
+    for link in a.links:
+        for size in a.sizes:
+            lk = lambda v: (t, size, link, v)
+            if lk("search-1000") not in ls.runs:
+                continue
+            goal(f"default search, {link}, {size} rows: wall / `mariadb` counting then listing "
+                 "1000 by hand", ls.ratio(lk("search-1000"), lk("pair"), WALL), 1.1)
+            extra = ls.difference(lk("search-1000"), lk("limit"), BYTES)
+            kib = None if extra is None else tuple(b / 1024 for b in extra)
+            out.append(goal_line(f"default search, {link}, {size} rows: bytes sent beyond the "
+                                 "listed rows' (`mariadb --quick ... limit 1000`), KiB", kib, 64,
+                                 "–" if kib is None else f"{kib[0]:,.1f} ({kib[1]:,.1f}–{kib[2]:,.1f})"))
+            goal(f"--rows 0, {link}, {size} rows: wall / `select count(*)` through mariadb",
+                 ls.ratio(lk("search-0"), lk("count"), WALL), 1.1)
     for size in a.sizes:
         for f in FORMATS:
-            goal(f"default search, {size} rows, {f}: peak RSS / mariadb --batch --quick",
-                 s.ratio(k(size, "all", f"search-1000-{f}"), k(size, "all", "mariadb-quick"), 1), 1.2)
             goal(f"default search, {size} rows, {f}: wall / floor (use_result)",
-                 s.ratio(k(size, "all", f"search-1000-{f}"), k(size, "all", "floor-use"), 0), 1.05)
+                 s.ratio(k(size, "all", f"search-1000-{f}"), k(size, "all", "floor-use"), WALL), 1.05)
         for f in FORMATS:
+            goal(f"every row, {size} rows, {f}: user+sys CPU / floor's (use_result)",
+                 s.ratio(k(size, "all", f"search-all-{f}"), k(size, "all", "floor-use"), CPU),
+                 1.6 if f == "json" else 1.3)
             goal(f"every row, {size} rows, {f}: wall / floor (use_result)",
-                 s.ratio(k(size, "all", f"search-all-{f}"), k(size, "all", "floor-use"), 0),
-                 1.5 if f == "json" else 1.15)
+                 s.ratio(k(size, "all", f"search-all-{f}"), k(size, "all", "floor-use"), WALL), 1.1)
+        for limit, quick in LIMITS:
+            for f in FORMATS:
+                rows = {"0": "--rows 0", "1000": "default limit 1000", "all": "every row"}[limit]
+                goal(f"{rows}, {size} rows, {f}: peak RSS / mariadb --batch --quick at that limit",
+                     s.ratio(k(size, "all", f"search-{limit}-{f}"), k(size, "all", quick), RSS), 1.2)
     if "tenth" in a.statements:
         largest = a.sizes[-1]
         goal(f"a tenth matching, {largest} rows, every row in lines: wall / mariadb --batch --quick",
-             s.ratio(k(largest, "tenth", "search-all-lines"), k(largest, "tenth", "mariadb-quick"), 0), 1.0)
+             s.ratio(k(largest, "tenth", "search-all-lines"), k(largest, "tenth", "mariadb-quick"), WALL),
+             1.0)
     previous = None
     for size in sorted(a.sizes, key=int):
         if previous:
-            r = quotient(s.median(k(size, "all", "search-all-lines"), 0),
-                         s.median(k(previous, "all", "search-all-lines"), 0))
+            r = quotient(s.median(k(size, "all", "search-all-lines"), WALL),
+                         s.median(k(previous, "all", "search-all-lines"), WALL))
             limit = 1.2 * int(size) / int(previous)
             measured = float(r[:-1]) if r != "–" else None
             out.append(f"| linear: every row in lines, {size} / {previous} rows (medians) | {r} | "
                        f"{limit:g} | {'–' if measured is None else ('met' if measured <= limit else 'missed')} |")
         previous = size
     w = a.window_size
-    peak = s.stats(k(w, "all", "window-1000"), 1)
+    peak = s.stats(k(w, "all", "window-1000"), RSS)
     if peak:
         mib = (peak[0] / 1024, peak[1] / 1024, peak[2] / 1024)
         out.append(f"| window, default search over {w} rows: peak RSS, MiB | {mib[0]:.1f} "
                    f"({mib[1]:.1f}–{mib[2]:.1f}) | 60 | {'met' if mib[0] <= 60 else 'missed'} |")
+    goal(f"window, every row of {w}: the whole process / navlook-search in lines, wall",
+         s.ratio(k(w, "all", "window"), k(w, "all", "search-all-lines"), WALL), 1.5)
     goal(f"window, every row of {w}: Button3Click until the pane holds them / navlook-search in lines",
-         s.ratio(k(w, "all", "button3click"), k(w, "all", "search-all-lines"), 0), 1.5)
+         s.ratio(k(w, "all", "button3click"), k(w, "all", "search-all-lines"), WALL), 1.5)
     goal(f"window, after 清除结果 that followed every row of {w}: RSS / a fresh window's after a "
-         "search that matched nothing", s.ratio(k(w, "all", "window"), k(w, "all", "window-small"), 2), 1.2)
+         "search that matched nothing", s.ratio(k(w, "all", "window"), k(w, "all", "window-small"), CLEARED),
+         1.2)
     return out
 
 
@@ -262,9 +375,14 @@ def main():
     p.add_argument("--statements", required=True)
     p.add_argument("--runs", type=int, required=True)
     p.add_argument("--window-size", required=True)
+    p.add_argument("--links", default="loopback")
+    p.add_argument("--link-samples")
+    p.add_argument("--link-bytes-per-second", type=int, default=12500000)
     a = p.parse_args()
-    a.topologies, a.sizes, a.statements = (x.split(",") for x in (a.topologies, a.sizes, a.statements))
+    a.topologies, a.sizes, a.statements, a.links = (
+        x.split(",") for x in (a.topologies, a.sizes, a.statements, a.links))
     s = Samples(a.samples)
+    ls = Samples(a.link_samples)
     matches = {}
     with open(a.matches) as f:
         for line in f:
@@ -273,9 +391,10 @@ def main():
     lines = ["# NAVLOOK benchmark", "", machine(a.runs), ""]
     for t in a.topologies:
         lines += topology_report(s, a, t, matches)
+    lines += link_report(ls, a)
     lines += growth_report(s, a)
     if "single" in a.topologies:
-        lines += goals_report(s, a)
+        lines += goals_report(s, ls, a)
     print("\n".join(lines))
 
 

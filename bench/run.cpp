@@ -1,7 +1,8 @@
-// Runs one command and reports its wall time and peak resident memory, measured on the
-// child alone (wait4), so that the figures carry neither a shell nor this program.
+// Runs one command and reports its wall time, peak resident memory and CPU time, measured
+// on the child alone (wait4), so that the figures carry neither a shell nor this program.
 //   navlook-bench-run [--stdin TEXT] [--out FILE] [--err FILE] -- COMMAND [ARGS...]
-// Prints "WALL_SECONDS PEAK_RSS_KIB" on stdout; exits with the command's status.
+// Prints "WALL_SECONDS PEAK_RSS_KIB CPU_SECONDS" (user + system) on stdout; exits with the
+// command's status.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -26,6 +27,10 @@ double now() {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double seconds(const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
 }
 
 } // namespace
@@ -91,7 +96,8 @@ int main(int argc, char** argv) {
     rusage usage{};
     if (wait4(child, &status, 0, &usage) != child) return 1;
     const double wall = now() - start;
-    std::printf("%.6f %ld\n", wall, usage.ru_maxrss);
+    std::printf("%.6f %ld %.6f\n", wall, usage.ru_maxrss,
+                seconds(usage.ru_utime) + seconds(usage.ru_stime));
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     std::fprintf(stderr, "navlook-bench-run: %s ended by signal %d\n", argv[i], WTERMSIG(status));
     return 1;
