@@ -1,0 +1,85 @@
+// Finding the few bytes that a format must treat apart in a value: eight bytes judged at
+// once, then a table for the bytes of a word that may hold one. This runs over every byte
+// of every listed value, where a call per byte (memchr for each byte of find_first_of)
+// would cost more than the rest of the listing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace platform {
+
+// A set of byte values, as a table to look a byte up in.
+using ByteSet = std::array<bool, 256>;
+
+// The bytes given, and every byte below below.
+constexpr ByteSet byteSet(std::string_view bytes, unsigned below = 0) {
+    ByteSet set{};
+    for (unsigned c = 0; c < below && c < set.size(); ++c)
+        set[c] = true;
+    for (char c : bytes)
+        set[static_cast<unsigned char>(c)] = true;
+    return set;
+}
+
+// Eight bytes as one word, and tests of all of them at once: each gives a word that is
+// nonzero exactly when some byte passes, whatever the byte order.
+namespace word {
+
+inline constexpr std::uint64_t Ones = 0x0101010101010101, Highs = 0x8080808080808080;
+
+inline std::uint64_t load(const char* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// A byte below limit, which is at most 0x80.
+constexpr std::uint64_t byteBelow(std::uint64_t word, unsigned limit) {
+    return (word - Ones * limit) & ~word & Highs;
+}
+
+constexpr std::uint64_t byteEqual(std::uint64_t word, unsigned char value) {
+    return byteBelow(word ^ (Ones * value), 1);
+}
+
+// A byte from 0x80 up.
+constexpr std::uint64_t byteHigh(std::uint64_t word) {
+    return word & Highs;
+}
+
+// A byte above limit, which is below 0x80.
+constexpr std::uint64_t byteAbove(std::uint64_t word, unsigned limit) {
+    return ((word + Ones * (0x7f - limit)) | word) & Highs;
+}
+
+} // namespace word
+
+// Where the first byte of text from from on that is in set stands; text.size() when there
+// is none. mayHold(word) must be nonzero for every word that holds a byte of the set; the
+// bytes of a word it passes are then looked up one by one.
+template <class WordTest>
+std::size_t findInSet(std::string_view text, std::size_t from, const ByteSet& set,
+                      WordTest mayHold) {
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+    const auto inSet = [&](std::size_t at) { return set[static_cast<unsigned char>(data[at])]; };
+    while (from + 8 <= size) {
+        if (mayHold(word::load(data + from)) == 0) {
+            from += 8;
+            continue;
+        }
+        for (const std::size_t end = from + 8; from < end; ++from)
+            if (inSet(from)) return from;
+    }
+    // The last few bytes: judged as the last word of text, which overlaps the bytes
+    // already judged, when text is that long.
+    if (from < size && size >= 8 && mayHold(word::load(data + size - 8)) == 0) return size;
+    for (; from < size; ++from)
+        if (inSet(from)) return from;
+    return size;
+}
+
+} // namespace platform
