@@ -6,17 +6,12 @@ namespace {
 
 constexpr platform::ByteSet QuotedBytes = platform::byteSet(",\"\r\n");
 
-std::uint64_t mayHoldQuoted(std::uint64_t word) {
-    using namespace platform::word;
-    return byteBelow(word, '\r' + 1) | byteEqual(word, ',') | byteEqual(word, '"');
-}
-
 } // namespace
 
 void TCsvRecordSink::AppendField(std::string& record, const TFieldValue& value) {
     if (!value) return;
     const std::string_view text = *value;
-    if (platform::findInSet(text, 0, QuotedBytes, mayHoldQuoted) == text.size()) {
+    if (platform::findInSet<'\r' + 1, false, ',', '"'>(text, 0, QuotedBytes) == text.size()) {
         record += text;
         return;
     }

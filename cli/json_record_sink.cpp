@@ -50,16 +50,11 @@ constexpr platform::ByteSet NotPlainBytes = [] {
     return set;
 }();
 
-std::uint64_t mayHoldNotPlain(std::uint64_t word) {
-    using namespace platform::word;
-    return byteBelow(word, 0x20) | byteEqual(word, '"') | byteEqual(word, '\\') | byteHigh(word);
-}
-
 // True when value goes into a JSON string as it stands, as most values do: valid UTF-8
 // without a byte that needs escaping.
 bool plainJsonText(std::string_view value) {
-    for (std::size_t i = 0;
-         (i = platform::findInSet(value, i, NotPlainBytes, mayHoldNotPlain)) < value.size();) {
+    for (std::size_t i = 0; (i = platform::findInSet<0x20, true, '"', '\\'>(
+                                 value, i, NotPlainBytes)) < value.size();) {
         if (platform::commonWideCharacter(value.substr(i))) {
             i += 3;
             continue;

@@ -6,10 +6,10 @@ namespace {
 
 constexpr platform::ByteSet EscapedBytes = platform::byteSet(std::string_view("\t\n\r\\\0", 5));
 
-// Every escaped byte but the backslash is below CR: other controls pass this test too, and
-// the table then sorts them out.
-std::uint64_t mayHoldEscaped(std::uint64_t word) {
-    return platform::word::byteBelow(word, '\r' + 1) | platform::word::byteEqual(word, '\\');
+// Every escaped byte but the backslash is below CR: the other controls are judged with
+// them, and the table then sorts them out.
+std::size_t findEscaped(std::string_view text, std::size_t from) {
+    return platform::findInSet<'\r' + 1, false, '\\'>(text, from, EscapedBytes);
 }
 
 std::string_view escaped(char c) {
@@ -37,9 +37,7 @@ void TTsvRecordSink::AppendField(std::string& record, const TFieldValue& value) 
     // The bytes between the ones that need escaping go in as runs.
     const std::string_view text = *value;
     std::size_t start = 0;
-    for (std::size_t at;
-         (at = platform::findInSet(text, start, EscapedBytes, mayHoldEscaped)) < text.size();
-         start = at + 1) {
+    for (std::size_t at; (at = findEscaped(text, start)) < text.size(); start = at + 1) {
         record.append(text, start, at - start);
         record += escaped(text[at]);
     }

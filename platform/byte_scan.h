@@ -9,6 +9,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform {
 
 // A set of byte values, as a table to look a byte up in.
@@ -50,22 +54,46 @@ constexpr std::uint64_t byteHigh(std::uint64_t word) {
     return word & Highs;
 }
 
-// A byte above limit, which is below 0x80.
-constexpr std::uint64_t byteAbove(std::uint64_t word, unsigned limit) {
-    return ((word + Ones * (0x7f - limit)) | word) & Highs;
-}
-
 } // namespace word
 
 // Where the first byte of text from from on that is in set stands; text.size() when there
-// is none. mayHold(word) must be nonzero for every word that holds a byte of the set; the
-// bytes of a word it passes are then looked up one by one.
-template <class WordTest>
-std::size_t findInSet(std::string_view text, std::size_t from, const ByteSet& set,
-                      WordTest mayHold) {
+// is none. The bytes below Below (at least 1, at most 0x80), those from 0x80 up when High,
+// and Others must hold every byte of the set: they are what sixteen or eight bytes are
+// judged by at once, and the table then tells which of them are in the set.
+template <unsigned Below, bool High, char... Others>
+std::size_t findInSet(std::string_view text, std::size_t from, const ByteSet& set) {
+    static_assert(Below >= 1 && Below <= 0x80);
     const char* const data = text.data();
     const std::size_t size = text.size();
     const auto inSet = [&](std::size_t at) { return set[static_cast<unsigned char>(data[at])]; };
+#if defined(__SSE2__)
+    // The bytes of the sixteen at bytes that may be in the set, one bit each.
+    const auto mayHold16 = [](const char* bytes) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+        __m128i hit =
+            _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(static_cast<char>(Below - 1))), v);
+        ((hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(Others)))), ...);
+        return static_cast<unsigned>(_mm_movemask_epi8(hit) | (High ? _mm_movemask_epi8(v) : 0));
+    };
+    if (from + 16 <= size) {
+        for (; from + 16 <= size; from += 16)
+            for (unsigned bits = mayHold16(data + from); bits != 0; bits &= bits - 1)
+                if (inSet(from + static_cast<unsigned>(__builtin_ctz(bits))))
+                    return from + static_cast<unsigned>(__builtin_ctz(bits));
+        if (from == size) return size;
+        // The last few bytes: judged as the last sixteen of text, which overlap the bytes
+        // already judged.
+        const std::size_t last = size - 16;
+        for (unsigned bits = mayHold16(data + last) >> (from - last); bits != 0; bits &= bits - 1)
+            if (inSet(from + static_cast<unsigned>(__builtin_ctz(bits))))
+                return from + static_cast<unsigned>(__builtin_ctz(bits));
+        return size;
+    }
+#endif
+    const auto mayHold = [](std::uint64_t w) {
+        return word::byteBelow(w, Below) | (High ? word::byteHigh(w) : 0) |
+               (std::uint64_t{0} | ... | word::byteEqual(w, static_cast<unsigned char>(Others)));
+    };
     while (from + 8 <= size) {
         if (mayHold(word::load(data + from)) == 0) {
             from += 8;

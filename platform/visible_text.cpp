@@ -16,13 +16,9 @@ constexpr ByteSet NotPlainAscii = [] {
     return set;
 }();
 
-std::uint64_t mayHoldNotPlainAscii(std::uint64_t word) {
-    return word::byteBelow(word, 0x20) | word::byteAbove(word, 0x7e);
-}
-
 // Where the run of plain ASCII that starts at from ends.
 std::size_t plainAsciiEnd(std::string_view text, std::size_t from) {
-    return findInSet(text, from, NotPlainAscii, mayHoldNotPlainAscii);
+    return findInSet<0x20, true, '\x7f'>(text, from, NotPlainAscii);
 }
 
 // U+2400 plus the code, in UTF-8.
