@@ -116,20 +116,12 @@ TEST(RecordSinks, EscapeTheirBytesAtEveryPositionOfAValue) {
         for (std::size_t length = 1; length <= 24; ++length) {
             for (std::size_t at = 0; at < length; ++at) {
                 const std::string field = placed(c.written, at, length);
-                std::string expected;
-                switch (c.format) {
-                case Format::tsv:
-                    expected = field;
-                    break;
-                case Format::csv:
-                    expected = '"' + field + '"';
-                    break;
-                case Format::json:
-                    expected = '"' + field + '"';
-                    break;
-                }
-                ASSERT_EQ(record(c.format, placed(c.byte, at, length)), withName(c.format, expected))
-                    << "byte " << testing::PrintToString(c.byte) << " at " << at << " of " << length;
+                // csv quotes a field that holds one of its bytes whole, json every string.
+                const std::string expected = c.format == Format::tsv ? field : '"' + field + '"';
+                ASSERT_EQ(record(c.format, placed(c.byte, at, length)),
+                          withName(c.format, expected))
+                    << "byte " << testing::PrintToString(c.byte) << " at " << at << " of "
+                    << length;
             }
         }
     }
@@ -141,17 +133,19 @@ TEST(RecordSinks, WritePlainValuesOfEveryLengthAsTheyAre) {
         const std::string value = plain.substr(0, length);
         EXPECT_EQ(record(Format::tsv, value), withName(Format::tsv, value)) << length;
         EXPECT_EQ(record(Format::csv, value), withName(Format::csv, value)) << length;
-        EXPECT_EQ(record(Format::json, value), withName(Format::json, '"' + value + '"'))
-            << length;
+        EXPECT_EQ(record(Format::json, value), withName(Format::json, '"' + value + '"')) << length;
     }
 }
 
 TEST(RecordSinks, EscapeEveryByteOfARunOfThem) {
     EXPECT_EQ(record(Format::tsv, "\t\t\\\\\n\r\0\0a\t"s),
               withName(Format::tsv, "\\t\\t\\\\\\\\\\n\\r\\0\\0a\\t"));
-    EXPECT_EQ(record(Format::csv, "\"\",,\"abcdefgh\""), withName(Format::csv, R"(""""",,""abcdefgh""")"));
+    EXPECT_EQ(record(Format::csv, "\"\",,\"abcdefgh\""),
+              withName(Format::csv, R"(""""",,""abcdefgh""")"));
     EXPECT_EQ(record(Format::json, "\"\"\\\n财\xff财\x01\""),
-              withName(Format::json, R"("\"\"\\\n财)" "\uFFFD" R"(财\u0001\"")"));
+              withName(Format::json, R"("\"\"\\\n财)"
+                                     "\uFFFD"
+                                     R"(财\u0001\"")"));
 }
 
 } // namespace
