@@ -1,7 +1,5 @@
 #include "json_record_sink.h"
 
-#include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include <rapidjson/writer.h>

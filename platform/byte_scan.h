@@ -1,6 +1,6 @@
-// Finding the few bytes that a format must treat apart in a value: eight bytes judged at
-// once, then a table for the bytes of a word that may hold one. This runs over every byte
-// of every listed value, where a call per byte (memchr for each byte of find_first_of)
+// Finding the few bytes that a format must treat apart in a value: sixteen or eight bytes
+// judged at once, then a table for those among them that may be one. This runs over every
+// byte of every listed value, where a call per byte (find_first_of calls memchr for each)
 // would cost more than the rest of the listing.
 #pragma once
 
@@ -59,15 +59,17 @@ constexpr std::uint64_t byteHigh(std::uint64_t word) {
 // Where the first byte of text from from on that is in set stands; text.size() when there
 // is none. The bytes below Below (at least 1, at most 0x80), those from 0x80 up when High,
 // and Others must hold every byte of the set: they are what sixteen or eight bytes are
-// judged by at once, and the table then tells which of them are in the set.
+// judged by at once, and the table then tells which of them are in the set. Inlined into
+// every caller: most values are short, and a call cost about as much as judging one.
 template <unsigned Below, bool High, char... Others>
-std::size_t findInSet(std::string_view text, std::size_t from, const ByteSet& set) {
+[[gnu::always_inline]] inline std::size_t findInSet(std::string_view text, std::size_t from,
+                                                    const ByteSet& set) {
     static_assert(Below >= 1 && Below <= 0x80);
     const char* const data = text.data();
     const std::size_t size = text.size();
     const auto inSet = [&](std::size_t at) { return set[static_cast<unsigned char>(data[at])]; };
 #if defined(__SSE2__)
-    // The bytes of the sixteen at bytes that may be in the set, one bit each.
+    // A bit for each of the sixteen bytes at bytes that may be in the set.
     const auto mayHold16 = [](const char* bytes) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
         __m128i hit =

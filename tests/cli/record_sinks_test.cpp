@@ -1,6 +1,6 @@
 // The records' escaping, byte for byte, wherever the byte to escape stands in a value:
-// the sinks judge a value eight bytes at a time, so every position around the edges of
-// those words is tried, in values of every length up to three words.
+// the sinks judge a value sixteen or eight bytes at a time, so every position around the
+// edges of those blocks is tried, in values of every length up to 24 bytes.
 #include <gtest/gtest.h>
 
 #include <cstdio>

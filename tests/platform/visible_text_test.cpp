@@ -58,8 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
         VisibleCase{"beyond U+10FFFF", "\xf4\x90\x80\x80", "\xf4␦␦␦"}),
     [](const auto& info) { return std::to_string(info.index); });
 
-// Values are judged eight bytes at a time: a character is shown the same at every position
-// around the edges of those words, in values of every length up to three words.
+// Values are judged sixteen or eight bytes at a time: a character is shown the same at
+// every position around the edges of those blocks, in values of every length up to 24 bytes.
 TEST(VisibleText, ShowsACharacterAlikeAtEveryPositionOfAValue) {
     const struct {
         std::string character;
