@@ -54,7 +54,10 @@ bool plainJsonText(std::string_view value) {
     for (std::size_t i = 0; (i = platform::findInSet<0x20, true, '"', '\\'>(
                                  value, i, NotPlainBytes)) < value.size();) {
         if (platform::commonWideCharacter(value.substr(i))) {
-            i += 3;
+            // Such characters come in runs: the scan starts again after the run.
+            do
+                i += 3;
+            while (platform::commonWideCharacter(value.substr(i)));
             continue;
         }
         if (static_cast<unsigned char>(value[i]) < 0x80) return false;

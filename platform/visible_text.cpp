@@ -49,7 +49,10 @@ void appendVisibleValue(std::string& line, std::string_view value, NotUtf8 notUt
     };
     while ((i = plainAsciiEnd(value, i)) < value.size()) {
         if (commonWideCharacter(value.substr(i))) {
-            i += 3;
+            // Such characters come in runs: the scan starts again after the run.
+            do
+                i += 3;
+            while (commonWideCharacter(value.substr(i)));
             continue;
         }
         const auto c = static_cast<unsigned char>(value[i]);
