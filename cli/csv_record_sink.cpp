@@ -1,13 +1,22 @@
 #include "csv_record_sink.h"
 
+#include "platform/byte_scan.h"
+
+namespace {
+
+constexpr platform::ByteSet QuotedBytes = platform::byteSet(",\"\r\n");
+
+} // namespace
+
 void TCsvRecordSink::AppendField(std::string& record, const TFieldValue& value) {
     if (!value) return;
-    if (value->find_first_of(",\"\r\n") == std::string_view::npos) {
-        record += *value;
+    const std::string_view text = *value;
+    if (platform::findInSet<'\r' + 1, false, ',', '"'>(text, 0, QuotedBytes) == text.size()) {
+        record += text;
         return;
     }
     record += '"';
-    for (char c : *value) {
+    for (char c : text) {
         if (c == '"') record += '"';
         record += c;
     }

@@ -1,10 +1,10 @@
 #include "json_record_sink.h"
 
-#include <cstdint>
-#include <cstring>
+#include <vector>
 
 #include <rapidjson/writer.h>
 
+#include "platform/byte_scan.h"
 #include "platform/text.h"
 
 namespace {
@@ -13,7 +13,7 @@ constexpr std::string_view ReplacementCharacter = "\xEF\xBF\xBD";
 
 // value itself when it is valid UTF-8, else its copy in buffer with each maximal
 // ill-formed part replaced by U+FFFD.
-std::string_view validUtf8(std::string_view value, std::string& buffer) {
+std::string_view replacedToUtf8(std::string_view value, std::string& buffer) {
     std::size_t i = 0;
     while (i < value.size() && static_cast<unsigned char>(value[i]) < 0x80)
         ++i;
@@ -38,23 +38,32 @@ std::string_view validUtf8(std::string_view value, std::string& buffer) {
     return buffer;
 }
 
-// True when value is printable ASCII without a quote or a backslash, as most values are:
-// it goes into a JSON string as it stands. Judged eight bytes at a time, as this runs
-// over every byte of every record.
+// Bytes that keep a value from going into a JSON string as it stands: the ones it holds
+// only escaped (the controls, the quote and the backslash), and those from 0x80 up, which
+// must make valid UTF-8.
+constexpr platform::ByteSet NotPlainBytes = [] {
+    platform::ByteSet set = platform::byteSet("\"\\", 0x20);
+    for (unsigned c = 0x80; c < set.size(); ++c)
+        set[c] = true;
+    return set;
+}();
+
+// True when value goes into a JSON string as it stands, as most values do: valid UTF-8
+// without a byte that needs escaping.
 bool plainJsonText(std::string_view value) {
-    constexpr std::uint64_t Ones = 0x0101010101010101, Highs = 0x8080808080808080;
-    const auto hasZeroByte = [](std::uint64_t word) { return (word - Ones) & ~word & Highs; };
-    std::size_t i = 0;
-    for (; i + 8 <= value.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, value.data() + i, 8);
-        const std::uint64_t controlOrHigh = (((word - Ones * 0x20) & ~word) | word) & Highs;
-        if (controlOrHigh | hasZeroByte(word ^ (Ones * '"')) | hasZeroByte(word ^ (Ones * '\\')))
-            return false;
-    }
-    for (; i < value.size(); ++i) {
-        const auto c = static_cast<unsigned char>(value[i]);
-        if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return false;
+    for (std::size_t i = 0; (i = platform::findInSet<0x20, true, '"', '\\'>(
+                                 value, i, NotPlainBytes)) < value.size();) {
+        if (platform::commonWideCharacter(value.substr(i))) {
+            // Such characters come in runs: the scan starts again after the run.
+            do
+                i += 3;
+            while (platform::commonWideCharacter(value.substr(i)));
+            continue;
+        }
+        if (static_cast<unsigned char>(value[i]) < 0x80) return false;
+        const std::ptrdiff_t length = platform::utf8Character(value.substr(i));
+        if (length <= 0) return false;
+        i += static_cast<std::size_t>(length);
     }
     return true;
 }
@@ -75,6 +84,7 @@ struct TJsonRecordSink::TRecord {
     // around them is plain text, and the writer's nesting stack is never used.
     rapidjson::Writer<TJsonText> writer{out};
     std::string replaced;
+    std::vector<std::string> keys;
 
     void Value(std::string_view value) {
         if (plainJsonText(value)) {
@@ -83,7 +93,7 @@ struct TJsonRecordSink::TRecord {
             out.text += '"';
             return;
         }
-        value = validUtf8(value, replaced);
+        value = replacedToUtf8(value, replaced);
         writer.Reset(out);
         writer.String(value.data(), static_cast<rapidjson::SizeType>(value.size()));
     }
@@ -97,13 +107,23 @@ TJsonRecordSink::~TJsonRecordSink() = default;
 void TJsonRecordSink::WriteRecord(std::span<const std::string_view> names,
                                   std::span<const TFieldValue> values) {
     std::string& text = FRecord->out.text;
+    // The keys with what goes before them and after, made once: every record has the same.
+    std::vector<std::string>& keys = FRecord->keys;
+    if (keys.size() != names.size()) {
+        keys.clear();
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            // The keys keep the fields' order, as the other formats do.
+            text.clear();
+            text += i > 0 ? ',' : '{';
+            FRecord->Value(names[i]);
+            text += ':';
+            keys.push_back(text);
+        }
+    }
     text.clear();
-    text += '{';
+    if (keys.empty()) text += '{';
     for (std::size_t i = 0; i < names.size(); ++i) {
-        // The keys keep the fields' order, as the other formats do.
-        if (i > 0) text += ',';
-        FRecord->Value(names[i]);
-        text += ':';
+        text += keys[i];
         if (values[i])
             FRecord->Value(*values[i]);
         else

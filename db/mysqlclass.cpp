@@ -322,6 +322,28 @@ std::optional<std::string_view> TMySQLClass::FieldViewOrNullByIndex(std::int32_t
     return *converted;
 }
 
+void TMySQLClass::FieldViewsOrNullByIndex(std::span<const std::int32_t> positions,
+                                          std::span<std::optional<std::string_view>> views) {
+    if (FRow == nullptr || FConverter) {
+        for (std::size_t i = 0; i < positions.size(); ++i)
+            views[i] = FieldViewOrNullByIndex(positions[i]);
+        return;
+    }
+    // Without a conversion each value is the row's own bytes, its length asked once a row.
+    if (FRowLengths == nullptr && mysql::ClientEntryPointPresent(mysql::mysql_fetch_lengths))
+        FRowLengths = mysql::mysql_fetch_lengths(FResult);
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        const std::int32_t position = positions[i];
+        const char* value = position >= 0 && position < FFieldCount ? FRow[position] : nullptr;
+        if (value == nullptr)
+            views[i].reset();
+        else if (FRowLengths != nullptr)
+            views[i].emplace(value, FRowLengths[position]);
+        else
+            views[i].emplace(value);
+    }
+}
+
 std::string_view TMySQLClass::FieldValue(std::int32_t position) {
     // The designed field text: the value up to its first zero byte, without asking the
     // library for lengths.

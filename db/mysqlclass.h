@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -77,6 +78,9 @@ class TMySQLClass {
     std::optional<std::string_view> FieldViewOrNullByName(const std::string& name);
     // The same at a position that FieldIndex gave: a listing looks its columns up once.
     std::optional<std::string_view> FieldViewOrNullByIndex(std::int32_t position);
+    // The same for several positions at once, into views: a listing reads every row so.
+    void FieldViewsOrNullByIndex(std::span<const std::int32_t> positions,
+                                 std::span<std::optional<std::string_view>> views);
 
     void First();
     std::int32_t FieldIndex(const std::string& name);

@@ -1,33 +1,24 @@
 #include "visible_text.h"
 
+#include "platform/byte_scan.h"
 #include "platform/text.h"
 
 #include <cstdint>
-#include <cstring>
 
 namespace platform {
 namespace {
 
-bool plainAscii(unsigned char c) {
-    return c >= 0x20 && c < 0x7f;
-}
+// Everything but plain ASCII: the controls, DEL and every byte from 0x80 up.
+constexpr ByteSet NotPlainAscii = [] {
+    ByteSet set = byteSet({}, 0x20);
+    for (unsigned c = 0x7f; c < set.size(); ++c)
+        set[c] = true;
+    return set;
+}();
 
-// Where the run of plain ASCII that starts at from ends. Eight bytes are judged at once
-// while they are all plain: this runs over every byte of every listed value.
+// Where the run of plain ASCII that starts at from ends.
 std::size_t plainAsciiEnd(std::string_view text, std::size_t from) {
-    constexpr std::uint64_t Ones = 0x0101010101010101, Highs = 0x8080808080808080;
-    while (from + 8 <= text.size()) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + from, 8);
-        // A byte below 0x20, or one above 0x7e, sets its high bit in either term.
-        const std::uint64_t below = (word - Ones * 0x20) & ~word;
-        const std::uint64_t above = (word + Ones * (0x7f - 0x7e)) | word;
-        if (((below | above) & Highs) != 0) break;
-        from += 8;
-    }
-    while (from < text.size() && plainAscii(static_cast<unsigned char>(text[from])))
-        ++from;
-    return from;
+    return findInSet<0x20, true, '\x7f'>(text, from, NotPlainAscii);
 }
 
 // U+2400 plus the code, in UTF-8.
@@ -48,42 +39,57 @@ void appendHex(std::string& line, unsigned char byte) {
 } // namespace
 
 void appendVisibleValue(std::string& line, std::string_view value, NotUtf8 notUtf8) {
-    std::size_t i = 0;
-    while (i < value.size()) {
-        // Most values are plain ASCII through and through: they go in as runs.
-        const std::size_t end = plainAsciiEnd(value, i);
-        line.append(value, i, end - i);
-        if (end == value.size()) return;
-        i = end;
+    // Most values are plain ASCII and Chinese through and through: what passes as it is
+    // goes in as runs, value[kept, i) the one that is open.
+    std::size_t kept = 0, i = 0;
+    const auto replace = [&](std::size_t length) {
+        line.append(value, kept, i - kept);
+        i += length;
+        kept = i;
+    };
+    while ((i = plainAsciiEnd(value, i)) < value.size()) {
+        if (commonWideCharacter(value.substr(i))) {
+            // Such characters come in runs: the scan starts again after the run.
+            do
+                i += 3;
+            while (commonWideCharacter(value.substr(i)));
+            continue;
+        }
         const auto c = static_cast<unsigned char>(value[i]);
         if (c < 0x80) {
+            replace(1);
             appendControlPicture(line, c == 0x7f ? 0x21 : c);
-            ++i;
             continue;
         }
         char32_t codePoint = 0;
         const std::ptrdiff_t decoded = utf8Character(value.substr(i), &codePoint);
         if (decoded <= 0) {
+            if (notUtf8 == NotUtf8::kept && c > 0x9f) {
+                ++i;
+                continue;
+            }
+            replace(1);
             if (notUtf8 == NotUtf8::shownAsHex)
                 appendHex(line, c);
-            else if (c <= 0x9f)
-                line += C1ControlSign;
             else
-                line += static_cast<char>(c);
-            ++i;
+                line += C1ControlSign;
             continue;
         }
         const auto length = static_cast<std::size_t>(decoded);
-        if (codePoint <= 0x9f)
+        if (codePoint <= 0x9f) {
+            replace(length);
             line += C1ControlSign;
-        else if (codePoint == 0x2028)
+        } else if (codePoint == 0x2028) {
+            replace(length);
             line += LineSeparatorSign;
-        else if (codePoint == 0x2029)
+        } else if (codePoint == 0x2029) {
+            replace(length);
             line += ParagraphSeparatorSign;
-        else
-            line.append(value, i, length);
-        i += length;
+        } else {
+            i += length;
+        }
     }
+    line.append(value, kept);
 }
 
 std::string visibleDiagnostic(std::string_view text) {

@@ -8,6 +8,7 @@
 #include <exception>
 #include <new>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "db/mysqlclass.h"
@@ -27,20 +28,22 @@ void appendShown(std::string& line, const std::optional<std::string_view>& value
 // Where the shown columns stand in the session's result, looked up once per result.
 class TRowReader {
   public:
-    TRowReader(TMySQLClass& session, bool advanced) : FSession(session) {
+    TRowReader(TMySQLClass& session, bool advanced)
+        : FSession(session), FShownCount(shownColumnCount(advanced)) {
         FPositions.fill(-1);
-        for (std::size_t i = 0; i < shownColumnCount(advanced); ++i)
+        for (std::size_t i = 0; i < FShownCount; ++i)
             FPositions[i] = session.FieldIndex(std::string(ResultColumnNames[i]));
     }
-    // The session's current row.
+    // The session's current row; the columns not shown stay without a value.
     const TResultRow& Read() {
-        for (std::size_t i = 0; i < FPositions.size(); ++i)
-            FRow.values[i] = FSession.FieldViewOrNullByIndex(FPositions[i]);
+        FSession.FieldViewsOrNullByIndex(std::span(FPositions).first(FShownCount),
+                                         std::span(FRow.values).first(FShownCount));
         return FRow;
     }
 
   private:
     TMySQLClass& FSession;
+    std::size_t FShownCount;
     std::array<std::int32_t, ResultColumnNames.size()> FPositions{};
     TResultRow FRow;
 };

@@ -58,6 +58,44 @@ INSTANTIATE_TEST_SUITE_P(
         VisibleCase{"beyond U+10FFFF", "\xf4\x90\x80\x80", "\xf4␦␦␦"}),
     [](const auto& info) { return std::to_string(info.index); });
 
+// Values are judged sixteen or eight bytes at a time: a character is shown the same at
+// every position around the edges of those blocks, in values of every length up to 24 bytes.
+TEST(VisibleText, ShowsACharacterAlikeAtEveryPositionOfAValue) {
+    const struct {
+        std::string character;
+        std::string shown;
+    } cases[] = {
+        {"\n", "␊"},
+        {"\x1f", "␟"},
+        {"\x7f", "␡"},
+        {"~", "~"},
+        {" ", " "},
+        {"\u0085", "␦"},
+        {"\x85", "␦"},
+        {"\xff", "\xff"},
+        {"\u00a0", "\u00a0"},
+        {"\u2028", "␤"},
+        {"\u2029", "¶"},
+        {"\u3000", "\u3000"},
+        {"财", "财"},
+        {"\uffff", "\uffff"},
+        {"\xed\xa0\x80", "\xed\xa0␦"},
+        {"\xe2\x80", "\xe2␦"},
+        {"\U0001F600", "\U0001F600"},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t length = 1; length <= 24; ++length) {
+            for (std::size_t at = 0; at < length; ++at) {
+                const std::string before(at, 'a'), after(length - at - 1, 'z');
+                std::string line;
+                platform::appendVisibleValue(line, before + c.character + after);
+                ASSERT_EQ(line, before + c.shown + after)
+                    << testing::PrintToString(c.character) << " at " << at << " of " << length;
+            }
+        }
+    }
+}
+
 // A diagnostic shows the bytes that are not UTF-8 as \xNN; the rest as a result line does.
 TEST(VisibleDiagnostic, ShowsControlsAsSignsAndBytesThatAreNotUtf8AsHex) {
     const struct {

@@ -1,0 +1,151 @@
+// The records' escaping, byte for byte, wherever the byte to escape stands in a value:
+// the sinks judge a value sixteen or eight bytes at a time, so every position around the
+// edges of those blocks is tried, in values of every length up to 24 bytes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "cli/csv_record_sink.h"
+#include "cli/json_record_sink.h"
+#include "cli/tsv_record_sink.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+enum class Format { tsv, csv, json };
+
+// The record that the sink of format writes for a row of time "t", name value and a NULL
+// url, without the header.
+std::string record(Format format, const std::string& value) {
+    char* bytes = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&bytes, &size);
+    if (out == nullptr) return "open_memstream failed";
+    {
+        const auto noText = [](const std::string&) {};
+        std::unique_ptr<TRecordSink> sink;
+        switch (format) {
+        case Format::tsv:
+            sink = std::make_unique<TTsvRecordSink>(out, false, noText);
+            break;
+        case Format::csv:
+            sink = std::make_unique<TCsvRecordSink>(out, false, noText);
+            break;
+        case Format::json:
+            sink = std::make_unique<TJsonRecordSink>(out, false, noText);
+            break;
+        }
+        sink->SkipHeader();
+        TResultRow row;
+        row.values[0] = "t";
+        row.values[1] = value;
+        sink->AddRow(row, false);
+        sink->Flush();
+    }
+    std::fclose(out);
+    std::string written(bytes, size);
+    std::free(bytes);
+    return written;
+}
+
+// The record for a name field as the format writes it.
+std::string withName(Format format, const std::string& field) {
+    switch (format) {
+    case Format::tsv:
+        return "t\t" + field + "\t\\N\n";
+    case Format::csv:
+        return "t," + field + ",\r\n";
+    case Format::json:
+        return R"({"time":"t","name":)" + field + R"(,"url":null})" + "\n";
+    }
+    return {};
+}
+
+struct EscapeCase {
+    Format format;
+    std::string byte;
+    // What the byte becomes in the field; in csv, a field that holds it is quoted whole.
+    std::string written;
+};
+
+// value with byte at position at among plain letters, in a value of length bytes (plus
+// the byte's own extra bytes).
+std::string placed(const std::string& byte, std::size_t at, std::size_t length) {
+    return std::string(at, 'a') + byte + std::string(length - at - 1, 'z');
+}
+
+TEST(RecordSinks, EscapeTheirBytesAtEveryPositionOfAValue) {
+    const EscapeCase cases[] = {
+        {Format::tsv, "\t", "\\t"},
+        {Format::tsv, "\n", "\\n"},
+        {Format::tsv, "\r", "\\r"},
+        {Format::tsv, "\\", "\\\\"},
+        {Format::tsv, "\0"s, "\\0"},
+        // Controls that the word test lets through to the table, and bytes next to the
+        // escaped ones: as they are.
+        {Format::tsv, "\x01", "\x01"},
+        {Format::tsv, "\x0b", "\x0b"},
+        {Format::tsv, "\x0e", "\x0e"},
+        {Format::tsv, "[", "["},
+        {Format::tsv, "]", "]"},
+        {Format::tsv, "\xdc", "\xdc"},
+        {Format::csv, ",", ","},
+        {Format::csv, "\"", "\"\""},
+        {Format::csv, "\r", "\r"},
+        {Format::csv, "\n", "\n"},
+        {Format::json, "\"", "\\\""},
+        {Format::json, "\\", "\\\\"},
+        {Format::json, "\n", "\\n"},
+        {Format::json, "\t", "\\t"},
+        {Format::json, "\0"s, "\\u0000"},
+        {Format::json, "\x1f", "\\u001F"},
+        {Format::json, "\x7f", "\x7f"},
+        {Format::json, "\xff", "\uFFFD"},
+        {Format::json, "\xe4\xb8", "\uFFFD"},
+        {Format::json, "\u00e9", "\u00e9"},
+        {Format::json, "财", "财"},
+        {Format::json, "\u2028", "\u2028"},
+        {Format::json, "\U0001F600", "\U0001F600"},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t length = 1; length <= 24; ++length) {
+            for (std::size_t at = 0; at < length; ++at) {
+                const std::string field = placed(c.written, at, length);
+                // csv quotes a field that holds one of its bytes whole, json every string.
+                const std::string expected = c.format == Format::tsv ? field : '"' + field + '"';
+                ASSERT_EQ(record(c.format, placed(c.byte, at, length)),
+                          withName(c.format, expected))
+                    << "byte " << testing::PrintToString(c.byte) << " at " << at << " of "
+                    << length;
+            }
+        }
+    }
+}
+
+TEST(RecordSinks, WritePlainValuesOfEveryLengthAsTheyAre) {
+    const std::string plain = "PC-01 http://example.com/a?b=1&c=2 ~";
+    for (std::size_t length = 0; length <= plain.size(); ++length) {
+        const std::string value = plain.substr(0, length);
+        EXPECT_EQ(record(Format::tsv, value), withName(Format::tsv, value)) << length;
+        EXPECT_EQ(record(Format::csv, value), withName(Format::csv, value)) << length;
+        EXPECT_EQ(record(Format::json, value), withName(Format::json, '"' + value + '"')) << length;
+    }
+}
+
+TEST(RecordSinks, EscapeEveryByteOfARunOfThem) {
+    EXPECT_EQ(record(Format::tsv, "\t\t\\\\\n\r\0\0a\t"s),
+              withName(Format::tsv, "\\t\\t\\\\\\\\\\n\\r\\0\\0a\\t"));
+    EXPECT_EQ(record(Format::csv, "\"\",,\"abcdefgh\""),
+              withName(Format::csv, R"(""""",,""abcdefgh""")"));
+    EXPECT_EQ(record(Format::json, "\"\"\\\n财\xff财\x01\""),
+              withName(Format::json, R"("\"\"\\\n财)"
+                                     "\uFFFD"
+                                     R"(财\u0001\"")"));
+}
+
+} // namespace
