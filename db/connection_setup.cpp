@@ -91,9 +91,27 @@ std::optional<std::string> sealFile(const std::string& what, const std::string& 
     return sealed.back().path();
 }
 
+// The library looks a login method that the server names up among its plugins before it
+// checks the allowed list, and loads a file of that name from its plugin folder when it
+// has none (run_plugin_auth in plugins/auth/my_auth.c); it then matches the name against
+// the list as a substring, so that "native" passes for mysql_native_password. Its folder
+// is pinned to the one it was built with, which MARIADB_PLUGIN_DIR would replace: there
+// only its own plugins lie, so a name that is none of them finds no file, and the
+// library answers such a method with empty packets and never with the password.
+bool pinPluginFolder(MYSQL* handle) {
+    return setText(handle, MYSQL_PLUGIN_DIR, MARIADB_PLUGINDIR);
+}
+
 bool applyLoginMethods(MYSQL* handle, std::string_view host, const TConnectionOptions& options,
                        TSealedFiles& sealed, const TSessionDiagnostics& diagnostics) {
     if (!mysql::ClientEntryPointPresent(mysql::mysql_options)) return true;
+    if (!pinPluginFolder(handle)) {
+        if (diagnostics)
+            diagnostics("connect", CR_AUTH_PLUGIN_CANNOT_LOAD,
+                        "the client library cannot be held to its own plugin folder " +
+                            std::string(MARIADB_PLUGINDIR));
+        return false;
+    }
     if (!passwordMayLeaveInLoginMethods(host, options)) {
         // A greeting that names a SHA-256 method (as MySQL 8 does by default) would be
         // refused at once: the login starts with a scramble instead, so that an account

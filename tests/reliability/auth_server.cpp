@@ -383,6 +383,11 @@ void AuthServer::session(int fd) {
                 if (answer == "\x02" && (!wire.send("\x01" + publicKey) || !wire.receive(answer)))
                     return false;
                 break;
+            case AuthBehaviour::namedSwitch:
+                if (wire.send("\xfe" + FSetup.switchMethod + '\0' + Scramble + '\0'))
+                    wire.receive(answer);
+                wire.send(accessDenied());
+                return false;
             case AuthBehaviour::sha256Switch:
                 if (!wire.send("\xfe" + std::string("sha256_password") + '\0' + Scramble + '\0') ||
                     !wire.receive(answer))

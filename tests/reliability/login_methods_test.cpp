@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <fstream>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "db/connection_setup.h"
@@ -19,6 +21,7 @@
 #include "db/mysqlclass.h"
 #include "tests/reliability/auth_server.h"
 #include "tests/reliability/certificates.h"
+#include "tests/support/program_run.h"
 #include "tests/support/test_server.h"
 
 using namespace reliability;
@@ -395,6 +398,83 @@ TEST_F(LoginMethods, ServersErrorTextIsOneVisibleLine) {
     server.take();
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0], "denied␛[2J␛]0;owned␇␍navlook-search: connect: ok␊\\xff\\x9b拒绝");
+}
+
+// A server's switch to a login method of any name, and the environment's plugin folder
+// and plugin list, load no file: planted under the names that the server sends (one of
+// them a part of an allowed method's name) and named in LIBMYSQL_PLUGINS, in the folder
+// that MARIADB_PLUGIN_DIR names.
+class PlantedPlugins : public LoginMethods {
+  protected:
+    void SetUp() override {
+        LoginMethods::SetUp();
+        folder = testsupport::makeTempFolder("navlook-planted");
+        marker = folder + "/loaded";
+        for (const char* name : SwitchedTo)
+            copyFile(PLANTED_PLUGIN, folder + "/" + name + ".so");
+        setenv("NAVLOOK_PLANTED_MARKER", marker.c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("NAVLOOK_PLANTED_MARKER");
+        unsetenv("MARIADB_PLUGIN_DIR");
+        testsupport::removeFolder(folder);
+    }
+    bool loaded() const { return access(marker.c_str(), F_OK) == 0; }
+
+    static constexpr const char* SwitchedTo[] = {"planted", "native", "sha2_password"};
+    std::string folder, marker;
+};
+
+TEST_F(PlantedPlugins, MarkerShowsALoad) {
+    // In a child of its own: a file loaded here would stay loaded, and the library's load
+    // of it run no constructor again.
+    const pid_t child = fork();
+    if (child == 0) _exit(dlopen((folder + "/planted.so").c_str(), RTLD_NOW) != nullptr ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << dlerror();
+    EXPECT_TRUE(loaded());
+}
+
+TEST_F(PlantedPlugins, ServersSwitchToAnyNameLoadsNoFile) {
+    // After the library is loaded, which takes the variable out of the environment.
+    setenv("MARIADB_PLUGIN_DIR", folder.c_str(), 1);
+    for (const char* name : SwitchedTo) {
+        SCOPED_TRACE(name);
+        AuthServerSetup setup;
+        setup.behaviour = AuthBehaviour::namedSwitch;
+        setup.switchMethod = name;
+        setup.unixPath = folder + "/auth.sock";
+        AuthServer server(setup);
+        for (const std::string host : {"127.0.0.1", "localhost"}) {
+            SCOPED_TRACE(host);
+            TConnectionOptions options;
+            options.port = server.port();
+            options.socket = server.socket();
+            options.tls = TTlsMode::disabled;
+            TMySQLClass session(host, User, Password, "ie", options);
+            EXPECT_FALSE(session.Connected());
+            EXPECT_EQ(server.take().connections, 1);
+            EXPECT_FALSE(loaded());
+        }
+    }
+}
+
+TEST_F(PlantedPlugins, EnvironmentsPluginListLoadsNoFile) {
+    AuthServerSetup setup;
+    setup.behaviour = AuthBehaviour::namedSwitch;
+    setup.switchMethod = "planted";
+    AuthServer server(setup);
+    testsupport::RunSetup run;
+    run.args = {"--host", "127.0.0.1", "--port",          std::to_string(server.port()),
+                "--tls",  "disabled",  "--password-stdin"};
+    run.input = Password + "\n";
+    run.env = {"MARIADB_PLUGIN_DIR=" + folder, "LIBMYSQL_PLUGINS=planted;native",
+               "NAVLOOK_PLANTED_MARKER=" + marker};
+    const testsupport::RunResult r = testsupport::runProgram("navlook-search", run, folder);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(server.take().connections, 1);
+    EXPECT_FALSE(loaded());
 }
 
 } // namespace
