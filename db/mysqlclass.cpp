@@ -120,7 +120,13 @@ void TMySQLClass::Connect() {
     Reset();
     if (FHandle == nullptr) return;
     FDeadline = std::make_unique<platform::SocketDeadline>(FOptions.searchTimeout);
-    if (!applyConnectionOptions(FHandle, FHost, FOptions, FSealedFiles, FDiagnostics)) return;
+    // Who listens on the local socket decides what may be sent there; the library then
+    // connects to the socket that was looked at, whatever becomes of its path meanwhile.
+    if (reachesServerOverLocalSocket(FHost) && FOptions.unusable.empty()) {
+        FLocalSocket = checkLocalSocket(FOptions, FDiagnostics);
+        FReach = FLocalSocket->reach;
+    }
+    if (!applyConnectionOptions(FHandle, FReach, FOptions, FSealedFiles, FDiagnostics)) return;
     const std::optional<std::string> encoding = clientEncodingForCharset(FOptions.charset);
     if (!encoding) {
         if (FDiagnostics)
@@ -141,7 +147,9 @@ void TMySQLClass::Connect() {
     }
     applyCharsetOption(FHandle, FOptions.charset);
     // The library takes the socket only for the host "localhost".
-    const char* socket = FOptions.socket.empty() ? nullptr : FOptions.socket.c_str();
+    const char* socket = FLocalSocket && FLocalSocket->pinned ? FLocalSocket->pinned->path().c_str()
+                         : FOptions.socket.empty()            ? nullptr
+                                                              : FOptions.socket.c_str();
     if (mysql::mysql_real_connect(FHandle, FHost.c_str(), FUser.c_str(), FPassword.c_str(),
                                   FDatabase.c_str(), static_cast<unsigned int>(FPort), socket,
                                   connectFlags(FOptions)) == nullptr) {
@@ -150,7 +158,7 @@ void TMySQLClass::Connect() {
     }
     // A connection on which escaping and reading could disagree counts as no connection:
     // nothing is escaped or sent on it.
-    FConnected = connectionMeetsOptions(FHandle, FHost, FOptions, FDiagnostics) &&
+    FConnected = connectionMeetsOptions(FHandle, FReach, FOptions, FDiagnostics) &&
                  establishCharsetAgreement(FHandle, FOptions.charset, FDiagnostics);
     if (!FConnected) TellDeadline();
 }
@@ -381,13 +389,18 @@ void TMySQLClass::ReportFailure(std::string_view step) {
     if (!FDiagnostics) return;
     const unsigned int number = mysql::mysql_errno(FHandle);
     if (number == CR_PLUGIN_NOT_ALLOWED) {
-        FDiagnostics(step, number, refusedLoginMethodReason(FHost, FOptions));
+        FDiagnostics(step, number, refusedLoginMethodReason(FReach, FOptions));
         return;
     }
     // mysql_error is not among the required entry points: without it the number must do.
     const char* text =
         mysql::ClientEntryPointPresent(mysql::mysql_error) ? mysql::mysql_error(FHandle) : nullptr;
-    FDiagnostics(step, number, text != nullptr ? text : "");
+    std::string told = text != nullptr ? text : "";
+    // The library names the socket by the path it was given, the held one.
+    if (FLocalSocket && FLocalSocket->pinned)
+        if (const std::size_t at = told.find(FLocalSocket->pinned->path()); at != std::string::npos)
+            told.replace(at, FLocalSocket->pinned->path().size(), FLocalSocket->path);
+    FDiagnostics(step, number, told);
     TellDeadline();
 }
 

@@ -142,4 +142,7 @@ class TMySQLClass {
     // What the library reads while it connects, as the session read it; closed with the
     // session, after the handle.
     TSealedFiles FSealedFiles;
+    // For the host "localhost": the socket held as the session saw who listens there.
+    std::optional<TLocalSocket> FLocalSocket;
+    TServerReach FReach = TServerReach::network;
 };

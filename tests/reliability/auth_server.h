@@ -42,6 +42,9 @@ struct AuthServerSetup {
     std::string password;
     // Listens on this Unix socket as well as on 127.0.0.1 at a free TCP port.
     std::string unixPath;
+    // The user id that a client sees listening on the Unix socket (SO_PEERCRED); -1: the
+    // test's own. Another one needs root.
+    long unixListener = -1;
     // Called as each client connects, before the greeting: whatever the client's files
     // are changed into from then on, its check of them has been made.
     std::function<void()> onConnect;

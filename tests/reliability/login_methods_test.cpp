@@ -5,6 +5,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,13 +13,16 @@
 #include <fstream>
 
 #include <dlfcn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "db/connection_setup.h"
 #include "db/mysql.h"
 #include "db/mysqlclass.h"
+#include "platform/socket_peer.h"
 #include "tests/reliability/auth_server.h"
 #include "tests/reliability/certificates.h"
 #include "tests/support/program_run.h"
@@ -180,7 +184,7 @@ class LoginMethods : public ::testing::Test {
 
     static std::string file(const std::string& name) { return certificates->file(name); }
 
-    static std::unique_ptr<AuthServer> serve(const Row& row) {
+    static std::unique_ptr<AuthServer> serve(const Row& row, long unixListener = -1) {
         AuthServerSetup setup;
         setup.behaviour = row.behaviour;
         if (row.certificate != Certificate::none) {
@@ -193,6 +197,7 @@ class LoginMethods : public ::testing::Test {
         setup.rsaPublicKey = file("server-rsa.pub");
         setup.password = Password;
         setup.unixPath = file("auth.sock");
+        setup.unixListener = unixListener;
         return std::make_unique<AuthServer>(setup);
     }
 
@@ -209,8 +214,10 @@ class LoginMethods : public ::testing::Test {
         return options;
     }
 
+    // trustedListener: over the local socket, the server runs as root, mysql or the user.
     static void check(AuthServer& server, const std::string& host,
-                      const TConnectionOptions& options, Outcome expected) {
+                      const TConnectionOptions& options, Outcome expected,
+                      bool trustedListener = true) {
         SCOPED_TRACE(outcomeName(expected));
         bool connected = false;
         {
@@ -223,7 +230,12 @@ class LoginMethods : public ::testing::Test {
         EXPECT_EQ(connected, expected == connectedWithoutPassword || expected == connectedPassword);
         EXPECT_EQ(learnt, expected == connectedPassword);
         if (expected == notContacted) {
-            EXPECT_EQ(record.connections, 0);
+            // Over the local socket the session first sees who listens there, sending
+            // nothing, and does not wait for the server to take that connection.
+            if (host != "localhost") {
+                EXPECT_EQ(record.connections, 0);
+            }
+            EXPECT_EQ(record.received, "");
         }
         if (expected == nothingAfterGreeting) {
             EXPECT_EQ(record.received, "");
@@ -231,10 +243,12 @@ class LoginMethods : public ::testing::Test {
         if (expected == refusedBeforeLogin) {
             EXPECT_EQ(record.received.find(User), std::string::npos) << "the login arrived";
         }
-        // As it is only where its way is safe: the local socket or verified TLS.
+        // As it is only where its way is safe: the local socket of a server that may have
+        // it, or verified TLS.
         if (passwordSeen) {
             EXPECT_TRUE(expected == connectedPassword &&
-                        (host == "localhost" || options.tls == TTlsMode::verifyCa ||
+                        ((host == "localhost" && trustedListener) ||
+                         options.tls == TTlsMode::verifyCa ||
                          options.tls == TTlsMode::verifyIdentity))
                 << "the password arrived as it is";
         }
@@ -261,6 +275,108 @@ TEST_F(LoginMethods, PasswordReachesOnlyWhereItsWayIsSafeAndStrictModesStopBefor
     }
 }
 
+// Over the local socket, a server that runs as another user than root, mysql or the user
+// is a server on the network: the same outcome as over TCP, in every mode, and never
+// the password as it is unless TLS verified it. The system's mysql user is as trusted as
+// the user's own server is.
+struct Listener {
+    const char* who;
+    long uid;
+    bool trusted;
+};
+
+TEST_F(LoginMethods, LocalSocketOfAnotherUserIsTreatedAsTheNetwork) {
+    if (geteuid() != 0) GTEST_SKIP() << "a server of another user needs root";
+    const std::optional<unsigned int> mysqlUser = platform::userIdOf("mysql");
+    const std::optional<unsigned int> nobody = platform::userIdOf("nobody");
+    ASSERT_TRUE(nobody.has_value());
+    std::vector<Listener> listeners = {{"nobody", *nobody, false}};
+    if (mysqlUser) listeners.push_back({"mysql", *mysqlUser, true});
+    for (const Listener& listener : listeners) {
+        SCOPED_TRACE(listener.who);
+        for (const Row& row : Table) {
+            SCOPED_TRACE(row.what);
+            const std::unique_ptr<AuthServer> server = serve(row, listener.uid);
+            for (std::size_t i = 0; i < Modes.size(); ++i) {
+                SCOPED_TRACE(tlsModeName(Modes[i]));
+                Outcome expected = listener.trusted ? row.overSocket : row.overTcp[i];
+                // Over any Unix socket the library sends caching_sha2_password's password in
+                // clear, the pinned key unread: that method is refused there.
+                if (!listener.trusted && row.behaviour == AuthBehaviour::fullAuthentication &&
+                    row.pinned != PinnedKey::none && expected == connectedPassword)
+                    expected = refused;
+                check(*server, "localhost", options(*server, Modes[i], row.pinned), expected,
+                      listener.trusted);
+            }
+        }
+    }
+}
+
+// --verbose says who listens on the local socket, and what follows from it.
+TEST_F(LoginMethods, VerboseTellsWhoListensOnTheLocalSocket) {
+    if (geteuid() != 0) GTEST_SKIP() << "a server of another user needs root";
+    const std::optional<unsigned int> nobody = platform::userIdOf("nobody");
+    ASSERT_TRUE(nobody.has_value());
+    const struct {
+        long uid;
+        std::string told;
+    } cases[] = {
+        {-1, "the server runs as root (uid 0), process " + std::to_string(getpid()) +
+                 "; trusted as the system's server or the user's own"},
+        {*nobody, "the server runs as nobody (uid " + std::to_string(*nobody) + "), process " +
+                      std::to_string(getpid()) +
+                      "; that is neither root, the system's mysql user nor this user, so the "
+                      "connection is treated as one over the network"},
+    };
+    for (const auto& c : cases) {
+        const std::unique_ptr<AuthServer> server = serve(Table[4], c.uid);
+        std::vector<std::string> told;
+        {
+            TMySQLClass session(
+                "localhost", User, Password, "ie",
+                options(*server, TTlsMode::preferred, PinnedKey::none),
+                [&told](std::string_view step, unsigned int, std::string_view text) {
+                    if (step == "socket") told.emplace_back(text);
+                });
+        }
+        server->take();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0], "the local socket " + server->socket() + ": " + c.told);
+    }
+    // Nobody there: a path that names nothing, and a socket that nobody listens on.
+    const std::string bound = file("bound-only.sock");
+    unlink(bound.c_str());
+    const int boundOnly = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", bound.c_str());
+    ASSERT_EQ(bind(boundOnly, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    for (const auto& [path, why] : {std::pair{file("no-such.sock"), "No such file or directory"},
+                                    std::pair{bound, "Connection refused"}}) {
+        SCOPED_TRACE(path);
+        std::vector<std::string> told;
+        TConnectionOptions nowhere;
+        nowhere.socket = path;
+        TMySQLClass session("localhost", User, Password, "ie", nowhere,
+                            [&told](std::string_view step, unsigned int, std::string_view text) {
+                                told.emplace_back(std::string(step) + ": " + std::string(text));
+                            });
+        ASSERT_EQ(told.size(), 2u);
+        EXPECT_EQ(told[0], "socket: the local socket " + path +
+                               ": nobody could be seen listening (" + why +
+                               "); the connection is treated as one over the network");
+        // The library's text names the socket as the user gave it, not as the session
+        // held it (the library cuts a long name short).
+        EXPECT_EQ(told[1].rfind("connect: Can't connect to local server through socket '" +
+                                    path.substr(0, 60),
+                                0),
+                  0u)
+            << told[1];
+    }
+    close(boundOnly);
+    unlink(bound.c_str());
+}
+
 // --verbose names what the session refused and what would allow it, in place of the
 // library's text, which names the method with bytes of a buffer it has reused.
 TEST_F(LoginMethods, RefusedMethodIsToldInTheSessionsOwnWords) {
@@ -278,7 +394,8 @@ TEST_F(LoginMethods, RefusedMethodIsToldInTheSessionsOwnWords) {
     }
     server->take();
     ASSERT_EQ(diagnostics.size(), 1u);
-    EXPECT_EQ(diagnostics[0], "connect 5010 " + refusedLoginMethodReason("127.0.0.1", told));
+    EXPECT_EQ(diagnostics[0],
+              "connect 5010 " + refusedLoginMethodReason(TServerReach::network, told));
     for (const char* named : {"caching_sha2_password and sha256_password", "tls=preferred",
                               "tls=verify-ca or verify-identity", "server_public_key"})
         EXPECT_NE(diagnostics[0].find(named), std::string::npos) << named;
@@ -454,7 +571,8 @@ TEST_F(PlantedPlugins, ServersSwitchToAnyNameLoadsNoFile) {
             options.tls = TTlsMode::disabled;
             TMySQLClass session(host, User, Password, "ie", options);
             EXPECT_FALSE(session.Connected());
-            EXPECT_EQ(server.take().connections, 1);
+            // Over the local socket, the look at who listens there comes first.
+            EXPECT_EQ(server.take().connections, host == "localhost" ? 2 : 1);
             EXPECT_FALSE(loaded());
         }
     }
