@@ -1,6 +1,7 @@
 #include "mysqlclass.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -69,7 +70,7 @@ bool sessionCallsEntryPoint(std::string_view name) {
 }
 
 TMySQLClass::TMySQLClass(const std::string& host, const std::string& user,
-                         const std::string& password, const std::string& database,
+                         const platform::SecretText& password, const std::string& database,
                          std::int32_t port)
     : FHost(host), FUser(user), FPassword(password), FDatabase(database), FPort(port) {
     FOptions.port = port;
@@ -77,7 +78,7 @@ TMySQLClass::TMySQLClass(const std::string& host, const std::string& user,
 }
 
 TMySQLClass::TMySQLClass(const std::string& host, const std::string& user,
-                         const std::string& password, const std::string& database,
+                         const platform::SecretText& password, const std::string& database,
                          const TConnectionOptions& options, TSessionDiagnostics diagnostics)
     : FHost(host), FUser(user), FPassword(password), FDatabase(database), FPort(options.port),
       FOptions(options), FDiagnostics(visibleDiagnostics(std::move(diagnostics))) {
@@ -95,6 +96,15 @@ TMySQLClass::~TMySQLClass() {
     if (FHandle == nullptr) return;
     releaseConnectionOptions(FHandle, FOptions);
     mysql::mysql_close(FHandle);
+}
+
+void TMySQLClass::WipePassword() {
+    FPassword.wipe();
+    // After a login the library keeps its own copy for a reconnect, which the session
+    // never asks for, until the handle is closed (mysql_real_connect in mariadb_lib.c).
+    // After a failed one it has freed its copy already, without wiping it.
+    if (FHandle != nullptr && FHandle->passwd != nullptr)
+        platform::wipeBytes(FHandle->passwd, std::strlen(FHandle->passwd));
 }
 
 void TMySQLClass::Reset() {
@@ -116,6 +126,11 @@ void TMySQLClass::Reset() {
 
 void TMySQLClass::Connect() {
     FConnected = false;
+    // Every way out of the connect, from here on, wipes the password.
+    struct TWipeWhenDone {
+        TMySQLClass& session;
+        ~TWipeWhenDone() { session.WipePassword(); }
+    } wipeWhenDone{*this};
     FHandle = sessionEntryPointsPresent() ? mysql::mysql_init(nullptr) : nullptr;
     Reset();
     if (FHandle == nullptr) return;

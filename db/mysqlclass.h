@@ -15,6 +15,7 @@
 #include "db/connection_setup.h"
 #include "db/mysql.h"
 #include "platform/charset_converter.h"
+#include "platform/secret_text.h"
 #include "platform/socket_deadline.h"
 
 // Whether a session ever calls the client library's entry point of that name: the ones
@@ -24,14 +25,18 @@ bool sessionCallsEntryPoint(std::string_view name);
 class TMySQLClass {
   public:
     // Create: keeps the five values and connects at once; the outcome shows in Connected.
-    TMySQLClass(const std::string& host, const std::string& user, const std::string& password,
-                const std::string& database, std::int32_t port);
+    // The password goes to the login alone: the session's copy (shared with the caller's
+    // when the caller's shares its copies) and the library's are wiped once the login is
+    // done, whatever its outcome.
+    TMySQLClass(const std::string& host, const std::string& user,
+                const platform::SecretText& password, const std::string& database,
+                std::int32_t port);
     // The same with the port, socket, waits, encryption and character set of options;
     // diagnostics, when set, is told of every failure (the lines of a search never show
     // it) for as long as the session lives.
-    TMySQLClass(const std::string& host, const std::string& user, const std::string& password,
-                const std::string& database, const TConnectionOptions& options,
-                TSessionDiagnostics diagnostics = {});
+    TMySQLClass(const std::string& host, const std::string& user,
+                const platform::SecretText& password, const std::string& database,
+                const TConnectionOptions& options, TSessionDiagnostics diagnostics = {});
     // Destroy: frees the result and gives back the connection handle.
     ~TMySQLClass();
 
@@ -84,6 +89,8 @@ class TMySQLClass {
 
   private:
     void Connect();
+    // Zeroes the session's password and the library's copy of it.
+    void WipePassword();
     bool CheckConnected();
     void FreeResult();
     // Runs statement after the checks that every statement passes; false when it was
@@ -105,7 +112,7 @@ class TMySQLClass {
 
     std::string FHost;
     std::string FUser;
-    std::string FPassword;
+    platform::SecretText FPassword;
     std::string FDatabase;
     std::int32_t FPort;
     TConnectionOptions FOptions;

@@ -15,7 +15,8 @@
 
 namespace platform {
 
-PinnedSocketPath::PinnedSocketPath(int fd) : FFd(fd), FPath("/proc/self/fd/" + std::to_string(fd)) {}
+PinnedSocketPath::PinnedSocketPath(int fd)
+    : FFd(fd), FPath("/proc/self/fd/" + std::to_string(fd)) {}
 
 std::optional<PinnedSocketPath> PinnedSocketPath::of(const std::string& path, std::string& why) {
     // O_PATH opens nothing of the socket's: it holds the inode, to which a connect through
@@ -83,7 +84,8 @@ std::optional<SocketPeer> PinnedSocketPath::peer(unsigned int timeoutSeconds,
 namespace {
 
 // getpwnam_r and getpwuid_r with a buffer that grows as they ask.
-template <class Lookup> std::optional<passwd> lookUpAccount(std::vector<char>& buffer, Lookup lookUp) {
+template <class Lookup>
+std::optional<passwd> lookUpAccount(std::vector<char>& buffer, Lookup lookUp) {
     for (buffer.resize(1024); buffer.size() <= (1u << 20); buffer.resize(buffer.size() * 2)) {
         passwd entry{};
         passwd* found = nullptr;

@@ -52,7 +52,8 @@ TEST_F(SocketPeer, TellsWhoListens) {
     const int server = listenAt(path);
     ASSERT_GE(server, 0);
     std::string why;
-    const std::optional<platform::PinnedSocketPath> pinned = platform::PinnedSocketPath::of(path, why);
+    const std::optional<platform::PinnedSocketPath> pinned =
+        platform::PinnedSocketPath::of(path, why);
     ASSERT_TRUE(pinned) << why;
     const std::optional<platform::SocketPeer> peer = pinned->peer(5, why);
     ASSERT_TRUE(peer) << why;
@@ -73,7 +74,8 @@ TEST_F(SocketPeer, HeldPathReachesTheSocketLookedAtWhenThePathIsSwapped) {
     ASSERT_GE(server, 0);
     ASSERT_GE(attacker, 0);
     std::string why;
-    const std::optional<platform::PinnedSocketPath> pinned = platform::PinnedSocketPath::of(path, why);
+    const std::optional<platform::PinnedSocketPath> pinned =
+        platform::PinnedSocketPath::of(path, why);
     ASSERT_TRUE(pinned) << why;
     ASSERT_EQ(rename(attackers.c_str(), path.c_str()), 0);
 
@@ -106,9 +108,9 @@ TEST_F(SocketPeer, HeldPathReachesTheSocketLookedAtWhenThePathIsSwapped) {
 TEST_F(SocketPeer, PathThatNamesNoSocketIsNotHeld) {
     const std::string file = folder + "/plain";
     std::fclose(std::fopen(file.c_str(), "w"));
-    for (const auto& [path, why] : {std::pair{file, "not a socket"},
-                                    std::pair{folder + "/none", "No such file or directory"},
-                                    std::pair{folder, "not a socket"}}) {
+    for (const auto& [path, why] :
+         {std::pair{file, "not a socket"}, std::pair{folder + "/none", "No such file or directory"},
+          std::pair{folder, "not a socket"}}) {
         std::string told;
         EXPECT_FALSE(platform::PinnedSocketPath::of(path, told)) << path;
         EXPECT_EQ(told, why) << path;
