@@ -291,6 +291,14 @@ std::string refusedLoginMethodReason(TServerReach reach, const TConnectionOption
     const std::string never =
         "mysql_clear_password, dialog and the other methods, which would hand over the "
         "password or ask the terminal for it, are never used";
+    if (reach == TServerReach::untrustedSocket && passwordMayLeaveInLoginMethods(reach, options) &&
+        !verifiesCertificate(options.tls))
+        return "the server asked for a login method that this session does not use here: the "
+               "server on the local socket does not run as root, as the system's mysql user or "
+               "as this user, and over a socket caching_sha2_password would send the password "
+               "in clear text whatever key is pinned; only mysql_native_password, "
+               "client_ed25519 and sha256_password (to the pinned key) are allowed; " +
+               never;
     if (passwordMayLeaveInLoginMethods(reach, options))
         return "the server asked for a login method that this session never uses: only "
                "mysql_native_password, client_ed25519, caching_sha2_password and "

@@ -22,8 +22,8 @@ struct SecretText::Buffer {
     explicit Buffer(std::size_t wanted) {
         const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
         capacity = (wanted + page - 1) / page * page;
-        void* pages = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                           -1, 0);
+        void* pages =
+            mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         mapped = pages != MAP_FAILED;
         if (!mapped) {
             // Short of address space for pages of its own, the password still goes into

@@ -401,6 +401,31 @@ TEST_F(LoginMethods, RefusedMethodIsToldInTheSessionsOwnWords) {
         EXPECT_NE(diagnostics[0].find(named), std::string::npos) << named;
 }
 
+// Over a socket of another user's, the pinned key does not let caching_sha2_password in,
+// and the session says why.
+TEST_F(LoginMethods, RefusedMethodOverAnotherUsersSocketIsToldWithItsReason) {
+    if (geteuid() != 0) GTEST_SKIP() << "a server of another user needs root";
+    const std::optional<unsigned int> nobody = platform::userIdOf("nobody");
+    ASSERT_TRUE(nobody.has_value());
+    const Row& pinnedRow = Table[8]; // caching_sha2_password with the server's key pinned
+    ASSERT_EQ(pinnedRow.behaviour, AuthBehaviour::fullAuthentication);
+    const std::unique_ptr<AuthServer> server = serve(pinnedRow, *nobody);
+    std::vector<std::string> refusals;
+    {
+        TMySQLClass session(
+            "localhost", User, Password, "ie",
+            options(*server, TTlsMode::disabled, PinnedKey::theServers),
+            [&refusals](std::string_view step, unsigned int number, std::string_view text) {
+                if (step == "connect" && number == 5010) refusals.emplace_back(text);
+            });
+        EXPECT_FALSE(session.Connected());
+    }
+    server->take();
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_NE(refusals[0].find("in clear text whatever key is pinned"), std::string::npos)
+        << refusals[0];
+}
+
 // The files that the library reads during the connect are the session's copies: once the
 // session has checked them, whoever may write where they are can change them (here as
 // the server's greeting is about to go out) without the library reading anything else:

@@ -117,16 +117,18 @@ class PasswordMemory : public ::testing::Test {
 
     // True once the statement waits for the lock.
     static bool waiting(const char* state) {
-        return server->sql(std::string("SELECT COUNT(*) FROM information_schema.processlist "
-                                       "WHERE state LIKE '") +
-                           state + "' AND user IN ('root', '" + User + "');")
+        return server
+                   ->sql(std::string("SELECT COUNT(*) FROM information_schema.processlist "
+                                     "WHERE state LIKE '") +
+                         state + "' AND user IN ('root', '" + User + "');")
                    .find('1') != std::string::npos;
     }
     static bool waitFor(const char* state) {
         // Loosely bounded, only so that a fault shows as a failure.
         const auto start = std::chrono::steady_clock::now();
         while (!waiting(state))
-            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(30)) return false;
+            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(30))
+                return false;
             else
                 usleep(20'000);
         return true;
@@ -143,9 +145,8 @@ TEST_F(PasswordMemory, StoppedAfterTheLoginHoldsThePasswordNowhere) {
     chmod(home.c_str(), 0777);
     const std::string err = home + "/err";
 
-    std::thread holder([] {
-        server->sql("LOCK TABLES ie.ielog WRITE; DO SLEEP(60); UNLOCK TABLES;");
-    });
+    std::thread holder(
+        [] { server->sql("LOCK TABLES ie.ielog WRITE; DO SLEEP(60); UNLOCK TABLES;"); });
     ASSERT_TRUE(waitFor("User sleep"));
 
     // navlook-search as another user than root, that user's processes being the ones
@@ -191,7 +192,8 @@ TEST_F(PasswordMemory, StoppedAfterTheLoginHoldsThePasswordNowhere) {
 
     EXPECT_EQ(passwordIn(search), std::vector<std::string>{});
     const std::string core = home + "/core";
-    const std::string gcore = "gcore -o " + core + " " + std::to_string(search) + " >/dev/null 2>&1";
+    const std::string gcore =
+        "gcore -o " + core + " " + std::to_string(search) + " >/dev/null 2>&1";
     EXPECT_EQ(std::system(gcore.c_str()), 0);
     const std::string dumped = fileBytes(core + "." + std::to_string(search));
     EXPECT_GT(dumped.size(), 0u);
