@@ -23,6 +23,7 @@
 
 #include "platform/socket_peer.h"
 #include "tests/reliability/private_server.h"
+#include "tests/support/address_space.h"
 #include "tests/support/program_run.h"
 
 using namespace reliability;
@@ -191,13 +192,17 @@ TEST_F(PasswordMemory, StoppedAfterTheLoginHoldsThePasswordNowhere) {
         << "another process of the user reads the memory";
 
     EXPECT_EQ(passwordIn(search), std::vector<std::string>{});
-    const std::string core = home + "/core";
-    const std::string gcore =
-        "gcore -o " + core + " " + std::to_string(search) + " >/dev/null 2>&1";
-    EXPECT_EQ(std::system(gcore.c_str()), 0);
-    const std::string dumped = fileBytes(core + "." + std::to_string(search));
-    EXPECT_GT(dumped.size(), 0u);
-    EXPECT_EQ(dumped.find(Password), std::string::npos) << "the password is in the core file";
+    // Under AddressSanitizer a core holds its tens of GiB of reserved memory; the memory
+    // read above is the same.
+    if (!testsupport::UnderAddressSanitizer) {
+        const std::string core = home + "/core";
+        const std::string gcore =
+            "gcore -o " + core + " " + std::to_string(search) + " >/dev/null 2>&1";
+        EXPECT_EQ(std::system(gcore.c_str()), 0);
+        const std::string dumped = fileBytes(core + "." + std::to_string(search));
+        EXPECT_GT(dumped.size(), 0u);
+        EXPECT_EQ(dumped.find(Password), std::string::npos) << "the password is in the core file";
+    }
 
     kill(search, SIGKILL);
     waitpid(search, &status, 0);
