@@ -30,7 +30,8 @@ int endWithOutput(int status) {
 // The password typed on the terminal, with its echo off; false, having said why, when
 // there is no terminal to ask. who names what asked for it.
 bool askPassword(TSearchOptions& options, const char* who) {
-    std::optional<std::string> typed = platform::askTerminal("Enter password: ", MaxPasswordBytes);
+    std::optional<platform::SecretText> typed =
+        platform::askTerminal("Enter password: ", MaxPasswordBytes);
     if (!typed) {
         std::fprintf(stderr,
                      "navlook-search: %s asks on a terminal, and there is none; use "
@@ -59,7 +60,7 @@ bool readGivenPassword(TSearchOptions& options) {
         std::fprintf(stderr, "navlook-search: %s\n", line.problem.c_str());
         return false;
     }
-    options.request.Password = *line.password;
+    options.request.Password = std::move(*line.password);
     return true;
 }
 
@@ -69,11 +70,13 @@ bool readGivenPassword(TSearchOptions& options) {
 bool takeStoredPassword(TSearchOptions& options, bool optionFileAsks) {
     // The keyring may keep a silent bus waiting: asked only when its password is used.
     if (std::optional<std::string> stored = platform::readKeyringPassword(options.request.User)) {
-        options.request.Password = std::move(*stored);
+        options.request.Password = *stored;
+        platform::wipeText(*stored);
     } else if (optionFileAsks) {
         return askPassword(options, "the option file's bare password line");
     } else if (options.optionFilePassword) {
         options.request.Password = *options.optionFilePassword;
+        platform::wipeText(*options.optionFilePassword);
     } else {
         const char* user = options.request.User.c_str();
         const std::string keyring = platform::haveSessionBus()
@@ -112,6 +115,8 @@ int forgetServer(const std::string& server) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before any password is read.
+    platform::keepMemoryPrivate();
     // Before anything opens a file or a socket, which would take a free standard number.
     const platform::StandardStreamsAtStart closedAtStart = platform::openStandardStreams();
     platform::ignoreBrokenPipes();
@@ -122,6 +127,9 @@ int main(int argc, char** argv) {
 
     static char outBuffer[1 << 20];
     std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
+    // Standard input holds the password line at most: read a byte at a time, it is never
+    // left behind in a buffer of the C library's.
+    std::setvbuf(stdin, nullptr, _IONBF, 0);
 
     TParsedOptions parsed = parseSearchOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.error.empty()) {
@@ -174,5 +182,7 @@ int main(int argc, char** argv) {
         !takeStoredPassword(options, optionFiles.bare.contains("password")))
         return exitUsage;
 
+    // The session's copy is this one, wiped with it once the login is done.
+    options.request.Password.shareCopies();
     return runHeadlessSearch(options, stdout, stderr);
 }

@@ -204,14 +204,16 @@ void applyConnectionDefaults(TSearchOptions& options, const platform::Connection
         choice.host.value_or(std::string(connectionSettingOfFlag("--host")->defaultText));
     options.request.User =
         choice.user.value_or(std::string(connectionSettingOfFlag("--user")->defaultText));
-    if (needsKeyringPassword(options) && choice.password)
+    if (needsKeyringPassword(options) && choice.password) {
         options.request.Password = *choice.password;
+        platform::wipeText(*choice.password);
+    }
     options.connection = choice.options;
 }
 
 TPasswordLine readPasswordLine(std::istream& in) {
     TPasswordLine result;
-    std::string line;
+    platform::SecretText line;
     bool ended = false; // a line end, or the stream's end after at least one byte
     std::streambuf* input = in.rdbuf();
     // One byte more than the longest password may hold its CR.

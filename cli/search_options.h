@@ -11,6 +11,7 @@
 #include "config/connection_settings.h"
 #include "db/connection_options.h"
 #include "platform/option_files.h"
+#include "platform/secret_text.h"
 #include "platform/settings.h"
 #include "search/search_request.h"
 
@@ -72,7 +73,7 @@ void applyConnectionDefaults(TSearchOptions& options, const platform::Connection
 
 // The password read from standard input, or why there is none to use.
 struct TPasswordLine {
-    std::optional<std::string> password;
+    std::optional<platform::SecretText> password;
     std::string problem; // set when password is not
 };
 inline constexpr std::size_t MaxPasswordBytes = 64 * 1024;

@@ -1,5 +1,6 @@
 #include "connection_setup.h"
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -57,6 +58,8 @@ constexpr const char* ScrambleLoginMethods = "mysql_native_password,client_ed255
 // certificate, or encrypted to an RSA key that the server sends.
 constexpr const char* PasswordLoginMethods =
     "mysql_native_password,client_ed25519,caching_sha2_password,sha256_password";
+constexpr const char* PinnedKeySocketLoginMethods =
+    "mysql_native_password,client_ed25519,sha256_password";
 
 bool verifiesCertificate(TTlsMode mode) {
     return mode == TTlsMode::verifyCa || mode == TTlsMode::verifyIdentity;
@@ -92,10 +95,28 @@ std::optional<std::string> sealFile(const std::string& what, const std::string& 
     return sealed.back().path();
 }
 
-bool applyLoginMethods(MYSQL* handle, std::string_view host, const TConnectionOptions& options,
+// The library looks a login method that the server names up among its plugins before it
+// checks the allowed list, and loads a file of that name from its plugin folder when it
+// has none (run_plugin_auth in plugins/auth/my_auth.c); it then matches the name against
+// the list as a substring, so that "native" passes for mysql_native_password. Its folder
+// is pinned to the one it was built with, which MARIADB_PLUGIN_DIR would replace: there
+// only its own plugins lie, so a name that is none of them finds no file, and the
+// library answers such a method with empty packets and never with the password.
+bool pinPluginFolder(MYSQL* handle) {
+    return setText(handle, MYSQL_PLUGIN_DIR, MARIADB_PLUGINDIR);
+}
+
+bool applyLoginMethods(MYSQL* handle, TServerReach reach, const TConnectionOptions& options,
                        TSealedFiles& sealed, const TSessionDiagnostics& diagnostics) {
     if (!mysql::ClientEntryPointPresent(mysql::mysql_options)) return true;
-    if (!passwordMayLeaveInLoginMethods(host, options)) {
+    if (!pinPluginFolder(handle)) {
+        if (diagnostics)
+            diagnostics("connect", CR_AUTH_PLUGIN_CANNOT_LOAD,
+                        "the client library cannot be held to its own plugin folder " +
+                            std::string(MARIADB_PLUGINDIR));
+        return false;
+    }
+    if (!passwordMayLeaveInLoginMethods(reach, options)) {
         // A greeting that names a SHA-256 method (as MySQL 8 does by default) would be
         // refused at once: the login starts with a scramble instead, so that an account
         // of a scramble method stays reachable there.
@@ -109,6 +130,12 @@ bool applyLoginMethods(MYSQL* handle, std::string_view host, const TConnectionOp
                      CR_AUTH_PLUGIN_ERR, "");
         if (!key || !setText(handle, MYSQL_SERVER_PUBLIC_KEY, *key)) return false;
     }
+    // Over a Unix socket caching_sha2_password sends the password in clear, the pinned key
+    // unread (is_connection_secure in caching_sha2_pw.c): to a socket of someone else's,
+    // only sha256_password goes by the key.
+    if (reach == TServerReach::untrustedSocket && !verifiesCertificate(options.tls))
+        return setText(handle, MARIADB_OPT_RESTRICTED_AUTH, PinnedKeySocketLoginMethods) &&
+               setText(handle, MYSQL_DEFAULT_AUTH, "mysql_native_password");
     return setText(handle, MARIADB_OPT_RESTRICTED_AUTH, PasswordLoginMethods);
 }
 
@@ -172,9 +199,10 @@ bool setTlsOptions(MYSQL* handle, const TConnectionOptions& options, const TTlsF
     }
 }
 
-bool applyTls(MYSQL* handle, std::string_view host, const TConnectionOptions& options,
+bool applyTls(MYSQL* handle, std::string_view host, TServerReach reach,
+              const TConnectionOptions& options,
               TSealedFiles& sealed, const TSessionDiagnostics& diagnostics) {
-    if (options.tls == TTlsMode::disabled || reachesServerOverLocalSocket(host)) return true;
+    if (options.tls == TTlsMode::disabled || reach == TServerReach::trustedSocket) return true;
     const bool demanded = demandsTls(options.tls);
     // Only the verifying modes name the CA to the library. The copies also keep a FIFO
     // in a file's place from holding the search for ever: the library reads with no wait.
@@ -220,21 +248,83 @@ bool reachesServerOverLocalSocket(std::string_view host) {
     return host.empty() || host == "localhost";
 }
 
-bool passwordMayLeaveInLoginMethods(std::string_view host, const TConnectionOptions& options) {
-    return reachesServerOverLocalSocket(host) || verifiesCertificate(options.tls) ||
+namespace {
+
+// The socket that the library would connect to without one given: its environment's, as
+// it reads it when it sets itself up, else the one it was built with.
+std::string librarysDefaultSocket() {
+    for (const char* variable : {"MYSQL_UNIX_PORT", "MARIADB_UNIX_PORT"})
+        if (const char* value = std::getenv(variable)) return value;
+    return MARIADB_UNIX_ADDR;
+}
+
+// Root and the system's mysql user run the system's server; the user's own is a server
+// they started themselves.
+bool trustedPeer(unsigned int uid) {
+    const std::optional<unsigned int> mysqlUser = platform::userIdOf("mysql");
+    return uid == 0 || uid == platform::currentUserId() || (mysqlUser && uid == *mysqlUser);
+}
+
+std::string userText(unsigned int uid) {
+    const std::string name = platform::userNameOf(uid);
+    return (name.empty() ? "" : name + " ") + "(uid " + std::to_string(uid) + ")";
+}
+
+} // namespace
+
+TLocalSocket checkLocalSocket(const TConnectionOptions& options,
+                              const TSessionDiagnostics& diagnostics) {
+    TLocalSocket local;
+    local.path = options.socket.empty() ? librarysDefaultSocket() : options.socket;
+    std::string why;
+    local.pinned = platform::PinnedSocketPath::of(local.path, why);
+    std::optional<platform::SocketPeer> peer;
+    if (local.pinned) peer = local.pinned->peer(options.connectTimeout, why);
+    std::string seen;
+    if (!peer) {
+        seen = "nobody could be seen listening (" + why + ")";
+    } else {
+        seen =
+            "the server runs as " + userText(peer->uid) + ", process " + std::to_string(peer->pid);
+        if (trustedPeer(peer->uid)) local.reach = TServerReach::trustedSocket;
+    }
+    const char* verdict = local.reach == TServerReach::trustedSocket
+                              ? "; trusted as the system's server or the user's own"
+                          : peer ? "; that is neither root, the system's mysql user nor this "
+                                   "user, so the connection is treated as one over the network"
+                                 : "; the connection is treated as one over the network";
+    if (diagnostics)
+        diagnostics("socket", 0, "the local socket " + local.path + ": " + seen + verdict);
+    return local;
+}
+
+bool passwordMayLeaveInLoginMethods(TServerReach reach, const TConnectionOptions& options) {
+    return reach == TServerReach::trustedSocket || verifiesCertificate(options.tls) ||
            usesPinnedKey(options);
 }
 
-std::string refusedLoginMethodReason(std::string_view host, const TConnectionOptions& options) {
+std::string refusedLoginMethodReason(TServerReach reach, const TConnectionOptions& options) {
     const std::string never =
         "mysql_clear_password, dialog and the other methods, which would hand over the "
         "password or ask the terminal for it, are never used";
-    if (passwordMayLeaveInLoginMethods(host, options))
+    if (reach == TServerReach::untrustedSocket && passwordMayLeaveInLoginMethods(reach, options) &&
+        !verifiesCertificate(options.tls))
+        return "the server asked for a login method that this session does not use here: the "
+               "server on the local socket does not run as root, as the system's mysql user or "
+               "as this user, and over a socket caching_sha2_password would send the password "
+               "in clear text whatever key is pinned; only mysql_native_password, "
+               "client_ed25519 and sha256_password (to the pinned key) are allowed; " +
+               never;
+    if (passwordMayLeaveInLoginMethods(reach, options))
         return "the server asked for a login method that this session never uses: only "
                "mysql_native_password, client_ed25519, caching_sha2_password and "
                "sha256_password are allowed; " +
                never;
     std::string why = std::string("tls=") + tlsModeName(options.tls) + " checks no certificate";
+    if (reach == TServerReach::untrustedSocket)
+        why = "the server on the local socket does not run as root, as the system's mysql user "
+              "or as this user, and " +
+              why;
     if (!options.serverPublicKey.empty())
         why += ", and the pinned server public key is used only with tls=disabled";
     return "the server asked for a login method that this session does not use here: "
@@ -242,21 +332,23 @@ std::string refusedLoginMethodReason(std::string_view host, const TConnectionOpt
            "that has not proved who it is (" +
            why +
            "); they are allowed with tls=verify-ca "
-           "or verify-identity, over the local socket (the host localhost), or with "
+           "or verify-identity, over the local socket (the host localhost) to a server of "
+           "root, mysql or this user, or with "
            "server_public_key (--server-public-key) and tls=disabled; here only "
            "mysql_native_password and client_ed25519 are used; " +
            never;
 }
 
-bool applyConnectionOptions(MYSQL* handle, std::string_view host, const TConnectionOptions& options,
+bool applyConnectionOptions(MYSQL* handle, std::string_view host, TServerReach reach,
+                            const TConnectionOptions& options,
                             TSealedFiles& sealed, const TSessionDiagnostics& diagnostics) {
     if (!options.unusable.empty()) {
         if (diagnostics) diagnostics("connect", 0, options.unusable);
         return false;
     }
     return applyTimeouts(handle, options) &&
-           applyLoginMethods(handle, host, options, sealed, diagnostics) &&
-           applyTls(handle, host, options, sealed, diagnostics);
+           applyLoginMethods(handle, reach, options, sealed, diagnostics) &&
+           applyTls(handle, host, reach, options, sealed, diagnostics);
 }
 
 // The library never frees the pinned key's file name: mysql_close_options (mariadb_lib.c)
@@ -272,9 +364,9 @@ void releaseConnectionOptions(MYSQL* handle, const TConnectionOptions& options) 
         mysql::mysql_options(handle, MYSQL_SERVER_PUBLIC_KEY, nullptr);
 }
 
-bool connectionMeetsOptions(MYSQL* handle, std::string_view host, const TConnectionOptions& options,
+bool connectionMeetsOptions(MYSQL* handle, TServerReach reach, const TConnectionOptions& options,
                             const TSessionDiagnostics& diagnostics) {
-    if (!demandsTls(options.tls) || reachesServerOverLocalSocket(host)) return true;
+    if (!demandsTls(options.tls) || reach == TServerReach::trustedSocket) return true;
     // Short of host name checking, the library falls back to clear text when the server
     // offers no TLS. It keeps CLIENT_SSL among the handle's capabilities only when TLS
     // was set up; the handle is local, so whoever sits on the network cannot fake this

@@ -30,6 +30,12 @@ void endClientLibrary(platform::LibraryHandle library) {
 
 TClientLibraryStatus LoadClientLibrary(const char* fileName) {
     FreeClientLibrary();
+    // The library loads every plugin named in LIBMYSQL_PLUGINS as it sets itself up, from
+    // the folder in MARIADB_PLUGIN_DIR: whoever sets the environment would have any file
+    // of theirs run inside the program. A handle's own plugin folder (see
+    // applyConnectionOptions) does not reach that first load.
+    for (const char* name : {"LIBMYSQL_PLUGINS", "MARIADB_PLUGIN_DIR"})
+        platform::removeEnvironmentVariable(name);
     if (fileName == nullptr) fileName = DefaultClientLibraryName;
     askedFileName = fileName;
     // The loader opens the program itself for an empty name: no library by that name.

@@ -1,6 +1,7 @@
 #include "mysqlclass.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -69,7 +70,7 @@ bool sessionCallsEntryPoint(std::string_view name) {
 }
 
 TMySQLClass::TMySQLClass(const std::string& host, const std::string& user,
-                         const std::string& password, const std::string& database,
+                         const platform::SecretText& password, const std::string& database,
                          std::int32_t port)
     : FHost(host), FUser(user), FPassword(password), FDatabase(database), FPort(port) {
     FOptions.port = port;
@@ -77,7 +78,7 @@ TMySQLClass::TMySQLClass(const std::string& host, const std::string& user,
 }
 
 TMySQLClass::TMySQLClass(const std::string& host, const std::string& user,
-                         const std::string& password, const std::string& database,
+                         const platform::SecretText& password, const std::string& database,
                          const TConnectionOptions& options, TSessionDiagnostics diagnostics)
     : FHost(host), FUser(user), FPassword(password), FDatabase(database), FPort(options.port),
       FOptions(options), FDiagnostics(visibleDiagnostics(std::move(diagnostics))) {
@@ -95,6 +96,15 @@ TMySQLClass::~TMySQLClass() {
     if (FHandle == nullptr) return;
     releaseConnectionOptions(FHandle, FOptions);
     mysql::mysql_close(FHandle);
+}
+
+void TMySQLClass::WipePassword() {
+    FPassword.wipe();
+    // After a login the library keeps its own copy for a reconnect, which the session
+    // never asks for, until the handle is closed (mysql_real_connect in mariadb_lib.c).
+    // After a failed one it has freed its copy already, without wiping it.
+    if (FHandle != nullptr && FHandle->passwd != nullptr)
+        platform::wipeBytes(FHandle->passwd, std::strlen(FHandle->passwd));
 }
 
 void TMySQLClass::Reset() {
@@ -116,11 +126,22 @@ void TMySQLClass::Reset() {
 
 void TMySQLClass::Connect() {
     FConnected = false;
+    // Every way out of the connect, from here on, wipes the password.
+    struct TWipeWhenDone {
+        TMySQLClass& session;
+        ~TWipeWhenDone() { session.WipePassword(); }
+    } wipeWhenDone{*this};
     FHandle = sessionEntryPointsPresent() ? mysql::mysql_init(nullptr) : nullptr;
     Reset();
     if (FHandle == nullptr) return;
     FDeadline = std::make_unique<platform::SocketDeadline>(FOptions.searchTimeout);
-    if (!applyConnectionOptions(FHandle, FHost, FOptions, FSealedFiles, FDiagnostics)) {
+    // Who listens on the local socket decides what may be sent there; the library then
+    // connects to the socket that was looked at, whatever becomes of its path meanwhile.
+    if (reachesServerOverLocalSocket(FHost) && FOptions.unusable.empty()) {
+        FLocalSocket = checkLocalSocket(FOptions, FDiagnostics);
+        FReach = FLocalSocket->reach;
+    }
+    if (!applyConnectionOptions(FHandle, FHost, FReach, FOptions, FSealedFiles, FDiagnostics)) {
         TellDeadline(); // a look at the server's TLS may have met it
         return;
     }
@@ -144,7 +165,9 @@ void TMySQLClass::Connect() {
     }
     applyCharsetOption(FHandle, FOptions.charset);
     // The library takes the socket only for the host "localhost".
-    const char* socket = FOptions.socket.empty() ? nullptr : FOptions.socket.c_str();
+    const char* socket = FLocalSocket && FLocalSocket->pinned ? FLocalSocket->pinned->path().c_str()
+                         : FOptions.socket.empty()            ? nullptr
+                                                              : FOptions.socket.c_str();
     if (mysql::mysql_real_connect(FHandle, FHost.c_str(), FUser.c_str(), FPassword.c_str(),
                                   FDatabase.c_str(), static_cast<unsigned int>(FPort), socket,
                                   connectFlags(FOptions)) == nullptr) {
@@ -153,7 +176,7 @@ void TMySQLClass::Connect() {
     }
     // A connection on which escaping and reading could disagree counts as no connection:
     // nothing is escaped or sent on it.
-    FConnected = connectionMeetsOptions(FHandle, FHost, FOptions, FDiagnostics) &&
+    FConnected = connectionMeetsOptions(FHandle, FReach, FOptions, FDiagnostics) &&
                  establishCharsetAgreement(FHandle, FOptions.charset, FDiagnostics);
     if (!FConnected) TellDeadline();
 }
@@ -406,13 +429,18 @@ void TMySQLClass::ReportFailure(std::string_view step) {
     if (!FDiagnostics) return;
     const unsigned int number = mysql::mysql_errno(FHandle);
     if (number == CR_PLUGIN_NOT_ALLOWED) {
-        FDiagnostics(step, number, refusedLoginMethodReason(FHost, FOptions));
+        FDiagnostics(step, number, refusedLoginMethodReason(FReach, FOptions));
         return;
     }
     // mysql_error is not among the required entry points: without it the number must do.
     const char* text =
         mysql::ClientEntryPointPresent(mysql::mysql_error) ? mysql::mysql_error(FHandle) : nullptr;
-    FDiagnostics(step, number, text != nullptr ? text : "");
+    std::string told = text != nullptr ? text : "";
+    // The library names the socket by the path it was given, the held one.
+    if (FLocalSocket && FLocalSocket->pinned)
+        if (const std::size_t at = told.find(FLocalSocket->pinned->path()); at != std::string::npos)
+            told.replace(at, FLocalSocket->pinned->path().size(), FLocalSocket->path);
+    FDiagnostics(step, number, told);
     TellDeadline();
 }
 

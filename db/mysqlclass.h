@@ -16,6 +16,7 @@
 #include "db/connection_setup.h"
 #include "db/mysql.h"
 #include "platform/charset_converter.h"
+#include "platform/secret_text.h"
 #include "platform/socket_deadline.h"
 
 // Whether a session ever calls the client library's entry point of that name: the ones
@@ -25,14 +26,18 @@ bool sessionCallsEntryPoint(std::string_view name);
 class TMySQLClass {
   public:
     // Create: keeps the five values and connects at once; the outcome shows in Connected.
-    TMySQLClass(const std::string& host, const std::string& user, const std::string& password,
-                const std::string& database, std::int32_t port);
+    // The password goes to the login alone: the session's copy (shared with the caller's
+    // when the caller's shares its copies) and the library's are wiped once the login is
+    // done, whatever its outcome.
+    TMySQLClass(const std::string& host, const std::string& user,
+                const platform::SecretText& password, const std::string& database,
+                std::int32_t port);
     // The same with the port, socket, waits, encryption and character set of options;
     // diagnostics, when set, is told of every failure (the lines of a search never show
     // it) for as long as the session lives.
-    TMySQLClass(const std::string& host, const std::string& user, const std::string& password,
-                const std::string& database, const TConnectionOptions& options,
-                TSessionDiagnostics diagnostics = {});
+    TMySQLClass(const std::string& host, const std::string& user,
+                const platform::SecretText& password, const std::string& database,
+                const TConnectionOptions& options, TSessionDiagnostics diagnostics = {});
     // Destroy: frees the result and gives back the connection handle.
     ~TMySQLClass();
 
@@ -88,6 +93,8 @@ class TMySQLClass {
 
   private:
     void Connect();
+    // Zeroes the session's password and the library's copy of it.
+    void WipePassword();
     bool CheckConnected();
     void FreeResult();
     // Runs statement after the checks that every statement passes; false when it was
@@ -109,7 +116,7 @@ class TMySQLClass {
 
     std::string FHost;
     std::string FUser;
-    std::string FPassword;
+    platform::SecretText FPassword;
     std::string FDatabase;
     std::int32_t FPort;
     TConnectionOptions FOptions;
@@ -146,4 +153,7 @@ class TMySQLClass {
     // What the library reads while it connects, as the session read it; closed with the
     // session, after the handle.
     TSealedFiles FSealedFiles;
+    // For the host "localhost": the socket held as the session saw who listens there.
+    std::optional<TLocalSocket> FLocalSocket;
+    TServerReach FReach = TServerReach::network;
 };

@@ -1,5 +1,7 @@
 #include "library_loader.h"
 
+#include <cstdlib>
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -8,6 +10,14 @@
 #endif
 
 namespace platform {
+
+void removeEnvironmentVariable(const char* name) {
+#ifdef _WIN32
+    _putenv_s(name, "");
+#else
+    unsetenv(name);
+#endif
+}
 
 #ifdef _WIN32
 

@@ -14,6 +14,10 @@ using LibraryHandle = void*;
 // system's usual library search; a path is used as it stands.
 LibraryHandle openLibrary(const char* fileName);
 
+// Takes the variable out of the process's environment, so that a library opened later
+// never reads it. Before the program's other threads start reading the environment.
+void removeEnvironmentVariable(const char* name);
+
 // Returns null when the library exports no such name.
 void* findLibrarySymbol(LibraryHandle library, const char* name);
 

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <iterator>
 #include <string_view>
 
 #include <fcntl.h>
@@ -47,12 +46,20 @@ namespace {
 int echoFd = -1;
 termios echoSaved{};
 volatile sig_atomic_t echoArmed = 0;
-constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-// Ctrl-Z, after the ending signals; the handlers in place before, and which of the
-// signals got one of ours.
-constexpr std::size_t StopIndex = std::size(EndingSignals);
-struct sigaction echoPrevious[StopIndex + 1];
-bool echoHandled[StopIndex + 1];
+// The handlers in place before, and which of the signals got one of ours.
+struct sigaction echoPrevious[NSIG];
+bool echoHandled[NSIG];
+
+// The signals whose default action does not end or stop the program, and the two that
+// cannot be caught.
+bool leavesTheProgramAlone(int signal) {
+    return signal == SIGCHLD || signal == SIGCONT || signal == SIGURG || signal == SIGWINCH ||
+           signal == SIGKILL || signal == SIGSTOP;
+}
+
+bool stops(int signal) {
+    return signal == SIGTSTP || signal == SIGTTIN || signal == SIGTTOU;
+}
 
 void setEcho(bool on) {
     termios wanted = echoSaved;
@@ -60,35 +67,33 @@ void setEcho(bool on) {
     tcsetattr(echoFd, TCSANOW, &wanted);
 }
 
+// Every signal that ends the program (by default or by a handler that was there before):
+// the echo comes back, then the signal goes on as it would have gone without us, raised
+// again once this handler returns and the signal is no longer blocked.
 extern "C" void restoreEchoAndEnd(int signal) {
     if (echoArmed != 0) setEcho(true);
-    // Ended by the signal itself, as without this handler: raised again once the handler
-    // returns and the signal is no longer blocked.
-    struct sigaction byDefault {};
-    byDefault.sa_handler = SIG_DFL;
-    sigemptyset(&byDefault.sa_mask);
-    sigaction(signal, &byDefault, nullptr);
+    sigaction(signal, &echoPrevious[signal], nullptr);
     raise(signal);
 }
 
 // Stopped with the echo on, as the shell that takes the terminal over expects it; off
 // again once continued, the password still being typed.
-extern "C" void restoreEchoAndStop(int) {
+extern "C" void restoreEchoAndStop(int signal) {
     const int savedErrno = errno;
     if (echoArmed != 0) setEcho(true);
     struct sigaction byDefault {};
     byDefault.sa_handler = SIG_DFL;
     sigemptyset(&byDefault.sa_mask);
     struct sigaction ours {};
-    sigaction(SIGTSTP, &byDefault, &ours);
+    sigaction(signal, &byDefault, &ours);
     sigset_t stop;
     sigemptyset(&stop);
-    sigaddset(&stop, SIGTSTP);
+    sigaddset(&stop, signal);
     // Stops here, once the signal is no longer blocked, until SIGCONT.
-    raise(SIGTSTP);
+    raise(signal);
     pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
-    sigaction(SIGTSTP, &ours, nullptr);
+    sigaction(signal, &ours, nullptr);
     if (echoArmed != 0) setEcho(false);
     errno = savedErrno;
 }
@@ -103,21 +108,22 @@ TerminalEchoOff::TerminalEchoOff(int fd) : FFd(fd) {
     echoArmed = 1;
     struct sigaction ending {};
     ending.sa_handler = restoreEchoAndEnd;
-    sigemptyset(&ending.sa_mask);
-    for (int each : EndingSignals)
-        sigaddset(&ending.sa_mask, each);
-    sigaddset(&ending.sa_mask, SIGTSTP);
+    // Each handler runs with the others held back.
+    sigfillset(&ending.sa_mask);
     struct sigaction stopping = ending;
     stopping.sa_handler = restoreEchoAndStop;
     // The reading of the password goes on after a stop.
     stopping.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i <= StopIndex; ++i) {
-        const int signal = i < StopIndex ? EndingSignals[i] : SIGTSTP;
+    for (int signal = 1; signal < NSIG; ++signal) {
         // A signal ignored from the start (nohup's SIGHUP, the SIGINT and SIGQUIT of a job
-        // that a shell started in the background) stays ignored.
-        echoHandled[i] = sigaction(signal, nullptr, &echoPrevious[i]) == 0 &&
-                         echoPrevious[i].sa_handler != SIG_IGN;
-        if (echoHandled[i]) sigaction(signal, i < StopIndex ? &ending : &stopping, nullptr);
+        // that a shell started in the background, the broken pipe) stays ignored; the
+        // ones that the C library keeps for its threads cannot be asked for.
+        echoHandled[signal] = !leavesTheProgramAlone(signal) &&
+                              sigaction(signal, nullptr, &echoPrevious[signal]) == 0 &&
+                              echoPrevious[signal].sa_handler != SIG_IGN;
+        if (echoHandled[signal])
+            echoHandled[signal] =
+                sigaction(signal, stops(signal) ? &stopping : &ending, nullptr) == 0;
     }
     current.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     FActive = tcsetattr(fd, TCSANOW, &current) == 0;
@@ -127,9 +133,8 @@ TerminalEchoOff::~TerminalEchoOff() {
     if (echoArmed == 0) return;
     if (FActive) tcsetattr(FFd, TCSANOW, &echoSaved);
     echoArmed = 0;
-    for (std::size_t i = 0; i <= StopIndex; ++i)
-        if (echoHandled[i])
-            sigaction(i < StopIndex ? EndingSignals[i] : SIGTSTP, &echoPrevious[i], nullptr);
+    for (int signal = 1; signal < NSIG; ++signal)
+        if (echoHandled[signal]) sigaction(signal, &echoPrevious[signal], nullptr);
 }
 
 void TerminalEchoOff::say(const char* text) const {
@@ -146,21 +151,22 @@ void TerminalEchoOff::say(const char* text) const {
     if (fd >= 0) close(fd);
 }
 
-std::optional<std::string> askTerminal(const char* prompt, std::size_t maxBytes) {
+std::optional<SecretText> askTerminal(const char* prompt, std::size_t maxBytes) {
     const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
-    std::optional<std::string> line;
+    std::optional<SecretText> line;
     {
         const TerminalEchoOff hidden(fd);
         const std::string_view asked(prompt);
         if (write(fd, asked.data(), asked.size()) >= 0) {
-            std::string typed;
+            SecretText typed;
             char c = 0;
             ssize_t n = 0;
             while ((n = read(fd, &c, 1)) == 1 && c != '\n' && typed.size() <= maxBytes)
                 typed.push_back(c);
             if (!typed.empty() && typed.back() == '\r') typed.pop_back();
             if (n >= 0 && typed.size() <= maxBytes) line = std::move(typed);
+            c = 0;
         }
         // The line end that the terminal did not show.
         if (hidden.active() && write(fd, "\n", 1) < 0) line.reset();

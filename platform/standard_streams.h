@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/secret_text.h"
+
 struct termios;
 
 namespace platform {
@@ -25,12 +27,14 @@ StandardStreamsAtStart openStandardStreams();
 void ignoreBrokenPipes();
 
 // While it lives, a terminal on the descriptor shows nothing that is typed on it, so that
-// a password typed there is not on the screen; nothing changes for a pipe or a file. A
-// SIGINT, SIGTERM, SIGHUP or SIGQUIT meanwhile gives the terminal its echo back before the
-// signal ends the program as it would have (the status that the signal gives); one that
-// was ignored stays ignored. Ctrl-Z (SIGTSTP) stops it with the echo on, and it is off
-// again once the program continues. One at a time: the signals' handlers are the
-// process's.
+// a password typed there is not on the screen; nothing changes for a pipe or a file.
+// Every signal that can be caught and would end the program meanwhile (SIGINT, SIGTERM,
+// SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU, SIGSEGV sent by kill, the real-time ones,
+// ...) gives the terminal its echo back before the signal ends the program as it would
+// have (the status that the signal gives, or the handler that was there before); one
+// that was ignored stays ignored. Ctrl-Z (SIGTSTP), SIGTTIN and SIGTTOU stop it with the
+// echo on, and it is off again once the program continues. One at a time: the signals'
+// handlers are the process's.
 class TerminalEchoOff {
   public:
     explicit TerminalEchoOff(int fd);
@@ -51,6 +55,6 @@ class TerminalEchoOff {
 // Asks on the controlling terminal, with its echo off, and reads one line (without its
 // end, at most maxBytes). Nothing when the program has no terminal, or the line is
 // longer.
-std::optional<std::string> askTerminal(const char* prompt, std::size_t maxBytes);
+std::optional<SecretText> askTerminal(const char* prompt, std::size_t maxBytes);
 
 } // namespace platform

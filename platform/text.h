@@ -22,14 +22,18 @@ std::ptrdiff_t utf8Character(std::string_view text, char32_t* codePoint = nullpt
 
 // True when text starts with a character from U+3000 to U+FFFF other than a surrogate, in
 // UTF-8: the commonest characters beyond ASCII in the log (Chinese, full-width forms), none
-// of them a control or a separator, told apart without a call. It then takes three bytes.
+// of them a control, a separator or one that shows nothing (U+FEFF and U+FFF9 to U+FFFB,
+// left out), told apart without a call. It then takes three bytes.
 inline bool commonWideCharacter(std::string_view text) {
     if (text.size() < 3) return false;
     const auto lead = static_cast<unsigned char>(text[0]);
     const auto second = static_cast<unsigned char>(text[1]);
     const auto third = static_cast<unsigned char>(text[2]);
-    return lead >= 0xe3 && lead <= 0xef && lead != 0xed && (second & 0xc0) == 0x80 &&
-           (third & 0xc0) == 0x80;
+    if (lead < 0xe3 || lead == 0xed || lead > 0xef || (second & 0xc0) != 0x80 ||
+        (third & 0xc0) != 0x80)
+        return false;
+    return lead != 0xef || !((second == 0xbb && third == 0xbf) ||
+                             (second == 0xbf && third >= 0xb9 && third <= 0xbb));
 }
 
 } // namespace platform

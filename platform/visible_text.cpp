@@ -29,6 +29,50 @@ void appendControlPicture(std::string& line, unsigned char code) {
     line += static_cast<char>(0x80 | (picture & 0x3f));
 }
 
+// The format characters (Unicode's general category Cf) that a line shows nothing of,
+// yet which change what it shows: the bidi embeddings, overrides, isolates and marks
+// reorder the text around them (an override makes "exe.txt" read "txt.exe"), the zero
+// widths and joiners split or join words unseen, the tag characters carry a hidden
+// ASCII text, the annotation anchors hide a text between them. The Cf characters that
+// have a glyph of their own (the prepended concatenation marks U+0600 to U+0605,
+// U+06DD, U+070F, U+0890, U+0891, U+08E2, U+110BD, U+110CD) show as they are.
+// Sorted, first and last of each range, as Unicode 15 has them.
+constexpr char32_t InvisibleFormats[][2] = {
+    {0x00ad, 0x00ad},   // soft hyphen
+    {0x061c, 0x061c},   // Arabic letter mark
+    {0x180e, 0x180e},   // Mongolian vowel separator
+    {0x200b, 0x200f},   // zero width space, non-joiner, joiner; LRM, RLM
+    {0x202a, 0x202e},   // bidi embeddings and overrides, their pop
+    {0x2060, 0x2064},   // word joiner, invisible operators
+    {0x2066, 0x206f},   // bidi isolates; the deprecated format controls
+    {0xfeff, 0xfeff},   // zero width no-break space (byte order mark)
+    {0xfff9, 0xfffb},   // interlinear annotation anchors
+    {0x13430, 0x1343f}, // Egyptian hieroglyph format controls
+    {0x1bca0, 0x1bca3}, // shorthand format controls
+    {0x1d173, 0x1d17a}, // musical beams, ties, slurs, phrases
+    {0xe0001, 0xe0001}, // language tag
+    {0xe0020, 0xe007f}, // tag characters
+};
+
+bool invisibleFormat(char32_t codePoint) {
+    if (codePoint < InvisibleFormats[0][0]) return false;
+    for (const auto& [first, last] : InvisibleFormats) {
+        if (codePoint < first) return false;
+        if (codePoint <= last) return true;
+    }
+    return false;
+}
+
+// U+ and the code in capital hex digits, at least four, between angle brackets.
+void appendCodeSign(std::string& line, char32_t codePoint) {
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    int shift = codePoint > 0xffff ? (codePoint > 0xfffff ? 20 : 16) : 12;
+    line += "<U+";
+    for (; shift >= 0; shift -= 4)
+        line += Digits[(codePoint >> shift) & 0xf];
+    line += '>';
+}
+
 void appendHex(std::string& line, unsigned char byte) {
     static constexpr char Digits[] = "0123456789abcdef";
     line += "\\x";
@@ -85,6 +129,9 @@ void appendVisibleValue(std::string& line, std::string_view value, NotUtf8 notUt
         } else if (codePoint == 0x2029) {
             replace(length);
             line += ParagraphSeparatorSign;
+        } else if (invisibleFormat(codePoint)) {
+            replace(length);
+            appendCodeSign(line, codePoint);
         } else {
             i += length;
         }

@@ -15,6 +15,9 @@ namespace platform {
 // 0x80 to 0x9F that is not part of a UTF-8 character, which a terminal not in UTF-8
 // mode reads as one): each shows as ␦ (U+2426). The line separator U+2028 shows as ␤
 // (U+2424, the symbol for newline), the paragraph separator U+2029 as ¶ (U+00B6).
+// A format character that shows nothing yet changes what the line shows (a bidi
+// override or isolate, a zero width character, a tag character, U+FEFF, the soft
+// hyphen, ...) shows as its code: <U+202E>.
 inline constexpr std::string_view C1ControlSign = "\u2426";
 inline constexpr std::string_view LineSeparatorSign = "\u2424";
 inline constexpr std::string_view ParagraphSeparatorSign = "\u00b6";

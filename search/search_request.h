@@ -4,10 +4,13 @@
 
 #include <string>
 
+#include "platform/secret_text.h"
+
 struct TSearchRequest {
     std::string Host;
     std::string User;
-    std::string Password;
+    // Locked away and wiped once the login is done (see TMySQLClass).
+    platform::SecretText Password;
     std::string RowLimitText;
     std::string TimeFilter;
     std::string NameFilter;

@@ -17,7 +17,28 @@ import time
 import unittest
 
 BINARY = sys.argv.pop(1)
+# In the sanitizer build the sanitizer's own handlers for SIGSEGV, SIGBUS and SIGFPE end
+# the program with its report, after the echo is back.
+SANITIZED = "--sanitized" in sys.argv
+if SANITIZED:
+    sys.argv.remove("--sanitized")
 PASSWORD = b"typed-secret-2026"
+
+
+def ending_signals():
+    """Every signal that can be caught and whose default action ends the program, but the
+    broken pipe, which navlook-search ignores from the start."""
+    alone = {signal.SIGCHLD, signal.SIGCONT, signal.SIGURG, signal.SIGWINCH, signal.SIGKILL,
+             signal.SIGSTOP, signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU, signal.SIGPIPE}
+    named = [s for s in signal.Signals if s not in alone and s < signal.SIGRTMIN]
+    return named + list(range(signal.SIGRTMIN, signal.SIGRTMAX + 1))
+
+
+def signal_name(number):
+    try:
+        return signal.Signals(number).name
+    except ValueError:
+        return "SIGRTMIN+%d" % (number - signal.SIGRTMIN)
 
 
 def echo_on(fd):
@@ -137,16 +158,21 @@ class PasswordPrompt(unittest.TestCase):
         self.assertNotIn(PASSWORD, terminal.screen)
 
     def test_each_ending_signal_gives_the_echo_back(self):
-        # Ctrl-C as typed on the terminal; the others as sent by another process.
+        # Ctrl-C and Ctrl-\ as typed on the terminal; every other one as sent by another
+        # process: USR1, ALRM, XCPU, the real-time signals and the rest alike.
         ways = [("Ctrl-C", signal.SIGINT, lambda t: os.write(t.master, b"\x03")),
-                ("SIGTERM", signal.SIGTERM, lambda t: t.process.send_signal(signal.SIGTERM)),
-                ("SIGHUP", signal.SIGHUP, lambda t: t.process.send_signal(signal.SIGHUP)),
-                ("SIGQUIT", signal.SIGQUIT, lambda t: t.process.send_signal(signal.SIGQUIT))]
+                ("Ctrl-\\", signal.SIGQUIT, lambda t: os.write(t.master, b"\x1c"))]
+        ways += [(signal_name(n), n, lambda t, n=n: t.process.send_signal(n))
+                 for n in ending_signals()]
         for name, number, send in ways:
             with self.subTest(name):
                 terminal = self.start()
                 send(terminal)
-                self.assertEqual(terminal.wait(), -number, "not ended by the signal itself")
+                status = terminal.wait()
+                if SANITIZED and number in (signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE):
+                    self.assertIn(status, (-number, 1))
+                else:
+                    self.assertEqual(status, -number, "not ended by the signal itself")
                 self.assertTrue(echo_on(terminal.slave), "the terminal was left without echo")
 
     def test_signals_ignored_from_the_start_stay_ignored(self):
@@ -159,9 +185,18 @@ class PasswordPrompt(unittest.TestCase):
                 self.assertEqual(terminal.wait(), 1, "the signal ended the prompt")
                 self.assertTrue(echo_on(terminal.slave))
 
-    def test_ctrl_z_stops_with_the_echo_on_and_continues_without(self):
+    def test_each_stop_has_the_echo_on_and_continues_without(self):
+        ways = [("Ctrl-Z", lambda t: os.write(t.master, b"\x1a")),
+                ("SIGTSTP", lambda t: os.kill(t.job, signal.SIGTSTP)),
+                ("SIGTTIN", lambda t: os.kill(t.job, signal.SIGTTIN)),
+                ("SIGTTOU", lambda t: os.kill(t.job, signal.SIGTTOU))]
+        for name, stop in ways:
+            with self.subTest(name):
+                self.stop_and_continue(stop)
+
+    def stop_and_continue(self, stop):
         terminal = self.start(as_job=True)
-        os.write(terminal.master, b"\x1a")  # Ctrl-Z as typed
+        stop(terminal)
         self.assertEqual(terminal.told(), "stopped")
         self.assertTrue(echo_on(terminal.slave), "stopped with the echo off")
         os.kill(terminal.job, signal.SIGCONT)

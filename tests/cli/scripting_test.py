@@ -300,20 +300,23 @@ class Verbose(unittest.TestCase):
     def test_reasons(self):
         default_library = r"navlook-search: client library libmariadb\.so\.3 \(/\S*libmariadb\.so\.3\): " \
                           r"(ready|incomplete, without [a-z_ ]+)(; it lacks [a-z_ ]+, which NAVLOOK never calls)?\n"
+        # Over the local socket: who listens there, the suite's own server.
+        local_peer = r"navlook-search: socket: 0 the local socket \S+/mysqld\.sock: the server runs as \S+ " \
+                     r"\(uid \d+\), process \d+; trusted as the system's server or the user's own\n"
         cases = [
-            ("refused login", LOGIN, b"wrong\n", 1, default_library +
+            ("refused login", LOGIN, b"wrong\n", 1, default_library + local_peer +
              "navlook-search: connect: 1045 Access denied for user 'orv'@'localhost' \\(using password: YES\\)\n"
              "连接失败\n查询结果：-1 条\n"),
             ("missing database",
              ["--host", "127.0.0.1", "--port", self.server_port, "--user", "orv", "--password-stdin"], PASSWORD, 1,
              default_library + "navlook-search: connect: 1049 Unknown database 'ie'\n连接失败\n查询结果：-1 条\n"),
             ("statement refused", ["--user", "navlook_id_only", "--password-stdin"], b"id-only\n", 1,
-             default_library + "连接成功\nnavlook-search: query: 1142 SELECT command denied to user "
+             default_library + local_peer + "连接成功\nnavlook-search: query: 1142 SELECT command denied to user "
              "'navlook_id_only'@'localhost' for table `ie`.`ielog`\n查询结果：-1 条\n"),
             ("a file that is no library", LOGIN + ["--library", "/etc/passwd"], PASSWORD, 1,
              "navlook-search: client library /etc/passwd: missing\n连接失败\n查询结果：-1 条\n"),
             ("search that succeeds: the library line alone", LOGIN + ["--name", "LAB"], PASSWORD,
-             0, default_library + "连接成功\n查询结果：1 条\n"),
+             0, default_library + local_peer + "连接成功\n查询结果：1 条\n"),
         ]
         for label, args, password, status, err in cases:
             with self.subTest(label):

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -194,7 +195,13 @@ class ConnectArguments : public ::testing::TestWithParam<ConnectCase> {};
 TEST_P(ConnectArguments, ReachTheLibraryAsGivenWithEmptyTextsAsEmptyStrings) {
     const ConnectCase& c = GetParam();
     FakeClient fake(fakeclient::CompletePath);
+    // The local socket's default names no socket here: the session leaves it to the
+    // library, and no server outside the fake is looked at.
+    const char* suites = std::getenv("MYSQL_UNIX_PORT");
+    const std::string suitesSocket = suites != nullptr ? suites : "";
+    setenv("MYSQL_UNIX_PORT", "/nonexistent/navlook-test.sock", 1);
     TMySQLClass session(c.host, c.user, c.password, c.database, c.port);
+    if (suites != nullptr) setenv("MYSQL_UNIX_PORT", suitesSocket.c_str(), 1);
     EXPECT_EQ(fake.callsWithout("mysql_options"),
               concat({"mysql_init null", c.expected}, CharsetCheck));
 }

@@ -42,8 +42,32 @@ INSTANTIATE_TEST_SUITE_P(
         VisibleCase{"OSC title and CSI clear screen", "\x1b]0;owned\x07\x1b[2J", "␛]0;owned␇␛[2J"},
         VisibleCase{"C1 controls as UTF-8: NEL, CSI, APC", "a\u0085b\u009b2J\u009f", "a␦b␦2J␦"},
         VisibleCase{"line and paragraph separators", "a\u2028b\u2029c", "a␤b¶c"},
-        VisibleCase{"U+00A0 and U+2027 are no controls", "\u00a0\u2027\u202a",
-                    "\u00a0\u2027\u202a"},
+        VisibleCase{"U+00A0, U+2027 and U+2065 are no controls", "\u00a0\u2027\u2065",
+                    "\u00a0\u2027\u2065"},
+        // A format character shows nothing, yet changes what the line shows.
+        VisibleCase{"a right-to-left override turns the name round", "PC\u202eexe.txt",
+                    "PC<U+202E>exe.txt"},
+        VisibleCase{"every bidi embedding, override and isolate",
+                    "\u202a\u202b\u202c\u202d\u202e\u2066\u2067\u2068\u2069",
+                    "<U+202A><U+202B><U+202C><U+202D><U+202E><U+2066><U+2067><U+2068><U+2069>"},
+        VisibleCase{"zero widths, marks, joiners and the byte order mark",
+                    "pay\u200bpal\u200c\u200d\u200e\u200f\u2060\ufeff",
+                    "pay<U+200B>pal<U+200C><U+200D><U+200E><U+200F><U+2060><U+FEFF>"},
+        VisibleCase{"the other invisible format characters",
+                    "\u00ad\u061c\u180e\u2064\u206a\u206f\ufff9\ufffb",
+                    "<U+00AD><U+061C><U+180E><U+2064><U+206A><U+206F><U+FFF9><U+FFFB>"},
+        VisibleCase{"tag characters hide an ASCII text", "\U000E0001\U000E0068\U000E0069\U000E007F",
+                    "<U+E0001><U+E0068><U+E0069><U+E007F>"},
+        VisibleCase{"format characters beyond the basic plane",
+                    "\U00013430\U0001343F\U0001BCA0\U0001D173\U0001D17A",
+                    "<U+13430><U+1343F><U+1BCA0><U+1D173><U+1D17A>"},
+        VisibleCase{"the neighbours of the ranges pass",
+                    "\u00ac\u00ae\u200a\u2010\u2029x\u202f\u2070\ufefe\ufff8\ufffc"
+                    "\U0001D172\U0001D17B\U000E0002\U000E0080",
+                    "\u00ac\u00ae\u200a\u2010¶x\u202f\u2070\ufefe\ufff8\ufffc"
+                    "\U0001D172\U0001D17B\U000E0002\U000E0080"},
+        VisibleCase{"format characters with a glyph of their own pass",
+                    "\u0600\u0605\u06dd\u070f\U000110BD", "\u0600\u0605\u06dd\u070f\U000110BD"},
         VisibleCase{"lone bytes 0x80-0x9F are C1 to a terminal not in UTF-8",
                     "\x9b"
                     "2J\x85\x80",
@@ -112,6 +136,7 @@ TEST(VisibleDiagnostic, ShowsControlsAsSignsAndBytesThatAreNotUtf8AsHex) {
          "2J\xff\xc3(",
          "\\x9b2J\\xff\\xc3("},
         {"C1 as UTF-8", "a\u0085b", "a␦b"},
+        {"a bidi override and a zero width space", "denied\u202e\u200b", "denied<U+202E><U+200B>"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(platform::visibleDiagnostic(c.text), c.shown) << c.label;

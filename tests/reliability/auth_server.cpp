@@ -13,6 +13,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -261,14 +262,23 @@ int listenTcp(int& port) {
     return fd;
 }
 
-int listenUnix(const std::string& path) {
+int listenUnix(const std::string& path, long listener) {
     unlink(path.c_str());
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 8) != 0)
-        throw std::runtime_error("cannot listen on " + path);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        throw std::runtime_error("cannot bind " + path);
+    // The kernel records the listening thread's effective user for SO_PEERCRED. The system
+    // call changes the credentials of its own thread alone (the C library's setresuid
+    // would change every thread's), and that thread ends with the listen.
+    bool listening = false;
+    std::thread([&] {
+        if (listener >= 0 && syscall(SYS_setresuid, -1, listener, -1) != 0) return;
+        listening = listen(fd, 8) == 0;
+    }).join();
+    if (!listening) throw std::runtime_error("cannot listen on " + path);
     return fd;
 }
 
@@ -298,7 +308,7 @@ int acceptNext(const std::vector<int>& listening, int stop) {
 AuthServer::AuthServer(const AuthServerSetup& setup) : FSetup(setup) {
     if (pipe(FStopPipe) != 0) throw std::runtime_error("pipe");
     FTcpFd = listenTcp(FPort);
-    if (!FSetup.unixPath.empty()) FUnixFd = listenUnix(FSetup.unixPath);
+    if (!FSetup.unixPath.empty()) FUnixFd = listenUnix(FSetup.unixPath, FSetup.unixListener);
     FThread = std::thread([this] { serve(); });
 }
 
@@ -383,6 +393,11 @@ void AuthServer::session(int fd) {
                 if (answer == "\x02" && (!wire.send("\x01" + publicKey) || !wire.receive(answer)))
                     return false;
                 break;
+            case AuthBehaviour::namedSwitch:
+                if (wire.send("\xfe" + FSetup.switchMethod + '\0' + Scramble + '\0'))
+                    wire.receive(answer);
+                wire.send(accessDenied());
+                return false;
             case AuthBehaviour::sha256Switch:
                 if (!wire.send("\xfe" + std::string("sha256_password") + '\0' + Scramble + '\0') ||
                     !wire.receive(answer))

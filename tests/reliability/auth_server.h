@@ -23,6 +23,9 @@ enum class AuthBehaviour {
     sha256Switch,
     // Takes any mysql_native_password login.
     nativeLogin,
+    // Greets with mysql_native_password, then switches the client to the login method
+    // named in switchMethod, and refuses whatever the client answers.
+    namedSwitch,
 };
 
 struct AuthServerSetup {
@@ -33,10 +36,15 @@ struct AuthServerSetup {
     // with.
     std::string certificate, certificateKey;
     std::string rsaPrivateKey, rsaPublicKey;
+    // For namedSwitch: the method's name as the server sends it.
+    std::string switchMethod;
     // The login is taken when the password recovered is this one.
     std::string password;
     // Listens on this Unix socket as well as on 127.0.0.1 at a free TCP port.
     std::string unixPath;
+    // The user id that a client sees listening on the Unix socket (SO_PEERCRED); -1: the
+    // test's own. Another one needs root.
+    long unixListener = -1;
     // Called as each client connects, before the greeting: whatever the client's files
     // are changed into from then on, its check of them has been made.
     std::function<void()> onConnect;

@@ -48,6 +48,11 @@ std::string controlCharacters() {
     return text + "\x7f" + "end";
 }
 
+const std::string FormatName = "PC-\u202etxt.exe";
+const std::string FormatUrl = "http://pay\u200bpal.example.com/\ufeff\u00ad";
+const std::string FormatIp = "10.0.0.3\U000E0001\U000E0041\U000E007F";
+const std::string FormatMac = "\u2066\u200f\u061c";
+
 std::vector<HostileRow> hostileRows() {
     using namespace std::string_literals;
     const std::string when = "2007-03-15 23:00:00";
@@ -78,6 +83,12 @@ std::vector<HostileRow> hostileRows() {
                       "\xc0\xaf", "\xed\xa0␦")},
         {when, "AB\0CD"s, "\0http://hidden.example.com/"s, "10.0.0.2\0 and more"s, "\0"s,
          advancedLine(when, "AB␀CD", "␀http://hidden.example.com/", "10.0.0.2␀ and more", "␀")},
+        // Format characters that show nothing: a name turned round by a bidi override, a
+        // host split by a zero width space, a hidden tag text, an isolate left open.
+        {when, FormatName, FormatUrl, FormatIp, FormatMac,
+         advancedLine(when, "PC-<U+202E>txt.exe",
+                      "http://pay<U+200B>pal.example.com/<U+FEFF><U+00AD>",
+                      "10.0.0.3<U+E0001><U+E0041><U+E007F>", "<U+2066><U+200F><U+061C>")},
         {when, "'; drop table ielog; --", "\" or \"\"=\"", "\\", "%_",
          advancedLine(when, "'; drop table ielog; --", "\" or \"\"=\"", "\\", "%_")},
     };
@@ -159,6 +170,26 @@ TEST_F(HostileRows, NavlookSearchWritesOneLinePerVisitAndNoControl) {
         EXPECT_EQ(lines.size() - 2, hostileRows().size());
         for (std::size_t i = 2; i < lines.size(); ++i)
             EXPECT_EQ(lines[i].rfind("日期：", 0), 0u) << lines[i];
+    }
+    testsupport::removeFolder(folder);
+}
+
+// The data formats are for programs: the format characters that the lines show as their
+// codes reach them byte for byte.
+TEST_F(HostileRows, DataFormatsKeepFormatCharactersExact) {
+    const std::string folder = testsupport::makeTempFolder("navlook-hostile");
+    for (const char* format : {"tsv", "csv", "json"}) {
+        SCOPED_TRACE(format);
+        testsupport::RunSetup setup;
+        setup.args = {"--host",           "localhost",  "--user",   "orv",
+                      "--password-stdin", "--advanced", "--format", format};
+        setup.env = {"MYSQL_UNIX_PORT=" + server->socket()};
+        setup.input = "navlook-test\n";
+        const testsupport::RunResult r = testsupport::runProgram("navlook-search", setup, folder);
+        EXPECT_EQ(r.status, 0) << r.err;
+        for (const std::string& value : {FormatName, FormatUrl, FormatIp, FormatMac})
+            EXPECT_NE(r.out.find(value), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("<U+"), std::string::npos) << r.out;
     }
     testsupport::removeFolder(folder);
 }

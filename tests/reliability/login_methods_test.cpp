@@ -5,20 +5,27 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <cstdio>
 #include <fstream>
 
+#include <dlfcn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "db/connection_setup.h"
 #include "db/mysql.h"
 #include "db/mysqlclass.h"
+#include "platform/socket_peer.h"
 #include "tests/reliability/auth_server.h"
 #include "tests/reliability/certificates.h"
+#include "tests/support/program_run.h"
 #include "tests/support/test_server.h"
 
 using namespace reliability;
@@ -177,7 +184,7 @@ class LoginMethods : public ::testing::Test {
 
     static std::string file(const std::string& name) { return certificates->file(name); }
 
-    static std::unique_ptr<AuthServer> serve(const Row& row) {
+    static std::unique_ptr<AuthServer> serve(const Row& row, long unixListener = -1) {
         AuthServerSetup setup;
         setup.behaviour = row.behaviour;
         if (row.certificate != Certificate::none) {
@@ -190,6 +197,7 @@ class LoginMethods : public ::testing::Test {
         setup.rsaPublicKey = file("server-rsa.pub");
         setup.password = Password;
         setup.unixPath = file("auth.sock");
+        setup.unixListener = unixListener;
         return std::make_unique<AuthServer>(setup);
     }
 
@@ -206,8 +214,10 @@ class LoginMethods : public ::testing::Test {
         return options;
     }
 
+    // trustedListener: over the local socket, the server runs as root, mysql or the user.
     static void check(AuthServer& server, const std::string& host,
-                      const TConnectionOptions& options, Outcome expected) {
+                      const TConnectionOptions& options, Outcome expected,
+                      bool trustedListener = true) {
         SCOPED_TRACE(outcomeName(expected));
         bool connected = false;
         {
@@ -220,7 +230,12 @@ class LoginMethods : public ::testing::Test {
         EXPECT_EQ(connected, expected == connectedWithoutPassword || expected == connectedPassword);
         EXPECT_EQ(learnt, expected == connectedPassword);
         if (expected == notContacted) {
-            EXPECT_EQ(record.connections, 0);
+            // Over the local socket the session first sees who listens there, sending
+            // nothing, and does not wait for the server to take that connection.
+            if (host != "localhost") {
+                EXPECT_EQ(record.connections, 0);
+            }
+            EXPECT_EQ(record.received, "");
         }
         if (expected == nothingAfterGreeting) {
             EXPECT_EQ(record.received, "");
@@ -228,10 +243,12 @@ class LoginMethods : public ::testing::Test {
         if (expected == refusedBeforeLogin) {
             EXPECT_EQ(record.received.find(User), std::string::npos) << "the login arrived";
         }
-        // As it is only where its way is safe: the local socket or verified TLS.
+        // As it is only where its way is safe: the local socket of a server that may have
+        // it, or verified TLS.
         if (passwordSeen) {
             EXPECT_TRUE(expected == connectedPassword &&
-                        (host == "localhost" || options.tls == TTlsMode::verifyCa ||
+                        ((host == "localhost" && trustedListener) ||
+                         options.tls == TTlsMode::verifyCa ||
                          options.tls == TTlsMode::verifyIdentity))
                 << "the password arrived as it is";
         }
@@ -258,6 +275,108 @@ TEST_F(LoginMethods, PasswordReachesOnlyWhereItsWayIsSafeAndStrictModesStopBefor
     }
 }
 
+// Over the local socket, a server that runs as another user than root, mysql or the user
+// is a server on the network: the same outcome as over TCP, in every mode, and never
+// the password as it is unless TLS verified it. The system's mysql user is as trusted as
+// the user's own server is.
+struct Listener {
+    const char* who;
+    long uid;
+    bool trusted;
+};
+
+TEST_F(LoginMethods, LocalSocketOfAnotherUserIsTreatedAsTheNetwork) {
+    if (geteuid() != 0) GTEST_SKIP() << "a server of another user needs root";
+    const std::optional<unsigned int> mysqlUser = platform::userIdOf("mysql");
+    const std::optional<unsigned int> nobody = platform::userIdOf("nobody");
+    ASSERT_TRUE(nobody.has_value());
+    std::vector<Listener> listeners = {{"nobody", *nobody, false}};
+    if (mysqlUser) listeners.push_back({"mysql", *mysqlUser, true});
+    for (const Listener& listener : listeners) {
+        SCOPED_TRACE(listener.who);
+        for (const Row& row : Table) {
+            SCOPED_TRACE(row.what);
+            const std::unique_ptr<AuthServer> server = serve(row, listener.uid);
+            for (std::size_t i = 0; i < Modes.size(); ++i) {
+                SCOPED_TRACE(tlsModeName(Modes[i]));
+                Outcome expected = listener.trusted ? row.overSocket : row.overTcp[i];
+                // Over any Unix socket the library sends caching_sha2_password's password in
+                // clear, the pinned key unread: that method is refused there.
+                if (!listener.trusted && row.behaviour == AuthBehaviour::fullAuthentication &&
+                    row.pinned != PinnedKey::none && expected == connectedPassword)
+                    expected = refused;
+                check(*server, "localhost", options(*server, Modes[i], row.pinned), expected,
+                      listener.trusted);
+            }
+        }
+    }
+}
+
+// --verbose says who listens on the local socket, and what follows from it.
+TEST_F(LoginMethods, VerboseTellsWhoListensOnTheLocalSocket) {
+    if (geteuid() != 0) GTEST_SKIP() << "a server of another user needs root";
+    const std::optional<unsigned int> nobody = platform::userIdOf("nobody");
+    ASSERT_TRUE(nobody.has_value());
+    const struct {
+        long uid;
+        std::string told;
+    } cases[] = {
+        {-1, "the server runs as root (uid 0), process " + std::to_string(getpid()) +
+                 "; trusted as the system's server or the user's own"},
+        {*nobody, "the server runs as nobody (uid " + std::to_string(*nobody) + "), process " +
+                      std::to_string(getpid()) +
+                      "; that is neither root, the system's mysql user nor this user, so the "
+                      "connection is treated as one over the network"},
+    };
+    for (const auto& c : cases) {
+        const std::unique_ptr<AuthServer> server = serve(Table[4], c.uid);
+        std::vector<std::string> told;
+        {
+            TMySQLClass session(
+                "localhost", User, Password, "ie",
+                options(*server, TTlsMode::preferred, PinnedKey::none),
+                [&told](std::string_view step, unsigned int, std::string_view text) {
+                    if (step == "socket") told.emplace_back(text);
+                });
+        }
+        server->take();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0], "the local socket " + server->socket() + ": " + c.told);
+    }
+    // Nobody there: a path that names nothing, and a socket that nobody listens on.
+    const std::string bound = file("bound-only.sock");
+    unlink(bound.c_str());
+    const int boundOnly = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", bound.c_str());
+    ASSERT_EQ(bind(boundOnly, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    for (const auto& [path, why] : {std::pair{file("no-such.sock"), "No such file or directory"},
+                                    std::pair{bound, "Connection refused"}}) {
+        SCOPED_TRACE(path);
+        std::vector<std::string> told;
+        TConnectionOptions nowhere;
+        nowhere.socket = path;
+        TMySQLClass session("localhost", User, Password, "ie", nowhere,
+                            [&told](std::string_view step, unsigned int, std::string_view text) {
+                                told.emplace_back(std::string(step) + ": " + std::string(text));
+                            });
+        ASSERT_EQ(told.size(), 2u);
+        EXPECT_EQ(told[0], "socket: the local socket " + path +
+                               ": nobody could be seen listening (" + why +
+                               "); the connection is treated as one over the network");
+        // The library's text names the socket as the user gave it, not as the session
+        // held it (the library cuts a long name short).
+        EXPECT_EQ(told[1].rfind("connect: Can't connect to local server through socket '" +
+                                    path.substr(0, 60),
+                                0),
+                  0u)
+            << told[1];
+    }
+    close(boundOnly);
+    unlink(bound.c_str());
+}
+
 // --verbose names what the session refused and what would allow it, in place of the
 // library's text, which names the method with bytes of a buffer it has reused.
 TEST_F(LoginMethods, RefusedMethodIsToldInTheSessionsOwnWords) {
@@ -275,10 +394,36 @@ TEST_F(LoginMethods, RefusedMethodIsToldInTheSessionsOwnWords) {
     }
     server->take();
     ASSERT_EQ(diagnostics.size(), 1u);
-    EXPECT_EQ(diagnostics[0], "connect 5010 " + refusedLoginMethodReason("127.0.0.1", told));
+    EXPECT_EQ(diagnostics[0],
+              "connect 5010 " + refusedLoginMethodReason(TServerReach::network, told));
     for (const char* named : {"caching_sha2_password and sha256_password", "tls=preferred",
                               "tls=verify-ca or verify-identity", "server_public_key"})
         EXPECT_NE(diagnostics[0].find(named), std::string::npos) << named;
+}
+
+// Over a socket of another user's, the pinned key does not let caching_sha2_password in,
+// and the session says why.
+TEST_F(LoginMethods, RefusedMethodOverAnotherUsersSocketIsToldWithItsReason) {
+    if (geteuid() != 0) GTEST_SKIP() << "a server of another user needs root";
+    const std::optional<unsigned int> nobody = platform::userIdOf("nobody");
+    ASSERT_TRUE(nobody.has_value());
+    const Row& pinnedRow = Table[8]; // caching_sha2_password with the server's key pinned
+    ASSERT_EQ(pinnedRow.behaviour, AuthBehaviour::fullAuthentication);
+    const std::unique_ptr<AuthServer> server = serve(pinnedRow, *nobody);
+    std::vector<std::string> refusals;
+    {
+        TMySQLClass session(
+            "localhost", User, Password, "ie",
+            options(*server, TTlsMode::disabled, PinnedKey::theServers),
+            [&refusals](std::string_view step, unsigned int number, std::string_view text) {
+                if (step == "connect" && number == 5010) refusals.emplace_back(text);
+            });
+        EXPECT_FALSE(session.Connected());
+    }
+    server->take();
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_NE(refusals[0].find("in clear text whatever key is pinned"), std::string::npos)
+        << refusals[0];
 }
 
 // The files that the library reads during the connect are the session's copies: once the
@@ -395,6 +540,84 @@ TEST_F(LoginMethods, ServersErrorTextIsOneVisibleLine) {
     server.take();
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0], "denied␛[2J␛]0;owned␇␍navlook-search: connect: ok␊\\xff\\x9b拒绝");
+}
+
+// A server's switch to a login method of any name, and the environment's plugin folder
+// and plugin list, load no file: planted under the names that the server sends (one of
+// them a part of an allowed method's name) and named in LIBMYSQL_PLUGINS, in the folder
+// that MARIADB_PLUGIN_DIR names.
+class PlantedPlugins : public LoginMethods {
+  protected:
+    void SetUp() override {
+        LoginMethods::SetUp();
+        folder = testsupport::makeTempFolder("navlook-planted");
+        marker = folder + "/loaded";
+        for (const char* name : SwitchedTo)
+            copyFile(PLANTED_PLUGIN, folder + "/" + name + ".so");
+        setenv("NAVLOOK_PLANTED_MARKER", marker.c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("NAVLOOK_PLANTED_MARKER");
+        unsetenv("MARIADB_PLUGIN_DIR");
+        testsupport::removeFolder(folder);
+    }
+    bool loaded() const { return access(marker.c_str(), F_OK) == 0; }
+
+    static constexpr const char* SwitchedTo[] = {"planted", "native", "sha2_password"};
+    std::string folder, marker;
+};
+
+TEST_F(PlantedPlugins, MarkerShowsALoad) {
+    // In a child of its own: a file loaded here would stay loaded, and the library's load
+    // of it run no constructor again.
+    const pid_t child = fork();
+    if (child == 0) _exit(dlopen((folder + "/planted.so").c_str(), RTLD_NOW) != nullptr ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << dlerror();
+    EXPECT_TRUE(loaded());
+}
+
+TEST_F(PlantedPlugins, ServersSwitchToAnyNameLoadsNoFile) {
+    // After the library is loaded, which takes the variable out of the environment.
+    setenv("MARIADB_PLUGIN_DIR", folder.c_str(), 1);
+    for (const char* name : SwitchedTo) {
+        SCOPED_TRACE(name);
+        AuthServerSetup setup;
+        setup.behaviour = AuthBehaviour::namedSwitch;
+        setup.switchMethod = name;
+        setup.unixPath = folder + "/auth.sock";
+        AuthServer server(setup);
+        for (const std::string host : {"127.0.0.1", "localhost"}) {
+            SCOPED_TRACE(host);
+            TConnectionOptions options;
+            options.port = server.port();
+            options.socket = server.socket();
+            options.tls = TTlsMode::disabled;
+            TMySQLClass session(host, User, Password, "ie", options);
+            EXPECT_FALSE(session.Connected());
+            // Over the local socket, the look at who listens there comes first.
+            EXPECT_EQ(server.take().connections, host == "localhost" ? 2 : 1);
+            EXPECT_FALSE(loaded());
+        }
+    }
+}
+
+TEST_F(PlantedPlugins, EnvironmentsPluginListLoadsNoFile) {
+    AuthServerSetup setup;
+    setup.behaviour = AuthBehaviour::namedSwitch;
+    setup.switchMethod = "planted";
+    AuthServer server(setup);
+    testsupport::RunSetup run;
+    run.args = {"--host", "127.0.0.1", "--port",          std::to_string(server.port()),
+                "--tls",  "disabled",  "--password-stdin"};
+    run.input = Password + "\n";
+    run.env = {"MARIADB_PLUGIN_DIR=" + folder, "LIBMYSQL_PLUGINS=planted;native",
+               "NAVLOOK_PLANTED_MARKER=" + marker};
+    const testsupport::RunResult r = testsupport::runProgram("navlook-search", run, folder);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(server.take().connections, 1);
+    EXPECT_FALSE(loaded());
 }
 
 } // namespace

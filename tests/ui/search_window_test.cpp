@@ -242,7 +242,9 @@ class SearchWindowTest : public QObject {
         pressSearch();
         QCOMPARE(paneLines(FUi->Memo1), (QStringList{"连接失败", "查询结果：-1 条"}));
         const QString said = record.text();
-        QVERIFY2(said.startsWith("navlook: connect: 1045 Access denied for user 'orv'"),
+        // After the line on who listens on the local socket.
+        QVERIFY2(said.startsWith("navlook: socket: 0 the local socket ") &&
+                     said.contains("\nnavlook: connect: 1045 Access denied for user 'orv'"),
                  qPrintable(said));
     }
 
