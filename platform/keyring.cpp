@@ -14,7 +14,9 @@ namespace {
 
 // libsecret, and the GIO and GObject that it brings, are opened only when the keyring is
 // asked: a search that reads its password from standard input starts without them, at
-// the cost of the bare client. The headers give the types; nothing links the libraries.
+// the cost of the bare client. Linked, their eleven libraries would make every start a
+// quarter slower, no faster than the mariadb client's. The headers give the types;
+// nothing links the libraries.
 // clang-format off: one entry a line, which the formatter would fold into a slope
 #define NAVLOOK_KEYRING_FUNCTIONS(X)                                                               \
     X(secret_service_get_type)                                                                     \
