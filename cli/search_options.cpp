@@ -178,6 +178,8 @@ TParsedOptions parseSearchOptions(const std::vector<std::string>& args) {
     if (parsed.error.empty() && parsed.options.noDefaults && parsed.options.defaultsFile)
         parsed.error = "--no-defaults reads no option file, and --defaults-file one: give one "
                        "of them";
+    if (parsed.options.timeFilter)
+        parsed.options.request.TimeConditions.push_back(*parsed.options.timeFilter);
     return parsed;
 }
 

@@ -76,7 +76,9 @@ const std::vector<ParseCase>& parseCases() {
          "",
          [](const TSearchOptions& o) {
              EXPECT_EQ(o.request.RowLimitText, " 12"); // passed on as typed
-             EXPECT_EQ(o.request.TimeFilter, ">20070315000000");
+             EXPECT_EQ(o.request.TimeFilter, "");      // no box: the condition comes parsed
+             EXPECT_EQ(o.request.TimeConditions,
+                       (std::vector{TTimeCondition{TTimeComparison::later, "20070315000000"}}));
              EXPECT_TRUE(o.warnings.empty());
              EXPECT_EQ(o.request.NameFilter, "PC A");
              EXPECT_EQ(o.request.UrlFilter, "x");
@@ -183,7 +185,21 @@ const std::vector<ParseCase>& parseCases() {
          }},
         {{"--time", "=2007-03"},
          "",
-         [](const TSearchOptions& o) { EXPECT_TRUE(o.warnings.empty()); }},
+         [](const TSearchOptions& o) {
+             EXPECT_TRUE(o.warnings.empty());
+             EXPECT_EQ(o.request.TimeConditions,
+                       (std::vector{TTimeCondition{TTimeComparison::contains, "2007-03"}}));
+         }},
+        // The last --time stands, an empty one for none at all.
+        {{"--time", "<1", "--time", ">20070315000000"},
+         "",
+         [](const TSearchOptions& o) {
+             EXPECT_EQ(o.request.TimeConditions,
+                       (std::vector{TTimeCondition{TTimeComparison::later, "20070315000000"}}));
+         }},
+        {{"--time", "<20070315000000", "--time="},
+         "",
+         [](const TSearchOptions& o) { EXPECT_TRUE(o.request.TimeConditions.empty()); }},
         {{"--name", "a", "--name", "b"},
          "",
          [](const TSearchOptions& o) { EXPECT_EQ(o.request.NameFilter, "b"); }},
