@@ -169,9 +169,10 @@ const std::vector<TSearchOption>& searchOptionTable() {
         {.flag = "--verbose",
          .kind = TOptionKind::toggle,
          .help = "say on standard error which client library was loaded\n"
-                 "and why a connection or statement failed (the\n"
-                 "library's error number and text, or the session's own\n"
-                 "reason for a login method that it refused)",
+                 "(or the loader's reason why none was) and why a\n"
+                 "connection or statement failed (the library's error\n"
+                 "number and text, or the session's own reason for a\n"
+                 "login method that it refused)",
          .take = takeToggle<&TSearchOptions::verbose>},
         {.flag = "--library",
          .kind = TOptionKind::file,
