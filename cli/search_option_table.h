@@ -1,23 +1,26 @@
 // navlook-search's own options, beside the connection settings' (config/): for each, its
-// names, its value, how the value is checked and taken, and its help text.
+// names, what it takes, how it takes it, and its help text.
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "cli/search_options.h"
 
 struct TSearchOption {
-    const char* flag;
-    char shortFlag; // 0: none
-    int argument;   // no_argument, required_argument or optional_argument, as getopt_long
-    const char* valueName;
-    const char* help;
-    // Takes the value (null for no_argument); false when it does not hold.
-    bool (*assign)(TSearchOptions& options, const char* value);
-    const char* expected; // what a value must be, for the message
-    // The value, when it holds a "/", names a file that must be there to read now: a
-    // typo is bad usage, not a failed connection. A bare name is the loader's to find.
-    bool namesFile = false;
+    std::string_view flag = {}; // "--name"
+    char shortFlag = 0;         // 0: none
+    // A value, a toggle, a file (checked at once, where the value is a path) or the
+    // password's own option, which takes no value and refuses one.
+    TOptionKind kind = TOptionKind::value;
+    std::string_view valueName = {}; // what --help shows after the option
+    std::string_view help = {};      // --help's text; each "\n" starts a further line
+    std::string_view expected = {};  // what a value must be, for the message; empty: any text
+    // Takes the value (empty for a toggle and the password's option); false, leaving the
+    // options alone, when it does not hold.
+    bool (*take)(TSearchOptions& options, std::string_view value) = nullptr;
+    // A file given by a bare name is the loader's to find on its own path, not one here.
+    bool bareNameSearched = false;
     // Shown in --help under the password and option files, not the search.
     bool passwordOrFiles = false;
 };

@@ -16,8 +16,10 @@ constexpr int FirstLongOnly = 256;
 
 // One row of either table, as the parser meets it.
 struct TParserEntry {
-    std::string flag; // "--name"
-    char shortFlag;
+    std::string_view flag = {}; // "--name"
+    char shortFlag = 0;
+    TOptionKind kind = TOptionKind::value;
+    std::string_view expected = {};
     const TSearchOption* search = nullptr;
     const TConnectionSetting* connection = nullptr;
 };
@@ -28,27 +30,50 @@ struct TParserTables {
     std::string shortOptions;
 };
 
+// getopt_long's way to take an option of that kind. The password's option takes an
+// optional value only to tell "--password=secret" from "--password secret", and refuse
+// both.
+int argumentOfKind(TOptionKind kind) {
+    switch (kind) {
+    case TOptionKind::toggle:
+        return no_argument;
+    case TOptionKind::secret:
+        return optional_argument;
+    case TOptionKind::value:
+    case TOptionKind::file:
+        break;
+    }
+    return required_argument;
+}
+
 const TParserTables& parserTables() {
     static const TParserTables tables = [] {
         TParserTables t;
         for (const TConnectionSetting& setting : connectionSettingsTable())
             if (!setting.flag.empty())
-                t.entries.push_back(
-                    {std::string(setting.flag), setting.shortFlag, nullptr, &setting});
+                t.entries.push_back({.flag = setting.flag,
+                                     .shortFlag = setting.shortFlag,
+                                     .kind = setting.kind,
+                                     .expected = setting.expected,
+                                     .connection = &setting});
         for (const TSearchOption& search : searchOptionTable())
-            t.entries.push_back(
-                {std::string("--") + search.flag, search.shortFlag, &search, nullptr});
+            t.entries.push_back({.flag = search.flag,
+                                 .shortFlag = search.shortFlag,
+                                 .kind = search.kind,
+                                 .expected = search.expected,
+                                 .search = &search});
         // "+": the first argument that is no option ends the options, so that what follows
         // -p is known to follow it. ":": a missing value is told apart from an unknown option.
         t.shortOptions = "+:";
         for (std::size_t i = 0; i < t.entries.size(); ++i) {
             const TParserEntry& e = t.entries[i];
-            const int argument = e.search != nullptr ? e.search->argument : required_argument;
+            const int argument = argumentOfKind(e.kind);
             // '?' is getopt's own answer for an error: -? is told apart by optopt.
             const bool letter = e.shortFlag != 0 && e.shortFlag != '?';
             const int value = letter ? e.shortFlag : FirstLongOnly + static_cast<int>(i);
-            t.longOptions.push_back({e.flag.c_str() + 2, argument, nullptr, value});
-            if (e.shortFlag != 0 && e.shortFlag != '?')
+            // The flags are literals of the tables, so the name after "--" ends with a NUL.
+            t.longOptions.push_back({e.flag.data() + 2, argument, nullptr, value});
+            if (letter)
                 t.shortOptions +=
                     std::string(1, e.shortFlag) + (argument == required_argument   ? ":"
                                                    : argument == optional_argument ? "::"
@@ -108,36 +133,37 @@ std::string takeOption(int c, char** argv, std::size_t at, TSearchOptions& optio
     const TParserEntry* entry = entryOfValue(c);
     if (entry == nullptr) return "unknown option " + writtenName(arg, c);
     const std::string name = writtenName(arg, c);
-    if (entry->search != nullptr && entry->search->argument == optional_argument) {
-        if (optarg != nullptr) return PasswordRefused;
-        entry->search->assign(options, nullptr);
+    if (entry->kind == TOptionKind::secret && optarg != nullptr) return PasswordRefused;
+    if (entry->kind == TOptionKind::secret || entry->kind == TOptionKind::toggle) {
+        // Given alone, a toggle of the connection settings reads as an option file's bare key.
+        if (entry->connection == nullptr)
+            entry->search->take(options, {});
+        else if (TSettingAssignment assignment = entry->connection->parse(""))
+            options.connectionFlags.push_back(std::move(assignment));
         return "";
     }
     const bool separateValue = optarg != nullptr && optarg == argv[at + 1];
-    const std::string_view expected =
-        entry->connection != nullptr ? entry->connection->expected : entry->search->expected;
     // "-1" for a number is a value that does not hold, not an option.
     if (separateValue && optarg[0] == '-' && std::isdigit(static_cast<unsigned char>(optarg[1])) &&
-        !expected.empty())
-        return refusedValue(name, std::string(expected), optarg);
+        !entry->expected.empty())
+        return refusedValue(name, std::string(entry->expected), optarg);
     if (separateValue && optarg[0] == '-' && optarg[1] != '\0')
         return "option " + name + " needs a value, and '" + std::string(optarg) +
-               "' is an option (write " + entry->flag + "=" + optarg +
+               "' is an option (write " + std::string(entry->flag) + "=" + optarg +
                " for a value that starts with -)";
     const std::string value = optarg != nullptr ? optarg : "";
-    const bool namesFile = entry->connection != nullptr
-                               ? entry->connection->namesFile && !value.empty()
-                               : entry->search->namesFile && value.find('/') != std::string::npos;
-    if (namesFile)
+    // A bare name of a file that the loader searches for is not one here.
+    const bool bareNameSearched = entry->search != nullptr && entry->search->bareNameSearched;
+    if (entry->kind == TOptionKind::file && !value.empty() &&
+        (!bareNameSearched || value.find('/') != std::string::npos))
         if (const std::optional<std::string> why = platform::unreadableFileReason(value))
             return "option " + name + ": cannot read '" + value + "': " + *why;
     if (entry->connection != nullptr) {
-        TConnectionChoice check;
-        if (!entry->connection->assign(check, value))
-            return refusedValue(name, std::string(entry->connection->expected), value);
-        options.connectionFlags.emplace_back(entry->connection, value);
-    } else if (!entry->search->assign(options, optarg)) {
-        return refusedValue(name, entry->search->expected, value);
+        TSettingAssignment assignment = entry->connection->parse(value);
+        if (!assignment) return refusedValue(name, std::string(entry->expected), value);
+        options.connectionFlags.push_back(std::move(assignment));
+    } else if (!entry->search->take(options, value)) {
+        return refusedValue(name, std::string(entry->expected), value);
     }
     return "";
 }
@@ -178,6 +204,8 @@ TParsedOptions parseSearchOptions(const std::vector<std::string>& args) {
     if (parsed.error.empty() && parsed.options.noDefaults && parsed.options.defaultsFile)
         parsed.error = "--no-defaults reads no option file, and --defaults-file one: give one "
                        "of them";
+    if (parsed.options.timeFilter)
+        parsed.options.request.TimeConditions.push_back(*parsed.options.timeFilter);
     return parsed;
 }
 
@@ -197,8 +225,8 @@ void applyConnectionDefaults(TSearchOptions& options, const platform::Connection
     settleConnectionChoice(choice);
     applyEnvironment(choice, problems);
     settleConnectionChoice(choice);
-    for (const auto& [setting, value] : options.connectionFlags)
-        setting->assign(choice, value);
+    for (const TSettingAssignment& assignment : options.connectionFlags)
+        assignment(choice);
     settleConnectionChoice(choice);
     options.request.Host =
         choice.host.value_or(std::string(connectionSettingOfFlag("--host")->defaultText));
@@ -260,7 +288,7 @@ std::string usageText() {
                                 : "\nSearch and output:\n";
         for (const TSearchOption& o : searchOptionTable())
             if (o.passwordOrFiles == passwordOrFiles)
-                text += helpEntry(o.shortFlag, std::string("--") + o.flag, o.valueName, o.help);
+                text += helpEntry(o.shortFlag, o.flag, o.valueName, o.help);
     }
     return text + "\n"
                   "Exit status: 0 when the search counted 0 or more rows; 1 when the connection\n"
@@ -271,7 +299,7 @@ std::string usageText() {
 std::vector<std::string> searchOptionNames() {
     std::vector<std::string> names;
     for (const TParserEntry& entry : parserTables().entries) {
-        names.push_back(entry.flag);
+        names.emplace_back(entry.flag);
         if (entry.shortFlag != 0) names.push_back(std::string("-") + entry.shortFlag);
     }
     return names;

@@ -23,12 +23,15 @@ enum class TOutputFormat { lines, tsv, csv, json };
 enum class TPasswordSource { settings, standardInput, prompt };
 
 struct TSearchOptions {
-    TSearchRequest request; // RowLimitText "1000" unless --rows; checked to convert
+    // RowLimitText "1000" unless --rows, checked to convert; --time's condition among
+    // the TimeConditions, once the command line has been read.
+    TSearchRequest request;
+    std::optional<TTimeCondition> timeFilter; // --time's, the last one given
     TPasswordSource passwordSource = TPasswordSource::settings;
-    // The connection settings that the command line gave, in its order, each text
-    // already known to hold; what it leaves open comes from the other sources
-    // (applyConnectionDefaults).
-    std::vector<std::pair<const TConnectionSetting*, std::string>> connectionFlags;
+    // The connection settings that the command line gave, in its order, each read once
+    // and applied over the other sources (applyConnectionDefaults); what it leaves open
+    // comes from them.
+    std::vector<TSettingAssignment> connectionFlags;
     TConnectionOptions connection;                 // the outcome, once the defaults are applied
     std::optional<std::string> optionFilePassword; // likewise
     TOutputFormat format = TOutputFormat::lines;

@@ -10,10 +10,23 @@ namespace {
 // The option's name and value, then the help text from this column on.
 constexpr std::size_t HelpColumn = 25;
 
-template <class Value> bool assignParsed(std::optional<Value> parsed, Value& target) {
-    if (!parsed) return false;
-    target = *parsed;
-    return true;
+// Sets one member of the options to a value that was read; nothing when it was not.
+template <class Value>
+TSettingAssignment setOption(std::optional<Value> parsed, Value TConnectionOptions::*member) {
+    if (!parsed) return {};
+    return [value = std::move(*parsed), member](TConnectionChoice& choice) {
+        choice.options.*member = value;
+    };
+}
+
+TSettingAssignment setOptionText(std::string_view text, std::string TConnectionOptions::*member) {
+    return setOption(std::optional(std::string(text)), member);
+}
+
+TSettingAssignment setChoiceText(std::string_view text,
+                                 std::optional<std::string> TConnectionChoice::*member) {
+    return
+        [value = std::string(text), member](TConnectionChoice& choice) { choice.*member = value; };
 }
 
 std::optional<std::string> charsetName(std::string_view text) {
@@ -22,9 +35,30 @@ std::optional<std::string> charsetName(std::string_view text) {
     return std::string(text);
 }
 
-bool assignTls(TConnectionChoice& choice, std::string_view text) {
-    if (!assignParsed(parseTlsMode(text), choice.options.tls)) return false;
+void chooseTls(TConnectionChoice& choice, TTlsMode mode) {
+    choice.options.tls = mode;
     choice.tlsModeChosen = true;
+}
+
+TSettingAssignment parseTls(std::string_view text) {
+    const std::optional<TTlsMode> mode = parseTlsMode(text);
+    if (!mode) return {};
+    return [mode = *mode](TConnectionChoice& choice) { chooseTls(choice, mode); };
+}
+
+TSettingAssignment parseTlsCa(std::string_view text) {
+    return [file = std::string(text)](TConnectionChoice& choice) {
+        choice.options.tlsCa = file;
+        choice.tlsCaChosen = !file.empty();
+    };
+}
+
+// Sets the setting in choice; false, leaving choice alone, when text does not hold.
+bool assignSetting(const TConnectionSetting& setting, TConnectionChoice& choice,
+                   std::string_view text) {
+    const TSettingAssignment assignment = setting.parse(text);
+    if (!assignment) return false;
+    assignment(choice);
     return true;
 }
 
@@ -61,7 +95,7 @@ void refuseConnection(TConnectionChoice& choice, std::string problem,
 void assignIfHolds(const TConnectionSetting& setting, std::string_view where, std::string_view key,
                    const std::string& value, TConnectionChoice& choice,
                    std::vector<std::string>& problems) {
-    if (setting.assign(choice, value)) return;
+    if (assignSetting(setting, choice, value)) return;
     std::string problem =
         std::string(where) + std::string(key) + "='" + shownValue(value) + "' is not valid";
     if (!setting.expected.empty()) problem += " (" + std::string(setting.expected) + ")";
@@ -69,12 +103,6 @@ void assignIfHolds(const TConnectionSetting& setting, std::string_view where, st
         refuseConnection(choice, problem, problems);
     else
         problems.push_back(problem + "; ignored");
-}
-
-bool assignTlsCa(TConnectionChoice& choice, std::string_view text) {
-    choice.options.tlsCa = std::string(text);
-    choice.tlsCaChosen = !text.empty();
-    return true;
 }
 
 // The mariadb client's TLS options, each spelt as it compares them: in lower case, "_"
@@ -182,7 +210,7 @@ std::optional<std::string> readTlsEntry(const platform::OptionFileEntry& entry, 
 // The row of an option file's key, which the table holds for each one asked for here.
 bool assignOptionFileKey(std::string_view key, TConnectionChoice& choice, std::string_view text) {
     for (const TConnectionSetting& setting : connectionSettingsTable())
-        if (setting.optionFileKey == key) return setting.assign(choice, text);
+        if (setting.optionFileKey == key) return assignSetting(setting, choice, text);
     return false;
 }
 
@@ -205,7 +233,7 @@ void applyOptionFileTls(const platform::OptionFileKeys& files, TConnectionChoice
         if (tls.verify)
             assignOptionFileKey("ssl-verify-server-cert", choice, "");
         else if (!tls.useTls)
-            assignTls(choice, "disabled");
+            chooseTls(choice, TTlsMode::disabled);
         // Without its TLS on, the client hands none of the files to the library.
         if (tls.useTls)
             for (const auto& [key, file] :
@@ -214,7 +242,7 @@ void applyOptionFileTls(const platform::OptionFileKeys& files, TConnectionChoice
                 if (*file) assignOptionFileKey(key, choice, **file);
     }
     if (files.passedOver) {
-        assignTls(choice, "verify-identity");
+        chooseTls(choice, TTlsMode::verifyIdentity);
         problems.push_back("an option file was passed over, and it may have asked for more: tls "
                            "stands for verify-identity (a mode in navlook.conf or --tls still "
                            "wins)");
@@ -225,117 +253,143 @@ void applyOptionFileTls(const platform::OptionFileKeys& files, TConnectionChoice
 
 const std::vector<TConnectionSetting>& connectionSettingsTable() {
     static const std::vector<TConnectionSetting> table = {
-        {"host", "host", "--host", 'h', "HOST",
-         "server address (default: navlook.conf's, else an\noption file's, else localhost)",
-         "localhost", "",
-         [](TConnectionChoice& c, std::string_view v) {
-             c.host = std::string(v);
-             return true;
-         },
-         ""},
-        {"user", "user", "--user", 'u', "USER",
-         "user name (default: navlook.conf's, else an option\nfile's, else orv)",
-         platform::DefaultUserName, "",
-         [](TConnectionChoice& c, std::string_view v) {
-             c.user = std::string(v);
-             return true;
-         },
-         ""},
+        {.key = "host",
+         .optionFileKey = "host",
+         .flag = "--host",
+         .shortFlag = 'h',
+         .valueName = "HOST",
+         .help = "server address (default: navlook.conf's, else an\noption file's, else localhost)",
+         .defaultText = "localhost",
+         .parse = [](std::string_view v) { return setChoiceText(v, &TConnectionChoice::host); }},
+        {.key = "user",
+         .optionFileKey = "user",
+         .flag = "--user",
+         .shortFlag = 'u',
+         .valueName = "USER",
+         .help = "user name (default: navlook.conf's, else an option\nfile's, else orv)",
+         .defaultText = platform::DefaultUserName,
+         .parse = [](std::string_view v) { return setChoiceText(v, &TConnectionChoice::user); }},
         // The password is never a setting of navlook.conf or an option: only the option
         // files' key is read here (the keyring, -p and --password-stdin come elsewhere).
-        {"", "password", "", 0, "", "", "", "",
-         [](TConnectionChoice& c, std::string_view v) {
-             c.password = std::string(v);
-             return true;
-         },
-         ""},
-        {"port", "port", "--port", 'P', "PORT",
-         "TCP port of the server, 1-65535 (default:\nMYSQL_TCP_PORT, navlook.conf's, an option "
-         "file's,\nelse 3306)",
-         "3306", "a port from 1 to 65535",
-         [](TConnectionChoice& c, std::string_view v) {
-             return assignParsed(parsePort(v), c.options.port);
-         },
-         "", true},
-        {"socket", "socket", "--socket", 'S', "SOCKET",
-         "Unix socket, used for the host localhost (default:\nMYSQL_UNIX_PORT, navlook.conf's, "
-         "an option\nfile's, else the client library's own)",
-         "", "",
-         [](TConnectionChoice& c, std::string_view v) {
-             c.options.socket = std::string(v);
-             return true;
-         },
-         ""},
-        {"connect_timeout", "", "--connect-timeout", 0, "SECONDS",
-         "longest wait for the connection (default 10;\n0: the client library's own; at most "
-         "86400)",
-         DefaultConnectTimeoutText, "a number of seconds from 0 to 86400",
-         [](TConnectionChoice& c, std::string_view v) {
-             return assignParsed(parseTimeoutSeconds(v), c.options.connectTimeout);
-         },
-         ""},
-        {"read_timeout", "", "--read-timeout", 0, "SECONDS",
-         "longest wait for each read or write (default 120;\n0: the client library's own; at "
-         "most 86400)",
-         DefaultReadTimeoutText, "a number of seconds from 0 to 86400",
-         [](TConnectionChoice& c, std::string_view v) {
-             return assignParsed(parseTimeoutSeconds(v), c.options.readTimeout);
-         },
-         ""},
+        {.optionFileKey = "password",
+         .kind = TOptionKind::secret,
+         .parse =
+             [](std::string_view v) { return setChoiceText(v, &TConnectionChoice::password); }},
+        {.key = "port",
+         .optionFileKey = "port",
+         .flag = "--port",
+         .shortFlag = 'P',
+         .valueName = "PORT",
+         .help = "TCP port of the server, 1-65535 (default:\nMYSQL_TCP_PORT, navlook.conf's, an "
+                 "option file's,\nelse 3306)",
+         .defaultText = "3306",
+         .expected = "a port from 1 to 65535",
+         .parse =
+             [](std::string_view v) { return setOption(parsePort(v), &TConnectionOptions::port); },
+         .mustHold = true},
+        {.key = "socket",
+         .optionFileKey = "socket",
+         .flag = "--socket",
+         .shortFlag = 'S',
+         .valueName = "SOCKET",
+         .help = "Unix socket, used for the host localhost (default:\nMYSQL_UNIX_PORT, "
+                 "navlook.conf's, an option\nfile's, else the client library's own)",
+         .parse = [](std::string_view v) { return setOptionText(v, &TConnectionOptions::socket); }},
+        {.key = "connect_timeout",
+         .flag = "--connect-timeout",
+         .valueName = "SECONDS",
+         .help = "longest wait for the connection (default 10;\n0: the client library's own; at "
+                 "most 86400)",
+         .defaultText = DefaultConnectTimeoutText,
+         .expected = "a number of seconds from 0 to 86400",
+         .parse =
+             [](std::string_view v) {
+                 return setOption(parseTimeoutSeconds(v), &TConnectionOptions::connectTimeout);
+             }},
+        {.key = "read_timeout",
+         .flag = "--read-timeout",
+         .valueName = "SECONDS",
+         .help = "longest wait for each read or write (default 120;\n0: the client library's "
+                 "own; at most 86400)",
+         .defaultText = DefaultReadTimeoutText,
+         .expected = "a number of seconds from 0 to 86400",
+         .parse =
+             [](std::string_view v) {
+                 return setOption(parseTimeoutSeconds(v), &TConnectionOptions::readTimeout);
+             }},
         // The two waits above are per read or write; this one bounds the whole search.
-        {"search_timeout", "", "--search-timeout", 0, "SECONDS",
-         "longest time for the whole search, from the\nconnection to the last row and the closing\n"
-         "pings (default 600; 0: none; at most 86400)",
-         DefaultSearchTimeoutText, "a number of seconds from 0 to 86400",
-         [](TConnectionChoice& c, std::string_view v) {
-             return assignParsed(parseTimeoutSeconds(v), c.options.searchTimeout);
-         },
-         ""},
+        {.key = "search_timeout",
+         .flag = "--search-timeout",
+         .valueName = "SECONDS",
+         .help = "longest time for the whole search, from the\nconnection to the last row and the "
+                 "closing\npings (default 600; 0: none; at most 86400)",
+         .defaultText = DefaultSearchTimeoutText,
+         .expected = "a number of seconds from 0 to 86400",
+         .parse =
+             [](std::string_view v) {
+                 return setOption(parseTimeoutSeconds(v), &TConnectionOptions::searchTimeout);
+             }},
         // A mode that cannot be read must not weaken the connection, least of all in the
         // window, which shows no problems: the strictest one stands in for it.
-        {"tls", "", "--tls", 0, "MODE",
-         "disabled, preferred (default; verify-ca with a CA\nfile), required, verify-ca or "
-         "verify-identity",
-         "preferred", "one of disabled, preferred, required, verify-ca, verify-identity", assignTls,
-         "verify-identity"},
+        {.key = "tls",
+         .flag = "--tls",
+         .valueName = "MODE",
+         .help = "disabled, preferred (default; verify-ca with a CA\nfile), required, verify-ca "
+                 "or verify-identity",
+         .defaultText = "preferred",
+         .expected = "one of disabled, preferred, required, verify-ca, verify-identity",
+         .parse = parseTls,
+         .fallback = "verify-identity"},
         // The mariadb client's switch: on, it checks the server's certificate and name.
-        {"", "ssl-verify-server-cert", "", 0, "", "", "",
-         "a switch: bare, 1, 0, ON, OFF, TRUE or FALSE",
-         [](TConnectionChoice& c, std::string_view) { return assignTls(c, "verify-identity"); },
-         ""},
-        {"tls_ca", "ssl-ca", "--tls-ca", 0, "FILE",
-         "CA certificates to verify the server against; without\na --tls of its own source it "
-         "means verify-ca",
-         "", "", assignTlsCa, "", false, true},
-        {"tls_cert", "ssl-cert", "--tls-cert", 0, "FILE",
-         "client certificate (PEM), for an account that\nrequires one (REQUIRE X509)", "", "",
-         [](TConnectionChoice& c, std::string_view v) {
-             c.options.tlsCert = std::string(v);
-             return true;
-         },
-         "", false, true},
-        {"tls_key", "ssl-key", "--tls-key", 0, "FILE", "the client certificate's private key (PEM)",
-         "", "",
-         [](TConnectionChoice& c, std::string_view v) {
-             c.options.tlsKey = std::string(v);
-             return true;
-         },
-         "", false, true},
-        {"server_public_key", "", "--server-public-key", 0, "FILE",
-         "the server's RSA public key (PEM), pinned: lets\ncaching_sha2_password and "
-         "sha256_password log in with\n--tls disabled, the password encrypted to this key",
-         "", "",
-         [](TConnectionChoice& c, std::string_view v) {
-             c.options.serverPublicKey = std::string(v);
-             return true;
-         },
-         "", false, true},
-        {"charset", "", "--charset", 0, "NAME", "connection character set (default utf8mb4)",
-         "utf8mb4", "utf8mb4, utf8mb3, utf8 or a set that the README lists under Character set",
-         [](TConnectionChoice& c, std::string_view v) {
-             return assignParsed(charsetName(v), c.options.charset);
-         },
-         ""},
+        {.optionFileKey = "ssl-verify-server-cert",
+         .kind = TOptionKind::toggle,
+         .expected = "a switch: bare, 1, 0, ON, OFF, TRUE or FALSE",
+         .parse = [](std::string_view) -> TSettingAssignment {
+             return [](TConnectionChoice& c) { chooseTls(c, TTlsMode::verifyIdentity); };
+         }},
+        {.key = "tls_ca",
+         .optionFileKey = "ssl-ca",
+         .flag = "--tls-ca",
+         .kind = TOptionKind::file,
+         .valueName = "FILE",
+         .help = "CA certificates to verify the server against; without\na --tls of its own "
+                 "source it means verify-ca",
+         .parse = parseTlsCa},
+        {.key = "tls_cert",
+         .optionFileKey = "ssl-cert",
+         .flag = "--tls-cert",
+         .kind = TOptionKind::file,
+         .valueName = "FILE",
+         .help = "client certificate (PEM), for an account that\nrequires one (REQUIRE X509)",
+         .parse =
+             [](std::string_view v) { return setOptionText(v, &TConnectionOptions::tlsCert); }},
+        {.key = "tls_key",
+         .optionFileKey = "ssl-key",
+         .flag = "--tls-key",
+         .kind = TOptionKind::file,
+         .valueName = "FILE",
+         .help = "the client certificate's private key (PEM)",
+         .parse = [](std::string_view v) { return setOptionText(v, &TConnectionOptions::tlsKey); }},
+        {.key = "server_public_key",
+         .flag = "--server-public-key",
+         .kind = TOptionKind::file,
+         .valueName = "FILE",
+         .help = "the server's RSA public key (PEM), pinned: lets\ncaching_sha2_password and "
+                 "sha256_password log in with\n--tls disabled, the password encrypted to this key",
+         .parse =
+             [](std::string_view v) {
+                 return setOptionText(v, &TConnectionOptions::serverPublicKey);
+             }},
+        {.key = "charset",
+         .flag = "--charset",
+         .valueName = "NAME",
+         .help = "connection character set (default utf8mb4)",
+         .defaultText = "utf8mb4",
+         .expected = "utf8mb4, utf8mb3, utf8 or a set that the README lists under Character set",
+         .parse =
+             [](std::string_view v) {
+                 return setOption(charsetName(v), &TConnectionOptions::charset);
+             }},
     };
     return table;
 }
@@ -373,7 +427,7 @@ void applySettingsFile(const platform::ConnectionSettings& settings, TConnection
     for (const TConnectionSetting& setting : connectionSettingsTable()) {
         if (setting.key.empty()) continue;
         const std::optional<std::string> value = settings.key(setting.key);
-        if (!value || setting.assign(choice, *value)) continue;
+        if (!value || assignSetting(setting, choice, *value)) continue;
         if (setting.mustHold) {
             std::string problem = "setting " + std::string(setting.key) + "='" +
                                   shownValue(*value) + "' is not valid";
@@ -386,7 +440,7 @@ void applySettingsFile(const platform::ConnectionSettings& settings, TConnection
                                "' is not valid; ignored");
             continue;
         }
-        setting.assign(choice, setting.fallback);
+        assignSetting(setting, choice, setting.fallback);
         problems.push_back("setting " + std::string(setting.key) + "='" + shownValue(*value) +
                            "' is not valid; using " + std::string(setting.fallback));
     }
@@ -414,7 +468,7 @@ void applySettingsFile(const platform::ConnectionSettings& settings, TConnection
                                  "] is not understood (the settings are those of [connection])",
                              problems);
     // So must a file that was passed over: it may have asked for a stricter mode.
-    if (settings.fileProblem) assignTls(choice, "verify-identity");
+    if (settings.fileProblem) chooseTls(choice, TTlsMode::verifyIdentity);
 }
 
 void applyOptionFileKeys(const platform::OptionFileKeys& files, TConnectionChoice& choice,

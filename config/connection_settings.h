@@ -4,6 +4,7 @@
 // and --help, the man page, the bash completion and the README are held to it.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -27,25 +28,39 @@ struct TConnectionChoice {
     bool tlsCaChosen = false;
 };
 
+// What an option takes, which decides how a command line reads it.
+enum class TOptionKind {
+    value,  // a text, which the row reads
+    toggle, // nothing: the option alone sets it (an option file's key may still say 0 or 1)
+    // A text naming a file that is read only later: a command line checks at once that it
+    // is there to read, so that a typo is bad usage and not a failed connection.
+    file,
+    // A password: never taken from a command line, where every user could read it in the
+    // process list, and never repeated in a message.
+    secret,
+};
+
+// A setting's text once read: what it sets in a choice, at whichever level it is
+// applied. Empty when the text does not hold.
+using TSettingAssignment = std::function<void(TConnectionChoice& choice)>;
+
 struct TConnectionSetting {
-    std::string_view key;           // in the group [connection]; empty: none
-    std::string_view optionFileKey; // in the option files' [client]; empty: none
-    std::string_view flag;          // navlook-search's option; empty: none
-    char shortFlag;                 // its one-letter form; 0: none
-    std::string_view valueName;     // what --help shows after the option
-    std::string_view help;          // --help's text; each "\n" starts a further line
-    std::string_view defaultText;   // navlook-search's default, for the messages
-    std::string_view expected;      // what a value must be, for the messages; empty: any text
-    // Sets the setting in choice; false, leaving choice alone, when text does not hold.
-    bool (*assign)(TConnectionChoice& choice, std::string_view text);
+    std::string_view key = {};           // in the group [connection]; empty: none
+    std::string_view optionFileKey = {}; // in the option files' [client]; empty: none
+    std::string_view flag = {};          // navlook-search's option; empty: none
+    char shortFlag = 0;                  // its one-letter form; 0: none
+    TOptionKind kind = TOptionKind::value;
+    std::string_view valueName = {};   // what --help shows after the option
+    std::string_view help = {};        // --help's text; each "\n" starts a further line
+    std::string_view defaultText = {}; // navlook-search's default, for the messages
+    std::string_view expected = {};    // what a value must be, for the messages; empty: any text
+    // Reads a text of this setting (an empty one for a toggle given alone).
+    TSettingAssignment (*parse)(std::string_view text) = nullptr;
     // What a key in navlook.conf that does not hold stands for; empty: it is ignored.
-    std::string_view fallback;
+    std::string_view fallback = {};
     // A value that does not hold is never ignored: a port that fell back to the default
     // would point the search at another server. No connection is made with it.
     bool mustHold = false;
-    // The value names a file that is read only at the connect: on the command line it is
-    // checked at once, so that a typo is bad usage and not a failed connection.
-    bool namesFile = false;
 };
 
 const std::vector<TConnectionSetting>& connectionSettingsTable();

@@ -16,6 +16,16 @@ constinit const std::array<platform::SymbolBinding, ClientEntryPointCount> Entry
 #undef NAVLOOK_ENTRY_POINT_BINDING
 
 std::string askedFileName = DefaultClientLibraryName; // the last one LoadClientLibrary was given
+// Why the last load opened no library, in the loader's words; empty otherwise.
+std::string loadFailure;
+
+// The loader's reason without the file name it starts with, where that is the name asked
+// for: the report names that file already. The name of another file stays: a library
+// that the client library needs, say.
+std::string reasonAfterName(const std::string& reason, const std::string& fileName) {
+    const std::string prefix = fileName + ": ";
+    return reason.starts_with(prefix) ? reason.substr(prefix.size()) : reason;
+}
 
 // The library keeps what it set up on first use (error texts, client plugins) until it
 // is told to end; unloading it without that leaves the memory behind on every release.
@@ -39,8 +49,10 @@ TClientLibraryStatus LoadClientLibrary(const char* fileName) {
     if (fileName == nullptr) fileName = DefaultClientLibraryName;
     askedFileName = fileName;
     // The loader opens the program itself for an empty name: no library by that name.
-    ClientLibraryHandle = *fileName != '\0' ? platform::openLibrary(fileName) : nullptr;
+    std::string reason = "an empty name names no library file";
+    ClientLibraryHandle = *fileName != '\0' ? platform::openLibrary(fileName, &reason) : nullptr;
     if (ClientLibraryHandle == nullptr) {
+        loadFailure = reasonAfterName(reason, askedFileName);
         ClientLibraryStatus = clsMissing;
         return ClientLibraryStatus;
     }
@@ -56,6 +68,7 @@ void FreeClientLibrary() {
     }
     ClientLibraryHandle = nullptr;
     ClientLibraryStatus = clsNotLoaded;
+    loadFailure.clear();
     // Pointers into a released library must not survive it.
     platform::unbind(EntryPointBindings);
 }
@@ -79,7 +92,8 @@ std::string ClientLibraryReport(bool (*called)(std::string_view name)) {
     std::string report = askedFileName;
     const std::string path = platform::libraryFilePath(ClientLibraryHandle);
     if (!path.empty() && path != report) report += " (" + path + ")";
-    if (!ClientLibraryLoaded()) return report + ": missing";
+    if (!ClientLibraryLoaded())
+        return report + ": missing" + (loadFailure.empty() ? "" : " (" + loadFailure + ")");
     std::string needed, unused;
     for (std::string_view name : MissingEntryPoints())
         (called == nullptr || called(name) ? needed : unused).append(" ").append(name);

@@ -129,9 +129,11 @@ bool ClientEntryPointPresent(std::string_view name);
 std::vector<std::string_view> MissingEntryPoints();
 
 // The library file that LoadClientLibrary was last asked for, the file that the loader
-// found, and the status: "libmariadb.so.3 (/usr/lib/...): ready". Of the entry points the
-// library lacks, those that called says the program calls make it incomplete; the
-// others are named as ones it never calls (all count as called without it).
+// found, and the status: "libmariadb.so.3 (/usr/lib/...): ready", or with the loader's
+// reason for a file that it did not open: "/etc/passwd: missing (invalid ELF header)".
+// Of the entry points the library lacks, those that called says the program calls make
+// it incomplete; the others are named as ones it never calls (all count as called
+// without it).
 std::string ClientLibraryReport(bool (*called)(std::string_view name) = nullptr);
 
 } // namespace mysql

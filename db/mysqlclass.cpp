@@ -421,10 +421,6 @@ std::string TMySQLClass::EscapeString(const std::string& text) {
     return *utf8;
 }
 
-std::optional<std::string_view> TMySQLClass::FieldViewOrNullByName(const std::string& name) {
-    return FieldViewOrNullByIndex(FieldIndex(name));
-}
-
 void TMySQLClass::ReportFailure(std::string_view step) {
     if (!FDiagnostics) return;
     const unsigned int number = mysql::mysql_errno(FHandle);

@@ -71,17 +71,13 @@ class TMySQLClass {
     // search_timeout of its options): the search waits for the user then, not the server.
     void PauseDeadline();
     void ResumeDeadline();
-    // The last Query produced a result set (which may hold no rows); a statement answered
-    // with rows affected alone has none.
-    bool HasResultSet() const { return FResult != nullptr; }
     bool Eof() const { return FEof; }
     void Next();
     std::string FieldByName(const std::string& name);
-    // FieldByName without the copy, telling an SQL NULL from an empty value (nothing for
-    // a NULL, a column that the result lacks, or no current row) and keeping a value's
-    // zero bytes; valid until the cursor moves or the result goes.
-    std::optional<std::string_view> FieldViewOrNullByName(const std::string& name);
-    // The same at a position that FieldIndex gave: a listing looks its columns up once.
+    // FieldByIndex without the copy, telling an SQL NULL from an empty value (nothing for
+    // a NULL, a position out of range, or no current row) and keeping a value's zero
+    // bytes; valid until the cursor moves or the result goes. A listing looks its
+    // columns' positions up once, with FieldIndex.
     std::optional<std::string_view> FieldViewOrNullByIndex(std::int32_t position);
     // The same for several positions at once, into views: a listing reads every row so.
     void FieldViewsOrNullByIndex(std::span<const std::int32_t> positions,

@@ -21,8 +21,19 @@ void removeEnvironmentVariable(const char* name) {
 
 #ifdef _WIN32
 
-LibraryHandle openLibrary(const char* fileName) {
-    return reinterpret_cast<LibraryHandle>(LoadLibraryA(fileName));
+LibraryHandle openLibrary(const char* fileName, std::string* reason) {
+    const HMODULE library = LoadLibraryA(fileName);
+    if (library == nullptr && reason != nullptr) {
+        const DWORD error = GetLastError();
+        char text[512];
+        DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, error, 0, text, sizeof text, nullptr);
+        // The system's texts end with a line break.
+        while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r'))
+            --length;
+        *reason = length > 0 ? std::string(text, length) : "error " + std::to_string(error);
+    }
+    return reinterpret_cast<LibraryHandle>(library);
 }
 
 void* findLibrarySymbol(LibraryHandle library, const char* name) {
@@ -41,10 +52,16 @@ std::string libraryFilePath(LibraryHandle library) {
 
 #else
 
-LibraryHandle openLibrary(const char* fileName) {
+LibraryHandle openLibrary(const char* fileName, std::string* reason) {
     // RTLD_LOCAL keeps the client library's symbols out of the global namespace, so a
     // second library of the same interface (a test double) never binds to the first.
-    return dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
+    LibraryHandle library = dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr && reason != nullptr) {
+        // dlerror's text is this thread's, and only until the loader's next call.
+        const char* text = dlerror();
+        *reason = text != nullptr ? text : "";
+    }
+    return library;
 }
 
 void* findLibrarySymbol(LibraryHandle library, const char* name) {

@@ -10,9 +10,11 @@ namespace platform {
 
 using LibraryHandle = void*;
 
-// Returns null when the file cannot be opened. A bare file name goes through the
-// system's usual library search; a path is used as it stands.
-LibraryHandle openLibrary(const char* fileName);
+// Returns null when the file cannot be opened, and then, when reason is given, sets it
+// to the loader's own words on why ("/etc/passwd: invalid ELF header": no such file, no
+// shared library, one of another machine, a library it needs that is not there). A bare
+// file name goes through the system's usual library search; a path is used as it stands.
+LibraryHandle openLibrary(const char* fileName, std::string* reason = nullptr);
 
 // Takes the variable out of the process's environment, so that a library opened later
 // never reads it. Before the program's other threads start reading the environment.

@@ -1,6 +1,5 @@
 #include "search_query.h"
 
-#include <algorithm>
 #include <optional>
 
 namespace {
@@ -13,24 +12,19 @@ std::string containsMatch(const char* column, const std::string& value,
     return std::string(column) + " like '%" + escape(value) + "%'";
 }
 
-bool allDigits(const std::string& text, std::size_t from) {
-    return text.size() > from &&
-           std::all_of(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(),
-                       [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The time condition, or nothing when the filter is not a valid one.
-std::optional<std::string> timeCondition(const std::string& filter, const TEscapeFunction& escape) {
-    switch (filter.front()) {
-    case '<':
-    case '>':
-        if (!allDigits(filter, 1)) return std::nullopt;
-        return "time" + filter;
-    case '=':
-        return containsMatch("time", filter.substr(1), escape);
-    default:
-        return std::nullopt;
+// The condition as the statement writes it; nothing for a bound it may not carry.
+std::optional<std::string> timeConditionText(const TTimeCondition& condition,
+                                             const TEscapeFunction& escape) {
+    if (!timeConditionHolds(condition)) return std::nullopt;
+    switch (condition.comparison) {
+    case TTimeComparison::later:
+        return "time>" + condition.bound;
+    case TTimeComparison::earlier:
+        return "time<" + condition.bound;
+    case TTimeComparison::contains:
+        break;
     }
+    return containsMatch("time", condition.bound, escape);
 }
 
 } // namespace
@@ -45,8 +39,15 @@ TSearchQuery BuildSearchQuery(const TSearchRequest& request, const TEscapeFuncti
     };
 
     if (!request.TimeFilter.empty()) {
-        if (auto condition = timeCondition(request.TimeFilter, escape))
-            add(*condition);
+        const std::optional<TTimeCondition> condition = parseTimeFilter(request.TimeFilter);
+        if (!condition)
+            query.TimeFilterRejected = true;
+        else
+            add(*timeConditionText(*condition, escape));
+    }
+    for (const TTimeCondition& condition : request.TimeConditions) {
+        if (auto text = timeConditionText(condition, escape))
+            add(*text);
         else
             query.TimeFilterRejected = true;
     }

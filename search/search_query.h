@@ -11,7 +11,8 @@ struct TSearchQuery {
     std::string Text;
     // The conditions as they follow the table's name in Text: empty, or " where ...".
     std::string Conditions;
-    // The time box holds text that is not a valid time filter; no time condition was made.
+    // The time box holds text that is not a valid time filter (parseTimeFilter), or a
+    // given time condition's bound is not one to send; no such condition was made.
     bool TimeFilterRejected = false;
 };
 

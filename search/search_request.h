@@ -3,6 +3,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "search/time_filter.h"
 
 #include "platform/secret_text.h"
 
@@ -18,4 +21,7 @@ struct TSearchRequest {
     std::string IpFilter;
     std::string MacFilter;
     bool Advanced = false;
+    // Time conditions that come already parsed, where no box is typed in (navlook-search's
+    // options): each joins the statement after TimeFilter's own.
+    std::vector<TTimeCondition> TimeConditions;
 };

@@ -314,7 +314,8 @@ class Verbose(unittest.TestCase):
              default_library + local_peer + "连接成功\nnavlook-search: query: 1142 SELECT command denied to user "
              "'navlook_id_only'@'localhost' for table `ie`.`ielog`\n查询结果：-1 条\n"),
             ("a file that is no library", LOGIN + ["--library", "/etc/passwd"], PASSWORD, 1,
-             "navlook-search: client library /etc/passwd: missing\n连接失败\n查询结果：-1 条\n"),
+             "navlook-search: client library /etc/passwd: missing \\(invalid ELF header\\)\n连接失败\n"
+             "查询结果：-1 条\n"),
             ("search that succeeds: the library line alone", LOGIN + ["--name", "LAB"], PASSWORD,
              0, default_library + local_peer + "连接成功\n查询结果：1 条\n"),
         ]

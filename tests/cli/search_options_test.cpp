@@ -12,11 +12,27 @@
 
 namespace {
 
-// The connection settings' options as given: "--flag=text " each.
+// What the connection settings' options set, as "name=value " for each part that they
+// set, in the choice's order.
 std::string flagTexts(const TSearchOptions& options) {
+    TConnectionChoice choice;
+    for (const TSettingAssignment& assignment : options.connectionFlags)
+        assignment(choice);
+    const TConnectionOptions none;
+    const TConnectionOptions& set = choice.options;
     std::string texts;
-    for (const auto& [setting, value] : options.connectionFlags)
-        texts += std::string(setting->flag) + "=" + value + " ";
+    auto note = [&texts](const char* name, const std::string& value) {
+        texts += std::string(name) + "=" + value + " ";
+    };
+    if (choice.host) note("host", *choice.host);
+    if (choice.user) note("user", *choice.user);
+    if (set.port != none.port) note("port", std::to_string(set.port));
+    if (set.socket != none.socket) note("socket", set.socket);
+    if (set.connectTimeout != none.connectTimeout)
+        note("connect-timeout", std::to_string(set.connectTimeout));
+    if (choice.tlsModeChosen) note("tls", tlsModeName(set.tls));
+    if (choice.tlsCaChosen) note("tls-ca", set.tlsCa);
+    if (set.charset != none.charset) note("charset", set.charset);
     return texts;
 }
 
@@ -49,13 +65,13 @@ const std::vector<ParseCase>& parseCases() {
         {{"--host", "db.local", "--user", "reader", "--password-stdin"},
          "",
          [](const TSearchOptions& o) {
-             EXPECT_EQ(flagTexts(o), "--host=db.local --user=reader ");
+             EXPECT_EQ(flagTexts(o), "host=db.local user=reader ");
              EXPECT_EQ(o.passwordSource, TPasswordSource::standardInput);
          }},
         {{"-hdb.local", "-u", "reader", "-P3307", "-S", "/s", "-p", "-qN", "-V"},
          "",
          [](const TSearchOptions& o) {
-             EXPECT_EQ(flagTexts(o), "--host=db.local --user=reader --port=3307 --socket=/s ");
+             EXPECT_EQ(flagTexts(o), "host=db.local user=reader port=3307 socket=/s ");
              EXPECT_EQ(o.passwordSource, TPasswordSource::prompt);
              EXPECT_TRUE(o.quiet && o.skipColumnNames && o.showVersion);
          }},
@@ -76,7 +92,9 @@ const std::vector<ParseCase>& parseCases() {
          "",
          [](const TSearchOptions& o) {
              EXPECT_EQ(o.request.RowLimitText, " 12"); // passed on as typed
-             EXPECT_EQ(o.request.TimeFilter, ">20070315000000");
+             EXPECT_EQ(o.request.TimeFilter, "");      // no box: the condition comes parsed
+             EXPECT_EQ(o.request.TimeConditions,
+                       (std::vector{TTimeCondition{TTimeComparison::later, "20070315000000"}}));
              EXPECT_TRUE(o.warnings.empty());
              EXPECT_EQ(o.request.NameFilter, "PC A");
              EXPECT_EQ(o.request.UrlFilter, "x");
@@ -90,7 +108,7 @@ const std::vector<ParseCase>& parseCases() {
          [](const TSearchOptions& o) {
              EXPECT_EQ(o.request.NameFilter, "a=b");
              EXPECT_EQ(o.request.RowLimitText, "2147483647");
-             EXPECT_EQ(flagTexts(o), "--host= ");
+             EXPECT_EQ(flagTexts(o), "host= ");
          }},
         {{"--name=--advanced", "--url=-"},
          "",
@@ -183,7 +201,21 @@ const std::vector<ParseCase>& parseCases() {
          }},
         {{"--time", "=2007-03"},
          "",
-         [](const TSearchOptions& o) { EXPECT_TRUE(o.warnings.empty()); }},
+         [](const TSearchOptions& o) {
+             EXPECT_TRUE(o.warnings.empty());
+             EXPECT_EQ(o.request.TimeConditions,
+                       (std::vector{TTimeCondition{TTimeComparison::contains, "2007-03"}}));
+         }},
+        // The last --time stands, an empty one for none at all.
+        {{"--time", "<1", "--time", ">20070315000000"},
+         "",
+         [](const TSearchOptions& o) {
+             EXPECT_EQ(o.request.TimeConditions,
+                       (std::vector{TTimeCondition{TTimeComparison::later, "20070315000000"}}));
+         }},
+        {{"--time", "<20070315000000", "--time="},
+         "",
+         [](const TSearchOptions& o) { EXPECT_TRUE(o.request.TimeConditions.empty()); }},
         {{"--name", "a", "--name", "b"},
          "",
          [](const TSearchOptions& o) { EXPECT_EQ(o.request.NameFilter, "b"); }},
@@ -226,7 +258,7 @@ const std::vector<ParseCase>& parseCases() {
          [](const TSearchOptions& o) {
              EXPECT_EQ(o.format, TOutputFormat::csv);
              EXPECT_TRUE(o.verbose);
-             EXPECT_EQ(flagTexts(o), "--tls=verify-identity --tls-ca=" + ThereFile + " ");
+             EXPECT_EQ(flagTexts(o), "tls=verify-identity tls-ca=" + ThereFile + " ");
          }},
         // A file read only at the connect is checked at once.
         {{"--tls-ca", "/nonexistent.pem"},
@@ -257,7 +289,7 @@ const std::vector<ParseCase>& parseCases() {
          nullptr},
         {{"--connect-timeout", "86400"},
          "",
-         [](const TSearchOptions& o) { EXPECT_EQ(flagTexts(o), "--connect-timeout=86400 "); }},
+         [](const TSearchOptions& o) { EXPECT_EQ(flagTexts(o), "connect-timeout=86400 "); }},
         {{"--search-timeout", "86401"},
          "option --search-timeout takes a number of seconds from 0 to 86400, not '86401'",
          nullptr},
@@ -278,7 +310,7 @@ const std::vector<ParseCase>& parseCases() {
          nullptr},
         {{"--charset", "UTF8"},
          "",
-         [](const TSearchOptions& o) { EXPECT_EQ(flagTexts(o), "--charset=UTF8 "); }},
+         [](const TSearchOptions& o) { EXPECT_EQ(flagTexts(o), "charset=UTF8 "); }},
     };
     return cases;
 }

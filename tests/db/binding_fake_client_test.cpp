@@ -21,6 +21,8 @@ const std::vector<std::string> AllEntryPointNames = {
 #undef NAVLOOK_ENTRY_POINT_NAME
 
 const char* const MissingPath = "/nonexistent/navlook/libfakeclient.so";
+// A file that is there and is no shared library: this test's own source.
+const char* const NotALibraryPath = NAVLOOK_BINDING_TEST_SOURCE;
 
 class Binding : public ::testing::Test {
   protected:
@@ -70,6 +72,8 @@ struct LoadCase {
     const char* path;
     mysql::TClientLibraryStatus status;
     const char* absent; // the one name the library lacks, if it opens at all
+    // What the report says after the name asked for.
+    const char* report;
 };
 
 class LoadStatus : public Binding, public ::testing::WithParamInterface<LoadCase> {};
@@ -93,19 +97,26 @@ TEST_P(LoadStatus, ReportsTheOutcomeAndWhichEntryPointsArePresent) {
     EXPECT_EQ(mysql::ClientEntryPointPresent(mysql::myodbc_remove_escape),
               opened && std::string(c.absent ? c.absent : "") != "myodbc_remove_escape");
     EXPECT_EQ(mysql::ClientEntryPointPresent(mysql::mysql_real_connect), opened);
+    EXPECT_EQ(mysql::ClientLibraryReport(), c.path + std::string(c.report));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Variants, LoadStatus,
     ::testing::Values(
-        LoadCase{"MissingFile", MissingPath, mysql::clsMissing, nullptr},
-        LoadCase{"MissingBareName", "libnavlook-no-such-client.so.3", mysql::clsMissing, nullptr},
+        LoadCase{"MissingFile", MissingPath, mysql::clsMissing, nullptr,
+                 ": missing (cannot open shared object file: No such file or directory)"},
+        LoadCase{"MissingBareName", "libnavlook-no-such-client.so.3", mysql::clsMissing, nullptr,
+                 ": missing (cannot open shared object file: No such file or directory)"},
+        LoadCase{"NotALibrary", NotALibraryPath, mysql::clsMissing, nullptr,
+                 ": missing (invalid ELF header)"},
         // The loader would open the program itself for an empty name.
-        LoadCase{"EmptyName", "", mysql::clsMissing, nullptr},
-        LoadCase{"Complete", fakeclient::CompletePath, mysql::clsReady, nullptr},
+        LoadCase{"EmptyName", "", mysql::clsMissing, nullptr,
+                 ": missing (an empty name names no library file)"},
+        LoadCase{"Complete", fakeclient::CompletePath, mysql::clsReady, nullptr, ": ready"},
         LoadCase{"WithoutRemoveEscape", fakeclient::WithoutRemoveEscapePath, mysql::clsIncomplete,
-                 "myodbc_remove_escape"},
-        LoadCase{"WithoutPing", fakeclient::WithoutPingPath, mysql::clsIncomplete, "mysql_ping"}),
+                 "myodbc_remove_escape", ": incomplete, without myodbc_remove_escape"},
+        LoadCase{"WithoutPing", fakeclient::WithoutPingPath, mysql::clsIncomplete, "mysql_ping",
+                 ": incomplete, without mysql_ping"}),
     [](const ::testing::TestParamInfo<LoadCase>& info) { return info.param.label; });
 
 TEST_F(Binding, FreeReleasesEverythingAndTwiceIsHarmless) {
@@ -124,6 +135,8 @@ TEST_F(Binding, FreeAfterAFailedLoadReturnsToNotLoaded) {
     ASSERT_EQ(mysql::LoadClientLibrary(MissingPath), mysql::clsMissing);
     mysql::FreeClientLibrary();
     EXPECT_EQ(mysql::ClientLibraryStatus, mysql::clsNotLoaded);
+    // The reason was the failed load's, which is over.
+    EXPECT_EQ(mysql::ClientLibraryReport(), std::string(MissingPath) + ": missing");
 }
 
 TEST_F(Binding, ReloadReleasesTheFirstLibraryBeforeOpeningTheSecond) {

@@ -93,11 +93,13 @@ TEST(SessionReports, NullApartFromEmpty) {
     fake.result(names, 1, cells);
     TMySQLClass session("db.test", "orv", "secret", "ie", 3306);
     ASSERT_EQ(session.Query("select;"), 1);
-    EXPECT_EQ(session.FieldViewOrNullByName("empty"), std::optional<std::string_view>(""));
-    EXPECT_EQ(session.FieldViewOrNullByName("nul"), std::nullopt);
-    EXPECT_EQ(session.FieldViewOrNullByName(" URL "),
-              std::optional<std::string_view>("http://a.example.com/"));
-    EXPECT_EQ(session.FieldViewOrNullByName("mac"), std::nullopt);
+    auto byName = [&session](const std::string& name) {
+        return session.FieldViewOrNullByIndex(session.FieldIndex(name));
+    };
+    EXPECT_EQ(byName("empty"), std::optional<std::string_view>(""));
+    EXPECT_EQ(byName("nul"), std::nullopt);
+    EXPECT_EQ(byName(" URL "), std::optional<std::string_view>("http://a.example.com/"));
+    EXPECT_EQ(byName("mac"), std::nullopt);
     // FieldByName keeps answering empty texts for both.
     EXPECT_EQ(session.FieldByName("nul"), "");
     EXPECT_EQ(session.FieldByName("empty"), "");

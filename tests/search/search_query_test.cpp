@@ -149,3 +149,45 @@ TEST(BuildSearchQuery, UnconnectedSessionGivesEmptyPatternsAndStillJudgesTheTime
     EXPECT_EQ(query.Text, "select * from ielog where name like '%%' and url like '%%';");
     EXPECT_TRUE(query.TimeFilterRejected);
 }
+
+// Conditions that come parsed (navlook-search's) read as the time box's forms would, after
+// the box's own; a comparison's bound goes bare into the statement, so one that is no
+// number is never sent.
+TEST(BuildSearchQuery, GivenTimeConditionsFollowTheBoxAndOnlyNumbersGoBare) {
+    struct GivenCase {
+        const char* label;
+        std::string box;
+        std::vector<TTimeCondition> given;
+        std::string statement;
+        bool timeRejected;
+    };
+    const std::vector<GivenCase> cases = {
+        {"one as the box's",
+         "",
+         {{TTimeComparison::later, "20070315232400"}},
+         "select * from ielog where time>20070315232400 and name like '%A%';",
+         false},
+        {"after the box's, each joined with and",
+         ">1",
+         {{TTimeComparison::earlier, "2"}, {TTimeComparison::contains, "a'b"}},
+         "select * from ielog where time>1 and time<2 and time like '%a\\'b%' and name like '%A%';",
+         false},
+        {"a bound that is no number",
+         "",
+         {{TTimeComparison::earlier, "1 or 1=1"}},
+         "select * from ielog where name like '%A%';",
+         true},
+        {"an empty bound",
+         "",
+         {{TTimeComparison::later, ""}},
+         "select * from ielog where name like '%A%';",
+         true},
+    };
+    for (const GivenCase& c : cases) {
+        TSearchRequest r = request(c.box, "A");
+        r.TimeConditions = c.given;
+        const TSearchQuery query = BuildSearchQuery(r, testsupport::escapeAsTheClientLibrary);
+        EXPECT_EQ(query.Text, c.statement) << c.label;
+        EXPECT_EQ(query.TimeFilterRejected, c.timeRejected) << c.label;
+    }
+}

@@ -55,7 +55,8 @@ std::vector<std::string> storedListing(const TSearchRequest& request, std::int32
     for (std::int32_t listed = 0; !session.Eof() && listed < rowLimit; ++listed, session.Next()) {
         TResultRow row;
         for (std::size_t c = 0; c < shownColumnCount(request.Advanced); ++c)
-            row.values[c] = session.FieldViewOrNullByName(std::string(ResultColumnNames[c]));
+            row.values[c] = session.FieldViewOrNullByIndex(
+                session.FieldIndex(std::string(ResultColumnNames[c])));
         lines.push_back(FormatResultLine(row, request.Advanced));
     }
     return lines;

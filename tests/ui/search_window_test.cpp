@@ -303,9 +303,9 @@ class SearchWindowTest : public QObject {
         const QString said = record.text();
         mysql::LoadClientLibrary();
         QCOMPARE(paneLines(FUi->Memo1), (QStringList{"连接失败", "查询结果：-1 条"}));
-        QCOMPARE(said,
-                 QStringLiteral(
-                     "navlook: client library /nonexistent/libmariadb-missing.so.3: missing\n"));
+        QCOMPARE(said, QStringLiteral(
+                           "navlook: client library /nonexistent/libmariadb-missing.so.3: missing "
+                           "(cannot open shared object file: No such file or directory)\n"));
     }
 };
 
