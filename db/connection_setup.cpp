@@ -200,8 +200,8 @@ bool setTlsOptions(MYSQL* handle, const TConnectionOptions& options, const TTlsF
 }
 
 bool applyTls(MYSQL* handle, std::string_view host, TServerReach reach,
-              const TConnectionOptions& options,
-              TSealedFiles& sealed, const TSessionDiagnostics& diagnostics) {
+              const TConnectionOptions& options, TSealedFiles& sealed,
+              const TSessionDiagnostics& diagnostics) {
     if (options.tls == TTlsMode::disabled || reach == TServerReach::trustedSocket) return true;
     const bool demanded = demandsTls(options.tls);
     // Only the verifying modes name the CA to the library. The copies also keep a FIFO
@@ -340,8 +340,8 @@ std::string refusedLoginMethodReason(TServerReach reach, const TConnectionOption
 }
 
 bool applyConnectionOptions(MYSQL* handle, std::string_view host, TServerReach reach,
-                            const TConnectionOptions& options,
-                            TSealedFiles& sealed, const TSessionDiagnostics& diagnostics) {
+                            const TConnectionOptions& options, TSealedFiles& sealed,
+                            const TSessionDiagnostics& diagnostics) {
     if (!options.unusable.empty()) {
         if (diagnostics) diagnostics("connect", 0, options.unusable);
         return false;

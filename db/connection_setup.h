@@ -63,8 +63,8 @@ using TSealedFiles = std::vector<platform::SealedCopy>;
 // asked for cannot be set: the session must not connect then, and diagnostics has been
 // told why.
 bool applyConnectionOptions(MYSQL* handle, std::string_view host, TServerReach reach,
-                            const TConnectionOptions& options,
-                            TSealedFiles& sealed, const TSessionDiagnostics& diagnostics);
+                            const TConnectionOptions& options, TSealedFiles& sealed,
+                            const TSessionDiagnostics& diagnostics);
 
 // The client flags for mysql_real_connect that the options need.
 unsigned long connectFlags(const TConnectionOptions& options);
