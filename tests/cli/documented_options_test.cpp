@@ -1,7 +1,7 @@
-// The man page, the bash completion and the README name exactly the options that
-// navlook-search takes and the settings file's keys that the table of connection
-// settings reads: a setting added to the table and not to them, or left in them after
-// it went, fails here.
+// The man page, the bash completion and the reference pages of doc/ name exactly the
+// options that navlook-search takes and the settings file's keys that the table of
+// connection settings reads: a setting added to the table and not to them, or left in
+// them after it went, fails here.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -106,10 +106,12 @@ TEST(DocumentedOptions, TheCompletionOffersEachOption) {
     EXPECT_EQ(matches(offered, R"((--[a-z-]+))"), longOptionNames());
 }
 
-TEST(DocumentedOptions, TheReadmeTablesNameEachOptionAndKey) {
-    const std::string readme = sourceFile("README.md");
-    // The option table's rows start with an option, the settings table's with a key.
-    EXPECT_EQ(matchesInLines(readme, "| `-", R"(`(--?[a-zA-Z?][a-z-]*))"), optionNames());
-    EXPECT_EQ(matches(readme, R"(^\| `([a-z_]+)=`)"), tableKeys());
-    EXPECT_EQ(matches(readme, R"(^\| (?:`[a-z_]+=`|—) \| `([a-z-]+)` \|)"), optionFileKeys());
+TEST(DocumentedOptions, TheReferenceTablesNameEachOptionAndKey) {
+    // The command line's page has the option table, whose rows start with an option; the
+    // settings' page has the table of settings, whose rows start with a key.
+    const std::string options = sourceFile("doc/command-line.md");
+    EXPECT_EQ(matchesInLines(options, "| `-", R"(`(--?[a-zA-Z?][a-z-]*))"), optionNames());
+    const std::string settings = sourceFile("doc/settings.md");
+    EXPECT_EQ(matches(settings, R"(^\| `([a-z_]+)=`)"), tableKeys());
+    EXPECT_EQ(matches(settings, R"(^\| (?:`[a-z_]+=`|—) \| `([a-z-]+)` \|)"), optionFileKeys());
 }
