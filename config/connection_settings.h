@@ -1,7 +1,7 @@
 // The one table of connection settings: for each, its key in navlook.conf, its key in
 // the MySQL option files, its options of navlook-search, how its text is read, its help
 // text and its default. The window and navlook-search build their connection from it,
-// and --help, the man page, the bash completion and the README are held to it.
+// and --help, the man page, the bash completion and the pages of doc/ are held to it.
 #pragma once
 
 #include <functional>

@@ -43,7 +43,7 @@ std::span<const TLegacyCharset> legacyCharsets();
 // sets, which need no conversion; nothing for a set that is not offered. GBK bytes that
 // old software stored in latin1 columns cannot be searched as latin1: the server
 // compares them byte by byte, folding letter case and matching across characters, so
-// such a log is converted on the server (see the README).
+// such a log is converted on the server (see doc/character-sets.md).
 std::optional<std::string> clientEncodingForCharset(std::string_view charset);
 
 // True when the server, reading encoded as text of charset, finds the characters of

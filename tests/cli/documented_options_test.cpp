@@ -1,6 +1,7 @@
-// The man page, the bash completion and the README name exactly the options that
-// navlook-search takes and the settings file's keys that the table of connection
-// settings reads: a setting added to the table and not to them, or left in them after
+// The man page, the bash completion and the reference pages of doc/ name exactly the
+// options that navlook-search takes and the settings file's keys that the table of
+// connection settings reads, and the README and the page of character sets the sets that
+// the session offers: a setting added to the table and not to them, or left in them after
 // it went, fails here.
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 
 #include "cli/search_options.h"
 #include "config/connection_settings.h"
+#include "db/connection_charset.h"
 
 namespace {
 
@@ -54,6 +56,16 @@ std::string section(const std::string& text, const std::string& from, const std:
     EXPECT_NE(start, std::string::npos) << from;
     if (start == std::string::npos) return "";
     const std::size_t end = text.find("\n" + to, start + 1);
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// The part of text between the first from and the next to after it.
+std::string between(const std::string& text, const std::string& from, const std::string& to) {
+    const std::size_t start = text.find(from);
+    EXPECT_NE(start, std::string::npos) << from;
+    if (start == std::string::npos) return "";
+    const std::size_t end = text.find(to, start + from.size());
+    EXPECT_NE(end, std::string::npos) << to;
     return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
@@ -106,10 +118,26 @@ TEST(DocumentedOptions, TheCompletionOffersEachOption) {
     EXPECT_EQ(matches(offered, R"((--[a-z-]+))"), longOptionNames());
 }
 
-TEST(DocumentedOptions, TheReadmeTablesNameEachOptionAndKey) {
-    const std::string readme = sourceFile("README.md");
-    // The option table's rows start with an option, the settings table's with a key.
-    EXPECT_EQ(matchesInLines(readme, "| `-", R"(`(--?[a-zA-Z?][a-z-]*))"), optionNames());
-    EXPECT_EQ(matches(readme, R"(^\| `([a-z_]+)=`)"), tableKeys());
-    EXPECT_EQ(matches(readme, R"(^\| (?:`[a-z_]+=`|—) \| `([a-z-]+)` \|)"), optionFileKeys());
+TEST(DocumentedOptions, TheReferenceTablesNameEachOptionAndKey) {
+    // The command line's page has the option table, whose rows start with an option; the
+    // settings' page has the table of settings, whose rows start with a key.
+    const std::string options = sourceFile("doc/command-line.md");
+    EXPECT_EQ(matchesInLines(options, "| `-", R"(`(--?[a-zA-Z?][a-z-]*))"), optionNames());
+    const std::string settings = sourceFile("doc/settings.md");
+    EXPECT_EQ(matches(settings, R"(^\| `([a-z_]+)=`)"), tableKeys());
+    EXPECT_EQ(matches(settings, R"(^\| (?:`[a-z_]+=`|—) \| `([a-z-]+)` \|)"), optionFileKeys());
+}
+
+TEST(DocumentedOptions, TheReadmeAndTheCharsetPageListEachOfferedSet) {
+    Names offered;
+    for (const TLegacyCharset& set : legacyCharsets())
+        offered.insert(std::string(set.name));
+    const std::string pattern = R"(`([a-z0-9]+)`)";
+    EXPECT_EQ(matches(between(sourceFile("README.md"), "with ASCII unchanged:", "What each does"),
+                      pattern),
+              offered);
+    EXPECT_EQ(matches(between(sourceFile("doc/character-sets.md"),
+                              "with ASCII unchanged:", "Any other name"),
+                      pattern),
+              offered);
 }

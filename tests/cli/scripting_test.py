@@ -395,14 +395,14 @@ class TerminalPrompt(unittest.TestCase):
 
 
 class Docs(unittest.TestCase):
-    def test_the_readme_lists_every_option_of_the_help(self):
+    def test_the_command_line_page_lists_every_option_of_the_help(self):
         status, out, _ = run(["--help"], stdin=b"")
         self.assertEqual(status, 0)
         options = set(re.findall(r"^  (?:-., |    )(--[a-z-]+)", out.decode(), re.MULTILINE))
         self.assertIn("--format", options)  # the help was read
-        with open(os.path.join(SOURCE_DIR, "README.md"), encoding="utf-8") as f:
-            readme = f.read()
-        self.assertEqual(sorted(o for o in options if f"`{o}" not in readme), [])
+        with open(os.path.join(SOURCE_DIR, "doc", "command-line.md"), encoding="utf-8") as f:
+            page = f.read()
+        self.assertEqual(sorted(o for o in options if f"`{o}" not in page), [])
 
 
 if __name__ == "__main__":

@@ -397,7 +397,7 @@ class Corpus {
 
 // Each generated file as my_print_defaults reads it: the same options in the same order,
 // or refused where it refuses. Where this reader is stricter on purpose (an error in an
-// included file, an option without a name, as the README lists), it refuses and the
+// included file, an option without a name, as doc/tls.md lists), it refuses and the
 // client does not.
 TEST_F(OptionFiles, AgreeWithMyPrintDefaultsOnAGeneratedCorpus) {
     const char* savedHome = std::getenv("HOME");
