@@ -19,6 +19,7 @@
 #include "db/mysqlclass.h"
 #include "tests/reliability/auth_server.h"
 #include "tests/reliability/certificates.h"
+#include "tests/reliability/private_server.h"
 #include "tests/support/test_server.h"
 
 using namespace reliability;
@@ -159,9 +160,7 @@ const Row Table[] = {
 class LoginMethods : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        mkdir(NAVLOOK_PRIVATE_SERVERS, 0755);
-        certificates =
-            std::make_unique<Certificates>(std::string(NAVLOOK_PRIVATE_SERVERS) + "/login-methods");
+        certificates = std::make_unique<Certificates>(privateServersFolder() + "/login-methods");
         certificates->makeCa("our-ca");
         certificates->makeCa("attacker-ca");
         certificates->makeCertificate("trusted", "our-ca", "IP:127.0.0.1,DNS:localhost");

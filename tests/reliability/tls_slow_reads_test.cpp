@@ -23,7 +23,7 @@ using namespace reliability;
 
 namespace {
 
-const std::string CertDir = std::string(NAVLOOK_PRIVATE_SERVERS) + "/tls-slow-certificates";
+const std::string CertDir = privateServersFolder() + "/tls-slow-certificates";
 // "Ended, did not hang", far above every wait here.
 constexpr double LooseBoundSeconds = 60;
 
@@ -53,7 +53,6 @@ class CollectingSink : public TLineListing {
 class TlsSlowReads : public ::testing::TestWithParam<SlowReadCase> {
   protected:
     static void SetUpTestSuite() {
-        mkdir(NAVLOOK_PRIVATE_SERVERS, 0755);
         certificates = std::make_unique<Certificates>(CertDir);
         certificates->makeCa("ca");
         certificates->makeCertificate("server", "ca", "IP:127.0.0.1,DNS:localhost");
