@@ -30,8 +30,8 @@ bool assignRowLimit(TSearchOptions& o, const char* value) {
         return true;
     }
     try {
-        if (strToInt(value) < 0) return false;
-    } catch (const EConvertError&) {
+        if (platform::strToInt(value) < 0) return false;
+    } catch (const platform::EConvertError&) {
         return false;
     }
     o.request.RowLimitText = value;
