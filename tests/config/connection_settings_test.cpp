@@ -126,18 +126,17 @@ TEST_F(ClientEnvironment, EachSourceOverTheOneBefore) {
     EXPECT_EQ(readLevels({}, unread, {}, problems).options.tls, TTlsMode::verifyIdentity);
 
     problems.clear();
-    const TConnectionChoice given =
-        readLevels(optionFile, settings,
-                   {{"--host", ""},
-                    {"-u", "u"},
-                    {"--port", "3307"},
-                    {"--socket", "/s"},
-                    {"--connect-timeout", "0"},
-                    {"--search-timeout", "0"},
-                    {"--tls", "disabled"},
-                    {"--charset", "latin1"},
-                    {"--server-public-key", ThereFile}},
-                   problems);
+    const TConnectionChoice given = readLevels(optionFile, settings,
+                                               {{"--host", ""},
+                                                {"-u", "u"},
+                                                {"--port", "3307"},
+                                                {"--socket", "/s"},
+                                                {"--connect-timeout", "0"},
+                                                {"--search-timeout", "0"},
+                                                {"--tls", "disabled"},
+                                                {"--charset", "latin1"},
+                                                {"--server-public-key", ThereFile}},
+                                               problems);
     EXPECT_EQ(given.host, "");
     EXPECT_EQ(given.user, "u");
     EXPECT_EQ(given.options.port, 3307);
