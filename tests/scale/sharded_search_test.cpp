@@ -143,7 +143,8 @@ TEST_F(ShardedSearch, LimitedListingsAreTheFirstRowsOfTheUnlimitedOne) {
         for (const FilterCase& c : filterCases()) {
             TSearchRequest request = readerRequest();
             c.set(request);
-            if (c.rejected || request.TimeFilter == "x" || request.NameFilter == "no such machine")
+            if (c.rejected || request.TimeFilter == "2007" ||
+                request.NameFilter == "no such machine")
                 continue;
             scale::expectLimitsAgreeWithEveryRow(
                 server, request, std::string(c.label) + (server == single() ? "" : ", sharded"));
