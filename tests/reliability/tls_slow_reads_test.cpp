@@ -125,7 +125,8 @@ TEST_P(TlsSlowReads, RunSearchCountsWhatTheServerHolds) {
     request.Host = "127.0.0.1";
     request.User = "orv";
     request.Password = "navlook-test";
-    request.RowLimitText = "0";
+    request.RowLimitText = std::string("0"); // moved in: gcc 12 wrongly sees an overlap
+                                             // (-Wrestrict) when this literal is copied in
     TConnectionOptions options;
     options.port = server->port();
     options.tls = TTlsMode::required;
