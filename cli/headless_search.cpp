@@ -46,7 +46,8 @@ std::unique_ptr<TRecordSink> recordSink(TOutputFormat format, std::FILE* out, bo
 void tellPartialListing(const TSearchOutcome& outcome, const std::string& rowLimit,
                         const std::function<void(const std::string&)>& toErr) {
     // Fewer rows than the limit: the listing ended otherwise, and says so itself.
-    if (outcome.count <= outcome.rowsListed || outcome.rowsListed < strToInt(rowLimit)) return;
+    if (outcome.count <= outcome.rowsListed || outcome.rowsListed < platform::strToInt(rowLimit))
+        return;
     toErr("navlook-search: listed " + std::to_string(outcome.rowsListed) + " of " +
           std::to_string(outcome.count) + " rows (the row limit); --rows all lists every one");
 }
@@ -110,7 +111,7 @@ TExitStatus runHeadlessSearch(const TSearchOptions& options, std::FILE* out, std
                   (options.verbose ? "" : "; --verbose tells why"));
         if (records && !records->Stopped())
             tellPartialListing(outcome, options.request.RowLimitText, toErr);
-    } catch (const EConvertError& error) {
+    } catch (const platform::EConvertError& error) {
         toErr(std::string(error.what()) + ".");
         status = exitUsage;
     }

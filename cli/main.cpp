@@ -25,8 +25,6 @@ int endWithOutput(int status) {
     return status;
 }
 
-// The password from standard input or the terminal, when the command line asked for
-// one of them; false, having said why, when there is none to use.
 // The password typed on the terminal, with its echo off; false, having said why, when
 // there is no terminal to ask. who names what asked for it.
 bool askPassword(TSearchOptions& options, const char* who) {
@@ -43,6 +41,8 @@ bool askPassword(TSearchOptions& options, const char* who) {
     return true;
 }
 
+// The password from standard input or the terminal, when the command line asked for
+// one of them; false, having said why, when there is none to use.
 bool readGivenPassword(TSearchOptions& options) {
     if (options.passwordSource == TPasswordSource::prompt && !askPassword(options, "-p"))
         return false;

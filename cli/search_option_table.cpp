@@ -27,8 +27,8 @@ bool takeRowLimit(TSearchOptions& o, std::string_view value) {
     }
     const std::string text(value);
     try {
-        if (strToInt(text) < 0) return false;
-    } catch (const EConvertError&) {
+        if (platform::strToInt(text) < 0) return false;
+    } catch (const platform::EConvertError&) {
         return false;
     }
     o.request.RowLimitText = text;

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+namespace platform {
+
 namespace {
 
 int hexDigit(char c) {
@@ -58,3 +60,5 @@ std::int32_t strToInt(const std::string& text) {
     if (auto value = convert(text)) return *value;
     throw EConvertError("'" + text + "' is not a valid integer value");
 }
+
+} // namespace platform

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace platform {
+
 // The platform's conversion error: "'<text>' is not a valid integer value".
 class EConvertError : public std::runtime_error {
   public:
@@ -15,3 +17,5 @@ class EConvertError : public std::runtime_error {
 // hexadecimal number ("$", "x", "X", "0x", "0X") taken as a 32-bit pattern; nothing after.
 // Throws EConvertError for any other text.
 std::int32_t strToInt(const std::string& text);
+
+} // namespace platform

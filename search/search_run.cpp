@@ -92,9 +92,9 @@ struct TRowPlan {
 TRowPlan planRows(const std::string& rowLimitText) {
     TRowPlan plan;
     try {
-        plan.limit = strToInt(rowLimitText);
+        plan.limit = platform::strToInt(rowLimitText);
         plan.everyRow = plan.limit == INT32_MAX;
-    } catch (const EConvertError&) {
+    } catch (const platform::EConvertError&) {
         plan.badLimit = std::current_exception();
     }
     return plan;

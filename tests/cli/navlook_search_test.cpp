@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/program_run.h"
 #include "tests/support/test_server.h"
 
 extern char** environ;
@@ -43,9 +44,7 @@ std::string readFile(const std::string& path) {
 class NavlookSearch : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        char dir[] = "/tmp/navlook-cli-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        Dir = dir;
+        Dir = testsupport::makeTempFolder("navlook-cli");
         adminSql("DROP USER IF EXISTS 'navlook_one_column'@'localhost';"
                  "CREATE USER 'navlook_one_column'@'localhost' IDENTIFIED BY 'one-column';"
                  "GRANT SELECT (id) ON ie.ielog TO 'navlook_one_column'@'localhost';");

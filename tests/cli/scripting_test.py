@@ -221,12 +221,14 @@ class ReachingTheServer(unittest.TestCase):
                                 "--name", "LAB", "--format", "tsv"])
         self.assertEqual((status, err), (0, CONNECTED + "查询结果：1 条\n"))
         self.assertIn(b"\tLAB-7\t", out)
-        # A port where nothing listens: the option is what reached the server above.
-        with socket.socket() as unused:
-            unused.bind(("127.0.0.1", 0))
-            free_port = str(unused.getsockname()[1])
-        status, _, err = run(["--host", "127.0.0.1", "--port", free_port, "--user", "orv", "--password-stdin",
-                              "--verbose", "--connect-timeout", "5"])
+        # A port where nothing listens: the option is what reached the server above. Held
+        # bound, never listening, for the whole search: a port only found free could be
+        # taken by another test's server before the search gets there.
+        with socket.socket() as refusing:
+            refusing.bind(("127.0.0.1", 0))
+            refusing_port = str(refusing.getsockname()[1])
+            status, _, err = run(["--host", "127.0.0.1", "--port", refusing_port, "--user", "orv",
+                                  "--password-stdin", "--verbose", "--connect-timeout", "5"])
         self.assertEqual(status, 1)
         self.assertRegex(err, r"navlook-search: connect: 2002 .*127\.0\.0\.1")
 
@@ -247,9 +249,14 @@ class PasswordOnATerminal(unittest.TestCase):
         import signal
         import termios
         import time
+        # No settings file, option file or keyring of the user's, as in run().
+        home = tempfile.mkdtemp(prefix="navlook-script-")
+        self.addCleanup(shutil.rmtree, home)
         pid, terminal = pty.fork()
         if pid == 0:
-            os.execv(PROGRAM, [PROGRAM] + LOGIN + ["--socket", SOCKET, "--name", "LAB"])
+            env = {k: v for k, v in os.environ.items() if k != "DBUS_SESSION_BUS_ADDRESS"}
+            env.update(HOME=home, XDG_CONFIG_HOME=home)
+            os.execve(PROGRAM, [PROGRAM] + LOGIN + ["--socket", SOCKET, "--name", "LAB"], env)
         # Typed once the program has switched the echo off, as a person would after starting it.
         deadline = time.time() + 30
         while termios.tcgetattr(terminal)[3] & termios.ECHO and time.time() < deadline:

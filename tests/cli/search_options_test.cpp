@@ -341,25 +341,10 @@ platform::OptionFileKeys optionFiles(const Keys& keys) {
     return files;
 }
 
-// The environment variables that the client library reads, set for one test and put back.
-class ClientEnvironment : public testing::Test {
-  protected:
-    void SetUp() override {
-        for (const char* name : {"MYSQL_UNIX_PORT", "MYSQL_TCP_PORT"}) {
-            if (const char* value = std::getenv(name)) FSaved.emplace_back(name, value);
-            unsetenv(name);
-        }
-    }
-    void TearDown() override {
-        unsetenv("MYSQL_UNIX_PORT");
-        unsetenv("MYSQL_TCP_PORT");
-        for (const auto& [name, value] : FSaved)
-            setenv(name.c_str(), value.c_str(), 1);
-    }
-    std::vector<std::pair<std::string, std::string>> FSaved;
-};
-
-TEST_F(ClientEnvironment, EachSourceOverTheOneBefore) {
+// What navlook-search adds to the levels of connection settings (config/, tested there):
+// the defaults of host and user, its options over every level, and the keyring's
+// password before an option file's, taken only when no option asked for one.
+TEST(SearchOptions, DefaultsAndPasswordOverTheLevelsOfSettings) {
     std::vector<std::string> problems;
     TSearchOptions open = parseSearchOptions({}).options;
     EXPECT_TRUE(needsKeyringPassword(open));
@@ -368,186 +353,31 @@ TEST_F(ClientEnvironment, EachSourceOverTheOneBefore) {
     EXPECT_EQ(open.request.User, "orv");
     EXPECT_EQ(open.request.Password, "");
     EXPECT_FALSE(open.optionFilePassword);
-    EXPECT_EQ(open.connection.port, 3306);
-    EXPECT_EQ(open.connection.socket, "");
-    EXPECT_EQ(open.connection.connectTimeout, 10u);
-    EXPECT_EQ(open.connection.readTimeout, 120u);
-    EXPECT_EQ(open.connection.searchTimeout, 600u);
-    EXPECT_EQ(open.connection.tls, TTlsMode::preferred);
-    EXPECT_EQ(open.connection.charset, "utf8mb4");
-    EXPECT_EQ(problems, std::vector<std::string>{});
 
-    const Keys optionFile = {{"host", "files.example"},
-                             {"user", "filer"},
-                             {"password", "from-file"},
-                             {"port", "3310"},
-                             {"socket", "/file.sock"},
-                             {"ssl-ca", "/file-ca.pem"},
-                             {"ssl-cert", "/c.pem"},
-                             {"ssl-key", "/k.pem"},
-                             {"default-character-set", "latin1"}}; // another program's key
+    const Keys optionFile = {{"user", "filer"}, {"password", "from-file"}, {"port", "3310"}};
     TSearchOptions fromFile = parseSearchOptions({}).options;
     applyConnectionDefaults(fromFile, {}, optionFiles(optionFile), problems);
-    EXPECT_EQ(fromFile.request.Host, "files.example");
     EXPECT_EQ(fromFile.request.User, "filer");
     EXPECT_EQ(fromFile.request.Password, ""); // the keyring's comes first: the caller's part
     EXPECT_EQ(fromFile.optionFilePassword, "from-file");
     EXPECT_EQ(fromFile.connection.port, 3310);
-    EXPECT_EQ(fromFile.connection.socket, "/file.sock");
-    EXPECT_EQ(fromFile.connection.tlsCa, "/file-ca.pem");
-    EXPECT_EQ(fromFile.connection.tls, TTlsMode::verifyCa); // a CA file alone verifies
-    EXPECT_EQ(fromFile.connection.tlsCert + fromFile.connection.tlsKey, "/c.pem/k.pem");
-    EXPECT_EQ(fromFile.connection.charset, "utf8mb4");
 
     platform::ConnectionSettings settings;
-    settings.keys = {{"host", "192.0.2.1"},
-                     {"user", "reader"},
-                     {"connect_timeout", "3"},
-                     // does not hold: left as it was, and a word about it
-                     {"read_timeout", "soon"},
-                     {"search_timeout", "30"},
-                     {"tls", "required"},
-                     {"charset", "gbk"},
-                     {"server_public_key", "/etc/navlook/server-key.pem"},
-                     {"port", "3311"}};
     settings.password = "secret";
-    TSearchOptions fromSettings = parseSearchOptions({}).options;
-    applyConnectionDefaults(fromSettings, settings, optionFiles(optionFile), problems);
-    EXPECT_EQ(fromSettings.request.Host, "192.0.2.1");
-    EXPECT_EQ(fromSettings.request.User, "reader");
-    EXPECT_EQ(fromSettings.request.Password, "secret");
-    EXPECT_EQ(fromSettings.connection.connectTimeout, 3u);
-    EXPECT_EQ(fromSettings.connection.readTimeout, 120u);
-    EXPECT_EQ(fromSettings.connection.searchTimeout, 30u);
-    EXPECT_EQ(fromSettings.connection.tls,
-              TTlsMode::required); // a mode given: the CA alone no more
-    EXPECT_EQ(fromSettings.connection.serverPublicKey, "/etc/navlook/server-key.pem");
-    EXPECT_EQ(fromSettings.connection.charset, "gbk");
-    EXPECT_EQ(fromSettings.connection.port, 3311);
-    EXPECT_EQ(fromSettings.connection.socket, "/file.sock");
-    EXPECT_EQ(problems,
-              std::vector<std::string>{"setting read_timeout='soon' is not valid; ignored"});
-
-    setenv("MYSQL_TCP_PORT", "3312", 1);
-    setenv("MYSQL_UNIX_PORT", "/env.sock", 1);
-    TSearchOptions fromEnvironment = parseSearchOptions({}).options;
-    applyConnectionDefaults(fromEnvironment, settings, optionFiles(optionFile), problems);
-    EXPECT_EQ(fromEnvironment.connection.port, 3312);
-    EXPECT_EQ(fromEnvironment.connection.socket, "/env.sock");
-
-    // A file that was passed over may have asked for more: it never weakens encryption.
-    platform::ConnectionSettings unread;
-    unread.fileProblem = "not a regular file";
-    TSearchOptions fromUnread = parseSearchOptions({}).options;
-    applyConnectionDefaults(fromUnread, unread, {}, problems);
-    EXPECT_EQ(fromUnread.connection.tls, TTlsMode::verifyIdentity);
+    TSearchOptions fromKeyring = parseSearchOptions({}).options;
+    applyConnectionDefaults(fromKeyring, settings, optionFiles(optionFile), problems);
+    EXPECT_EQ(fromKeyring.request.Password, "secret");
 
     TSearchOptions given =
-        parseSearchOptions({"--host", "", "-u", "u", "--password-stdin", "--port", "3307",
-                            "--socket", "/s", "--connect-timeout", "0", "--search-timeout", "0",
-                            "--tls", "disabled", "--charset", "latin1", "--server-public-key",
-                            ThereFile})
-            .options;
+        parseSearchOptions({"--host", "", "-u", "u", "--password-stdin", "--port", "3307"}).options;
     given.request.Password = "typed";
     EXPECT_FALSE(needsKeyringPassword(given));
-    problems.clear();
     applyConnectionDefaults(given, settings, optionFiles(optionFile), problems);
     EXPECT_EQ(given.request.Host, "");
     EXPECT_EQ(given.request.User, "u");
     EXPECT_EQ(given.request.Password, "typed");
     EXPECT_EQ(given.connection.port, 3307);
-    EXPECT_EQ(given.connection.socket, "/s");
-    EXPECT_EQ(given.connection.connectTimeout, 0u);
-    EXPECT_EQ(given.connection.searchTimeout, 0u);
-    EXPECT_EQ(given.connection.tls, TTlsMode::disabled);
-    EXPECT_EQ(given.connection.serverPublicKey, ThereFile);
-    EXPECT_EQ(given.connection.charset, "latin1");
-
-    setenv("MYSQL_TCP_PORT", "port", 1);
-    problems.clear();
-    TSearchOptions badEnvironment = parseSearchOptions({"--tls-ca", ThereFile}).options;
-    applyConnectionDefaults(badEnvironment, {},
-                            optionFiles({{"port", "0"}, {"ssl-verify-server-cert", ""}}), problems);
-    // The switch named a mode, and a CA above it asks for no less.
-    EXPECT_EQ(badEnvironment.connection.tls, TTlsMode::verifyIdentity);
-    // A port that does not hold never falls back to 3306: nothing connects.
-    EXPECT_EQ(badEnvironment.connection.unusable,
-              "option file: port='0' is not valid (a port from 1 to 65535); no search connects "
-              "with it");
-    EXPECT_EQ(problems,
-              (std::vector<std::string>{
-                  "option file: port='0' is not valid (a port from 1 to 65535); no search "
-                  "connects with it",
-                  "environment: MYSQL_TCP_PORT='port' is not valid (a port from 1 to 65535); no "
-                  "search connects with it"}));
-    unsetenv("MYSQL_TCP_PORT");
-    platform::ConnectionSettings blankPort;
-    blankPort.keys = {{"port", "27793 "}};
-    TSearchOptions badSettings = parseSearchOptions({"--port", "3307"}).options;
-    problems.clear();
-    applyConnectionDefaults(badSettings, blankPort, {}, problems);
-    EXPECT_EQ(problems, std::vector<std::string>{"setting port='27793 ' is not valid (a port from "
-                                                 "1 to 65535); no search connects with it"});
-    EXPECT_FALSE(badSettings.connection.unusable.empty());
-}
-
-// A CA file named at a level above the one whose mode stands, with no mode of its own
-// level, verifies: it is never weaker than that mode.
-TEST_F(ClientEnvironment, ACaFileAboveTheModeVerifies) {
-    struct TlsCase {
-        const char* what;
-        std::vector<std::string> args;
-        Keys optionFile;
-        std::map<std::string, std::string, std::less<>> settings;
-        TTlsMode tls;
-    };
-    const std::vector<TlsCase> cases = {
-        {"--tls-ca over tls=preferred",
-         {"--tls-ca", ThereFile},
-         {},
-         {{"tls", "preferred"}},
-         TTlsMode::verifyCa},
-        {"--tls-ca over tls=disabled",
-         {"--tls-ca", ThereFile},
-         {},
-         {{"tls", "disabled"}},
-         TTlsMode::verifyCa},
-        {"--tls-ca over tls=verify-identity",
-         {"--tls-ca", ThereFile},
-         {},
-         {{"tls", "verify-identity"}},
-         TTlsMode::verifyIdentity},
-        {"tls_ca= over an option file's switch",
-         {},
-         {{"ssl-verify-server-cert", "0"}},
-         {{"tls_ca", "/ca.pem"}},
-         TTlsMode::verifyCa},
-        {"tls_ca= with tls= at its own level",
-         {},
-         {},
-         {{"tls", "required"}, {"tls_ca", "/ca.pem"}},
-         TTlsMode::required},
-        {"ssl-ca below --tls preferred",
-         {"--tls", "preferred"},
-         {{"ssl-ca", "/ca.pem"}},
-         {},
-         TTlsMode::preferred},
-        {"ssl-ca below tls=required",
-         {},
-         {{"ssl-ca", "/ca.pem"}},
-         {{"tls", "required"}},
-         TTlsMode::required},
-        {"ssl-ca alone", {}, {{"ssl-ca", "/ca.pem"}}, {}, TTlsMode::verifyCa},
-    };
-    for (const TlsCase& c : cases) {
-        platform::ConnectionSettings settings;
-        settings.keys = c.settings;
-        TSearchOptions options = parseSearchOptions(c.args).options;
-        std::vector<std::string> problems;
-        applyConnectionDefaults(options, settings, optionFiles(c.optionFile), problems);
-        EXPECT_EQ(options.connection.tls, c.tls) << c.what;
-        EXPECT_TRUE(problems.empty()) << c.what;
-    }
+    EXPECT_EQ(problems, std::vector<std::string>{});
 }
 
 struct PasswordCase {

@@ -12,6 +12,7 @@
 
 #include "db/mysql.h"
 #include "tests/db/fake_client/fake_client.h"
+#include "tests/support/program_run.h"
 
 namespace {
 
@@ -27,7 +28,8 @@ const char* const NotALibraryPath = NAVLOOK_BINDING_TEST_SOURCE;
 class Binding : public ::testing::Test {
   protected:
     void SetUp() override {
-        char path[] = "/tmp/navlook-fake-events-XXXXXX";
+        std::string pattern = testsupport::temporaryFolder() + "/navlook-fake-events-XXXXXX";
+        char* path = pattern.data();
         int fd = mkstemp(path);
         ASSERT_GE(fd, 0);
         close(fd);

@@ -61,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const std::string text(reinterpret_cast<const char*>(bytes), size);
     std::optional<std::int32_t> converted;
     try {
-        converted = strToInt(text);
-    } catch (const EConvertError& error) {
+        converted = platform::strToInt(text);
+    } catch (const platform::EConvertError& error) {
         // what() is a C string: a zero byte in the text ends the message there.
         const std::string message = "'" + text + "' is not a valid integer value";
         if (std::string(error.what()) != message.c_str()) {

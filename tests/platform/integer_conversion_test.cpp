@@ -77,9 +77,10 @@ const std::vector<ConversionCase>& conversionCases() {
 TEST(strToInt, ConvertsExactlyTheTextsOfTheRule) {
     for (const ConversionCase& c : conversionCases()) {
         if (c.value) {
-            EXPECT_EQ(strToInt(c.text), *c.value) << "'" << c.text << "'";
+            EXPECT_EQ(platform::strToInt(c.text), *c.value) << "'" << c.text << "'";
         } else {
-            EXPECT_THROW(strToInt(c.text), EConvertError) << "'" << c.text << "'";
+            EXPECT_THROW(platform::strToInt(c.text), platform::EConvertError)
+                << "'" << c.text << "'";
         }
     }
 }
@@ -87,9 +88,9 @@ TEST(strToInt, ConvertsExactlyTheTextsOfTheRule) {
 TEST(strToInt, ErrorMessageQuotesTheTextAsTyped) {
     for (const std::string text : {"abc", "12 ", "", "  ", "一千", "'"}) {
         try {
-            strToInt(text);
+            platform::strToInt(text);
             ADD_FAILURE() << "'" << text << "' converted";
-        } catch (const EConvertError& error) {
+        } catch (const platform::EConvertError& error) {
             EXPECT_EQ(std::string(error.what()), "'" + text + "' is not a valid integer value");
         }
     }

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/sealed_copy.h"
+#include "tests/support/program_run.h"
 
 namespace {
 
@@ -23,11 +24,7 @@ std::string contentOf(const std::string& path) {
 
 class SealedCopy : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/navlook-sealed-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        FDir = pattern;
-    }
+    void SetUp() override { FDir = testsupport::makeTempFolder("navlook-sealed"); }
     void TearDown() override { std::system(("rm -rf " + FDir).c_str()); }
     std::string FDir;
 };

@@ -513,7 +513,9 @@ void lockKeyring() {
         "array:objpath:/org/freedesktop/secrets/collection/login >/dev/null");
 }
 
-// The Secret Service calls that this process makes, as the bus's monitor sees them.
+// The Secret Service calls that this process makes, as the bus's monitor sees them. A
+// call of the test's own (a mark) that the monitor has written shows that it is in
+// place, and that it has written every call made before the mark.
 class SecretServiceCalls {
   public:
     explicit SecretServiceCalls(const fs::path& log) : FLog(log) {
@@ -521,19 +523,44 @@ class SecretServiceCalls {
             "\"type='method_call',interface='org.freedesktop.Secret.Service'\" "
             "\"type='method_call',interface='org.freedesktop.Secret.Prompt'\" >'" +
             log.string() + "' 2>/dev/null & echo $! >'" + log.string() + ".pid'");
-        std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the monitor is in place
+        waitForMark();
     }
     ~SecretServiceCalls() { std::system(("kill $(cat '" + FLog.string() + ".pid')").c_str()); }
     bool sawMember(const std::string& interfaceAndMember) const {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the monitor has written
-        std::ifstream in(FLog);
-        for (std::string line; std::getline(in, line);)
-            if (line.find(interfaceAndMember) != std::string::npos) return true;
-        return false;
+        waitForMark();
+        return logHolds([&](const std::string& line) {
+            return line.find(interfaceAndMember) != std::string::npos;
+        });
     }
 
   private:
+    bool logHolds(const std::function<bool(const std::string&)>& matches) const {
+        std::ifstream in(FLog);
+        for (std::string line; std::getline(in, line);)
+            if (matches(line)) return true;
+        return false;
+    }
+    // Sends the next mark until the log holds it: the ones sent before the monitor was in
+    // place are not in it. Loosely bounded, only so that a monitor that never writes ends.
+    void waitForMark() const {
+        const std::string mark = "NavlookMark" + std::to_string(++FMarks);
+        const std::string send = "dbus-send --session --type=method_call "
+                                 "--dest=org.freedesktop.secrets /org/freedesktop/secrets "
+                                 "org.freedesktop.Secret.Service." +
+                                 mark + " 2>/dev/null";
+        const auto start = std::chrono::steady_clock::now();
+        while (
+            !logHolds([&](const std::string& line) { return line.ends_with("member=" + mark); })) {
+            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(60)) {
+                ADD_FAILURE() << "the bus's monitor never wrote " << mark;
+                return;
+            }
+            std::system(send.c_str());
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
     fs::path FLog;
+    mutable int FMarks = 0;
 };
 
 // A keyring that holds the password and is locked; the item stays when the keyring is

@@ -28,7 +28,7 @@ using namespace reliability;
 
 namespace {
 
-const std::string CertDir = std::string(NAVLOOK_PRIVATE_SERVERS) + "/known-servers-certificates";
+const std::string CertDir = privateServersFolder() + "/known-servers-certificates";
 
 enum class Serving { certificateA, certificateB, noTls };
 
@@ -106,7 +106,6 @@ std::string readWhole(const std::string& path) {
 class KnownServers : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        mkdir(NAVLOOK_PRIVATE_SERVERS, 0755);
         certificates = std::make_unique<Certificates>(CertDir);
         // Self-signed, as a LAN server's would be: no CA vouches for either.
         certificates->makeCa("server-a");

@@ -25,6 +25,7 @@
 #include "platform/socket_peer.h"
 #include "tests/reliability/auth_server.h"
 #include "tests/reliability/certificates.h"
+#include "tests/reliability/private_server.h"
 #include "tests/support/program_run.h"
 #include "tests/support/test_server.h"
 
@@ -166,9 +167,7 @@ const Row Table[] = {
 class LoginMethods : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        mkdir(NAVLOOK_PRIVATE_SERVERS, 0755);
-        certificates =
-            std::make_unique<Certificates>(std::string(NAVLOOK_PRIVATE_SERVERS) + "/login-methods");
+        certificates = std::make_unique<Certificates>(privateServersFolder() + "/login-methods");
         certificates->makeCa("our-ca");
         certificates->makeCa("attacker-ca");
         certificates->makeCertificate("trusted", "our-ca", "IP:127.0.0.1,DNS:localhost");

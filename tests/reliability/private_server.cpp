@@ -2,10 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <stdexcept>
-
 #include <cstring>
+#include <fstream>
+#include <iostream>
+#include <stdexcept>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -40,9 +40,18 @@ std::string testdbScript() {
 
 } // namespace
 
+std::string privateServersFolder() {
+    const char* folder = std::getenv("NAVLOOK_PRIVATE_SERVERS");
+    if (folder == nullptr || *folder == '\0') {
+        std::cerr << "NAVLOOK_PRIVATE_SERVERS is not set: run the suite through ctest\n";
+        std::abort();
+    }
+    mkdir(folder, 0755);
+    return folder;
+}
+
 PrivateServer::PrivateServer(const std::string& name, const std::string& options)
-    : FDir(std::string(NAVLOOK_PRIVATE_SERVERS) + "/" + name), FSocket(FDir + "/mysqld.sock"),
-      FOptions(options) {
+    : FDir(privateServersFolder() + "/" + name), FSocket(FDir + "/mysqld.sock"), FOptions(options) {
     start();
 }
 
@@ -100,9 +109,7 @@ void pointClientAt(const std::string& socket) {
 }
 
 RefusingEndpoint::RefusingEndpoint()
-    : FSocket(std::string(NAVLOOK_PRIVATE_SERVERS) + "/refusing-" + std::to_string(getpid()) +
-              ".sock") {
-    mkdir(NAVLOOK_PRIVATE_SERVERS, 0755);
+    : FSocket(privateServersFolder() + "/refusing-" + std::to_string(getpid()) + ".sock") {
     unlink(FSocket.c_str());
     FUnixFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un unixAddress{};

@@ -6,6 +6,10 @@
 
 namespace reliability {
 
+// The run folder's folder of private servers (NAVLOOK_PRIVATE_SERVERS), made when it is
+// not there yet; aborts the program when the variable is not set.
+std::string privateServersFolder();
+
 class PrivateServer {
   public:
     // Starts a fresh server with the suite's fixture in a folder named after the program,
@@ -46,7 +50,7 @@ void pointClientAt(const std::string& socket);
 // nothing else can take it while the test holds it.
 class RefusingEndpoint {
   public:
-    RefusingEndpoint(); // a Unix socket under the build folder and a TCP port on 127.0.0.1
+    RefusingEndpoint(); // a Unix socket among the private servers, a TCP port on 127.0.0.1
     ~RefusingEndpoint();
     RefusingEndpoint(const RefusingEndpoint&) = delete;
     RefusingEndpoint& operator=(const RefusingEndpoint&) = delete;

@@ -60,7 +60,7 @@ class ServerCount : public ::testing::Test {
         const long long before = bytesSent();
         try {
             search(request, rowLimit);
-        } catch (const EConvertError&) {
+        } catch (const platform::EConvertError&) {
             // raised after the count, as for the window's error box
         }
         return bytesSent() - before - ownCost;

@@ -83,9 +83,8 @@ void enterOwnNetwork() {
 // addresses on the loopback's own network. Made before main, while the process still
 // has one thread: a mount namespace cannot be entered later.
 const bool TwoAddressHostNamed = [] {
-    char folder[] = "/tmp/navlook-stalls-hosts-XXXXXX";
-    if (mkdtemp(folder) == nullptr) return false;
-    const std::string hosts = std::string(folder) + "/hosts";
+    const std::string folder = testsupport::makeTempFolder("navlook-stalls-hosts");
+    const std::string hosts = folder + "/hosts";
     std::ofstream(hosts) << "127.0.0.1 localhost\n10.77.0.2 " << TwoAddressHost << "\n10.77.0.3 "
                          << TwoAddressHost << "\n";
     const bool named = unshare(CLONE_NEWNS) == 0 &&
@@ -93,7 +92,7 @@ const bool TwoAddressHostNamed = [] {
                        mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) == 0;
     // The bind mount keeps the file for as long as the process lives.
     unlink(hosts.c_str());
-    rmdir(folder);
+    rmdir(folder.c_str());
     return named;
 }();
 

@@ -27,7 +27,7 @@ using namespace reliability;
 
 namespace {
 
-const std::string CertDir = std::string(NAVLOOK_PRIVATE_SERVERS) + "/tls-certificates";
+const std::string CertDir = privateServersFolder() + "/tls-certificates";
 
 // Made before the server starts, gone after it stops.
 std::unique_ptr<Certificates> certificates;
@@ -73,7 +73,6 @@ struct Session {
 class TlsModes : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        mkdir(NAVLOOK_PRIVATE_SERVERS, 0755);
         certificates = std::make_unique<Certificates>(CertDir);
         certificates->makeCa("our-ca");
         certificates->makeCa("another-ca");

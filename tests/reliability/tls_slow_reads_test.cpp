@@ -23,7 +23,7 @@ using namespace reliability;
 
 namespace {
 
-const std::string CertDir = std::string(NAVLOOK_PRIVATE_SERVERS) + "/tls-slow-certificates";
+const std::string CertDir = privateServersFolder() + "/tls-slow-certificates";
 // "Ended, did not hang", far above every wait here.
 constexpr double LooseBoundSeconds = 60;
 
@@ -53,7 +53,6 @@ class CollectingSink : public TLineListing {
 class TlsSlowReads : public ::testing::TestWithParam<SlowReadCase> {
   protected:
     static void SetUpTestSuite() {
-        mkdir(NAVLOOK_PRIVATE_SERVERS, 0755);
         certificates = std::make_unique<Certificates>(CertDir);
         certificates->makeCa("ca");
         certificates->makeCertificate("server", "ca", "IP:127.0.0.1,DNS:localhost");
@@ -126,7 +125,8 @@ TEST_P(TlsSlowReads, RunSearchCountsWhatTheServerHolds) {
     request.Host = "127.0.0.1";
     request.User = "orv";
     request.Password = "navlook-test";
-    request.RowLimitText = "0";
+    request.RowLimitText = std::string("0"); // moved in: gcc 12 wrongly sees an overlap
+                                             // (-Wrestrict) when this literal is copied in
     TConnectionOptions options;
     options.port = server->port();
     options.tls = TTlsMode::required;

@@ -70,7 +70,7 @@ const std::vector<FilterCase>& filterCases() {
         {"time before", [](TSearchRequest& r) { r.TimeFilter = "<20070321000000"; }},
         {"time contains", [](TSearchRequest& r) { r.TimeFilter = "=2007-03-2"; }},
         {"time filter rejected: the notice, then every row",
-         [](TSearchRequest& r) { r.TimeFilter = "x"; }},
+         [](TSearchRequest& r) { r.TimeFilter = "2007"; }},
         {"name", [](TSearchRequest& r) { r.NameFilter = "PC-"; }},
         {"name in Chinese", [](TSearchRequest& r) { r.NameFilter = "财务"; }},
         {"url", [](TSearchRequest& r) { r.UrlFilter = ".html"; }},
@@ -143,7 +143,8 @@ TEST_F(ShardedSearch, LimitedListingsAreTheFirstRowsOfTheUnlimitedOne) {
         for (const FilterCase& c : filterCases()) {
             TSearchRequest request = readerRequest();
             c.set(request);
-            if (c.rejected || request.TimeFilter == "x" || request.NameFilter == "no such machine")
+            if (c.rejected || request.TimeFilter == "2007" ||
+                request.NameFilter == "no such machine")
                 continue;
             scale::expectLimitsAgreeWithEveryRow(
                 server, request, std::string(c.label) + (server == single() ? "" : ", sharded"));

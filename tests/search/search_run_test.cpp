@@ -273,7 +273,7 @@ TEST_F(SearchRun, RowLimitThatDoesNotConvertEndsTheSearchWithTheSessionClosed) {
         try {
             RunSearch(threeRows(rowLimit), watch, watch.Notify());
             ADD_FAILURE() << "no error for '" << rowLimit << "'";
-        } catch (const EConvertError& error) {
+        } catch (const platform::EConvertError& error) {
             EXPECT_EQ(std::string(error.what()), "'" + rowLimit + "' is not a valid integer value");
             EXPECT_EQ(connectionsLeftOf(testServer().user), std::vector<std::string>{})
                 << "still open after '" << rowLimit << "'";

@@ -164,14 +164,19 @@ RunResult runProgram(const std::string& name, const RunSetup& setup,
     return result;
 }
 
+std::string temporaryFolder() {
+    const char* folder = std::getenv("TMPDIR");
+    return folder != nullptr && *folder != '\0' ? folder : "/tmp";
+}
+
 std::string makeTempFolder(const char* prefix) {
-    std::string pattern = std::string("/tmp/") + prefix + "-XXXXXX";
+    std::string pattern = temporaryFolder() + "/" + prefix + "-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     return pattern;
 }
 
 void removeFolder(const std::string& path) {
-    if (path.rfind("/tmp/", 0) == 0) std::system(("rm -rf '" + path + "'").c_str());
+    if (path.rfind(temporaryFolder() + "/", 0) == 0) std::system(("rm -rf '" + path + "'").c_str());
 }
 
 } // namespace testsupport

@@ -44,7 +44,11 @@ struct RunResult {
 // and XDG_STATE_HOME is unset (the state is under configHome/.local/state).
 RunResult runProgram(const std::string& name, const RunSetup& setup, const std::string& configHome);
 
-// A fresh folder under /tmp, removed by the caller with removeFolder.
+// The folder for the tests' temporary files: TMPDIR (the run folder's, under ctest), or
+// /tmp.
+std::string temporaryFolder();
+
+// A fresh folder in temporaryFolder(), removed by the caller with removeFolder.
 std::string makeTempFolder(const char* prefix);
 void removeFolder(const std::string& path);
 

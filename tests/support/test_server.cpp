@@ -9,6 +9,8 @@
 
 #include <unistd.h>
 
+#include "tests/support/program_run.h"
+
 namespace testsupport {
 
 const TestServer& testServer() {
@@ -32,7 +34,8 @@ const TestServer& testServer() {
 }
 
 std::string rootSql(const std::string& socket, const std::string& sql) {
-    char scriptPath[] = "/tmp/navlook-sql-XXXXXX";
+    std::string scriptName = temporaryFolder() + "/navlook-sql-XXXXXX";
+    char* scriptPath = scriptName.data();
     int fd = mkstemp(scriptPath);
     if (fd < 0) throw std::runtime_error("cannot create a temporary file");
     {

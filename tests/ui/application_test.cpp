@@ -14,7 +14,7 @@ namespace {
 class ThrowingObject : public QObject {
   public:
     bool event(QEvent* event) override {
-        if (event->type() == QEvent::User) strToInt("abc");
+        if (event->type() == QEvent::User) platform::strToInt("abc");
         return QObject::event(event);
     }
 };

@@ -51,9 +51,8 @@ class KnownServerWindowTest : public QObject {
 
   private slots:
     void initTestCase() {
-        mkdir(NAVLOOK_PRIVATE_SERVERS, 0755);
         FCertificates = std::make_unique<reliability::Certificates>(
-            std::string(NAVLOOK_PRIVATE_SERVERS) + "/known-server-window-certificates");
+            reliability::privateServersFolder() + "/known-server-window-certificates");
         FCertificates->makeCa("server-a");
         FCertificates->makeCa("server-b");
         setenv("TESTDB_PORT", "any", 1);

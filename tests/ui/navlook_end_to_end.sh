@@ -46,7 +46,7 @@ transient=$(xprop -id "$about" WM_TRANSIENT_FOR | grep -o '0x[0-9a-f]*$' || true
     fail "the About window is not transient for the main window (${transient:-none})"
 active() { xprop -root _NET_ACTIVE_WINDOW | grep -o '0x[0-9a-f]*$'; }
 topmost() { xprop -root _NET_CLIENT_LIST_STACKING | grep -o '0x[0-9a-f]*$'; }
-for _ in $(seq 1 20); do [ $(($(active))) -eq "$about" ] && break; sleep 0.2; done
+for _ in $(seq 1 100); do [ $(($(active))) -eq "$about" ] && break; sleep 0.2; done
 [ $(($(active))) -eq "$about" ] || fail "the About window is not the active window"
 [ $(($(topmost))) -eq "$about" ] || fail "the About window is not in front"
 [ "$(frame_of "$about" | cut -d' ' -f1,2)" = "566 394" ] ||
@@ -56,15 +56,19 @@ import -window "$about" "$shots/about.png"
 # Minimised, the About window goes down with its owner and comes back with it.
 wm_state() { xprop -id "$1" WM_STATE | awk '/window state/ {print $NF}'; }
 xdotool windowminimize "$about"
-for _ in $(seq 1 20); do [ "$(wm_state "$about")" = Iconic ] && break; sleep 0.2; done
+for _ in $(seq 1 100); do [ "$(wm_state "$about")" = Iconic ] && break; sleep 0.2; done
 [ "$(wm_state "$about")" = Iconic ] || fail "the About window did not minimise"
 xdotool windowactivate "$main"
-for _ in $(seq 1 20); do [ $(($(active))) -eq "$main" ] && break; sleep 0.2; done
+for _ in $(seq 1 100); do [ $(($(active))) -eq "$main" ] && break; sleep 0.2; done
 [ "$(wm_state "$main")" = Normal ] && [ "$(wm_state "$about")" = Normal ] ||
     fail "the windows did not come back: main $(wm_state "$main"), About $(wm_state "$about")"
-sleep 0.5 # the application hears of the restore a moment after the window manager did it
-click_in "$main" 523 432                   # 说明 brings it to the front again
-for _ in $(seq 1 20); do [ $(($(active))) -eq "$about" ] && break; sleep 0.2; done
+# 说明 brings it to the front again. The application hears of the restore a moment after
+# the window manager did it, and a click before that finds the window still minimised:
+# clicked again until it comes.
+for _ in $(seq 1 20); do
+    click_in "$main" 523 432
+    for _ in $(seq 1 5); do [ $(($(active))) -eq "$about" ] && break 2; sleep 0.2; done
+done
 [ $(($(active))) -eq "$about" ] && [ $(($(topmost))) -eq "$about" ] ||
     fail "说明 did not bring the About window to the front"
 

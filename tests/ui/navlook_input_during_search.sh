@@ -27,6 +27,18 @@ if [ -z "${NAVLOOK_E2E_DISPLAY_READY:-}" ]; then
         exec timeout 100 xvfb-run -a -s "-screen 0 1280x1024x24" "$@"' sh "$0" "$@"
 fi
 
+# The pointer's cursor once it is no longer $1; $1 itself if it stays so for the whole
+# (loose) bound, which is well inside the proxy's hold.
+cursor_other_than() {
+    local now _
+    for _ in $(seq 1 40); do
+        now=$(/usr/bin/python3 "$here/cursor_image.py")
+        [ "$now" != "$1" ] && break
+        sleep 0.1
+    done
+    echo "$now"
+}
+
 begin_desktop
 work=$(mktemp -d)
 proxy=""
@@ -44,12 +56,10 @@ fill_in "$main" 228 18 orv                  # Edit2
 fill_in "$main" 345 18 navlook-test         # Edit3
 fill_in "$main" 157 85 PC                   # Edit6, part of the machine name
 
-xdotool mousemove --window "$main" 300 432
-sleep 0.3
+xdotool mousemove --sync --window "$main" 300 432
 ordinary=$(/usr/bin/python3 "$here/cursor_image.py")
 click_in "$main" 300 432                    # 搜索: the proxy holds the answer
-sleep 1
-busy=$(/usr/bin/python3 "$here/cursor_image.py")
+busy=$(cursor_other_than "$ordinary")
 click_in "$main" 69 432                     # 清除结果, during the wait
 click_in "$main" 300 432                    # 搜索 again, during the wait
 xdotool key --clearmodifiers Return         # and Enter on the focused button
@@ -66,9 +76,8 @@ sleep "$hold_seconds"
     fail "the server saw $(cat "$work/connections") logins, not 1"
 xwininfo -id "$main" 2>/dev/null | grep -q IsViewable ||
     fail "a close request made during the search closed the window afterwards"
-xdotool mousemove --window "$main" 300 432
-sleep 0.3
-after=$(/usr/bin/python3 "$here/cursor_image.py")
+xdotool mousemove --sync --window "$main" 300 432
+after=$(cursor_other_than "$busy")
 [ "$after" = "$ordinary" ] || fail "the cursor stayed busy after the search ($after)"
 
 # The notice that a search brings up takes input as usual: Enter dismisses it, and the

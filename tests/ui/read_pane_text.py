@@ -12,11 +12,17 @@ import time
 import pyatspi
 
 
+# How long a wait may go on before it counts as a failure. Loose: on a busy machine a
+# window that holds a million lines answers slowly, above all right after it changed
+# them, and it is still there.
+BOUND_SECONDS = 60
+
+
 def fail(message):
     sys.exit("FAIL: " + message)
 
 
-def find_application(name, wait=60):
+def find_application(name, wait=BOUND_SECONDS):
     deadline = time.monotonic() + wait
     while time.monotonic() < deadline:
         for app in pyatspi.Registry.getDesktop(0):
@@ -60,7 +66,7 @@ def main():
     if len(whole) > limit:
         fail("one call gave %d characters, more than %d" % (len(whole), limit))
     # Still on the bus, and still answering.
-    app = find_application(name, wait=5)
+    app = find_application(name)
     if app is None:
         fail(name + " left the accessibility bus")
     pane = find_control(app, "查询结果")
@@ -72,12 +78,12 @@ def main():
     # Emptied by 清除结果, the pane tells the bus of the removal, and all goes on.
     clear = find_control(app, "清除结果").queryAction()
     clear.doAction([clear.getName(i) for i in range(clear.nActions)].index("Press"))
-    deadline = time.monotonic() + 30
+    deadline = time.monotonic() + BOUND_SECONDS
     while pane.queryText().characterCount != 0:
         if time.monotonic() > deadline:
             fail("the pane was not emptied")
         time.sleep(0.25)
-    if find_application(name, wait=5) is None:
+    if find_application(name) is None:
         fail(name + " left the accessibility bus after the pane was emptied")
 
 

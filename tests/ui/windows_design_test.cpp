@@ -199,7 +199,9 @@ class WindowsDesignTest : public windowtest::WindowsFixture {
         for (QWidget* child : FForm->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             before.append({child, child->geometry()});
         FForm->resize(1000, 800);
-        QTest::qWait(20);
+        // A layout would move them on a posted request: every one posted is handled here.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         for (const auto& [child, geometry] : before)
             QCOMPARE(child->geometry(), geometry);
     }

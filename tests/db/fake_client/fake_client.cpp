@@ -10,8 +10,9 @@
 namespace fakeclient {
 
 std::string withoutPath(const std::string& entryPoint) {
-    std::string pattern = FAKE_CLIENT_WITHOUT_PATTERN;
-    return pattern.replace(pattern.find("%s"), 2, entryPoint);
+    const std::string pattern = FAKE_CLIENT_WITHOUT_PATTERN;
+    const std::size_t at = pattern.find("%s");
+    return pattern.substr(0, at) + entryPoint + pattern.substr(at + 2);
 }
 
 FakeClient::FakeClient(const char* path) {
