@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/search_options.h"
+#include "tests/support/option_file_keys.h"
 
 namespace {
 
@@ -330,16 +331,7 @@ TEST(SearchOptions, ParsesEachForm) {
 
 using Keys = std::map<std::string, std::string, std::less<>>;
 
-// Option files that set these keys, each once; an empty value is a bare key.
-platform::OptionFileKeys optionFiles(const Keys& keys) {
-    platform::OptionFileKeys files;
-    files.keys = keys;
-    for (const auto& [key, value] : keys)
-        if (isTlsOptionFileKey(key))
-            files.entries.push_back(
-                {key, value.empty() ? std::nullopt : std::optional<std::string>(value), "my.cnf"});
-    return files;
-}
+using testsupport::optionFiles;
 
 // What navlook-search adds to the levels of connection settings (config/, tested there):
 // the defaults of host and user, its options over every level, and the keyring's

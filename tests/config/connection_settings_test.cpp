@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/connection_settings.h"
+#include "tests/support/option_file_keys.h"
 
 namespace {
 
@@ -20,16 +21,7 @@ using Flags = std::vector<std::pair<std::string, std::string>>;
 // A file that is there to read, where an option names one.
 const std::string ThereFile = "/proc/self/exe";
 
-// Option files that set these keys, each once; an empty value is a bare key.
-platform::OptionFileKeys optionFiles(const Keys& keys) {
-    platform::OptionFileKeys files;
-    files.keys = keys;
-    for (const auto& [key, value] : keys)
-        if (isTlsOptionFileKey(key))
-            files.entries.push_back(
-                {key, value.empty() ? std::nullopt : std::optional<std::string>(value), "my.cnf"});
-    return files;
-}
+using testsupport::optionFiles;
 
 // The levels in navlook-search's order, each one settled before the next.
 TConnectionChoice readLevels(const Keys& optionFile, const platform::ConnectionSettings& settings,
