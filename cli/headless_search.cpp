@@ -52,6 +52,21 @@ void tellPartialListing(const TSearchOutcome& outcome, const std::string& rowLim
           std::to_string(outcome.count) + " rows (the row limit); --rows all lists every one");
 }
 
+// Why the lines that lines keeps until the count line found no room.
+const char* shortageText(TLineListing::TShortage shortage) {
+    switch (shortage) {
+    case TLineListing::TShortage::readBack:
+        return "navlook-search: the listing's lines could not be read back from the temporary "
+               "folder";
+    case TLineListing::TShortage::temporaryFile:
+        return "navlook-search: the listing's lines outgrew the space of the temporary folder";
+    case TLineListing::TShortage::memory:
+    case TLineListing::TShortage::none:
+        break;
+    }
+    return "navlook-search: the listing's lines outgrew the memory available";
+}
+
 } // namespace
 
 TExitStatus runHeadlessSearch(const TSearchOptions& options, std::FILE* out, std::FILE* err) {
@@ -97,12 +112,7 @@ TExitStatus runHeadlessSearch(const TSearchOptions& options, std::FILE* out, std
                                                                                : exitNotCounted;
         // The session's diagnostics tell of its own failures; this one is the search's.
         if (options.verbose && outcome.failedStep == TSearchStep::memory)
-            toErr(lines.LinesLost()      ? "navlook-search: the listing's lines could not be read "
-                                           "back from the temporary folder"
-                  : lines.SpaceWasDisk() ? "navlook-search: the listing's lines outgrew the "
-                                           "space of the temporary folder"
-                                         : "navlook-search: the listing's lines outgrew the "
-                                           "memory available");
+            toErr(shortageText(lines.Shortage()));
         // Quiet drops the connect and count lines, which told of the failure: one line
         // still does.
         if (options.quiet && records && status != exitCounted)

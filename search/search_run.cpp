@@ -134,8 +134,8 @@ bool beginOneView(TMySQLClass& session) {
 // full chunk waits in the temporary file; where none can be made, in memory.
 class TLineListing::TKeptLines {
   public:
-    // False once the lines have outgrown the room available; then nothing stays kept.
-    bool Keep(const TResultRow& row, bool advanced) {
+    // Where the lines outgrew the room available, if they did; then nothing stays kept.
+    TShortage Keep(const TResultRow& row, bool advanced) {
         try {
             FLine.clear();
             AppendResultLine(FLine, row, advanced);
@@ -144,33 +144,35 @@ class TLineListing::TKeptLines {
                 NewChunk();
             } else if (!FChunks.back().empty() &&
                        FChunks.back().size() + FLine.size() > ChunkBytes) {
-                if (!Spill()) return false;
+                if (!Spill()) {
+                    Drop();
+                    return TShortage::temporaryFile;
+                }
                 if (!FChunks.back().empty()) NewChunk(); // it stayed in memory
             }
             FChunks.back() += FLine;
-            return true;
+            return TShortage::none;
         } catch (const std::bad_alloc&) {
             Drop();
-            return false;
+            return TShortage::memory;
         }
     }
-    bool FailedOnDisk() const { return FFailedOnDisk; }
-    // Adds the kept lines to sink, a chunk at a time, as far as it takes them; false when
-    // the temporary file could not give back what it was given.
-    template <typename TAddLines> bool HandTo(const TAddLines& addLines, const TLineSink& sink) {
+    // Adds the kept lines to listing, a chunk at a time, as far as it takes them; false
+    // when the temporary file could not give back what it was given.
+    bool HandTo(TLineListing& listing) {
         std::string piece;
         for (std::size_t size : FSpilled) {
-            if (sink.Stopped()) return true;
+            if (listing.Stopped()) return true;
             try {
                 if (!FSpool->readNext(piece, size)) return false;
             } catch (const std::bad_alloc&) {
                 return false;
             }
-            addLines(std::string_view(piece));
+            listing.AddLines(piece);
         }
         for (std::string& chunk : FChunks) {
-            if (sink.Stopped()) break;
-            addLines(std::string_view(chunk));
+            if (listing.Stopped()) break;
+            listing.AddLines(chunk);
             std::string().swap(chunk); // what has gone on needs no memory
         }
         return true;
@@ -200,11 +202,7 @@ class TLineListing::TKeptLines {
             }
         }
         if (!FSpool) return true;
-        if (!FSpool->append(FChunks.back())) {
-            FFailedOnDisk = true;
-            Drop();
-            return false;
-        }
+        if (!FSpool->append(FChunks.back())) return false;
         FSpilled.push_back(FChunks.back().size());
         FChunks.back().clear();
         return true;
@@ -215,7 +213,6 @@ class TLineListing::TKeptLines {
     std::vector<std::size_t> FSpilled;
     std::unique_ptr<platform::SpoolFile> FSpool;
     bool FNoSpool = false;
-    bool FFailedOnDisk = false;
     std::string FLine;
 };
 
@@ -224,21 +221,12 @@ TLineListing::TLineListing() : FKept(std::make_unique<TKeptLines>()) {}
 TLineListing::~TLineListing() = default;
 
 void TLineListing::AddRow(const TResultRow& row, bool advanced) {
-    if (FOutOfSpace) return;
-    if (!FKept->Keep(row, advanced)) {
-        FOutOfSpace = true;
-        FSpaceWasDisk = FKept->FailedOnDisk();
-    }
+    if (!OutOfSpace()) FShortage = FKept->Keep(row, advanced);
 }
 
 void TLineListing::AddCount(std::int32_t count) {
     Add(FormatCountLine(count));
-    if (count >= 0 && !FOutOfSpace &&
-        !FKept->HandTo([this](std::string_view lines) { AddLines(lines); }, *this)) {
-        FOutOfSpace = true;
-        FSpaceWasDisk = true;
-        FLinesLost = true;
-    }
+    if (count >= 0 && !OutOfSpace() && !FKept->HandTo(*this)) FShortage = TShortage::readBack;
     FKept->Drop();
 }
 

@@ -47,16 +47,21 @@ class TLineSink {
 // memory stays flat however many rows are listed.
 class TLineListing : public TLineSink {
   public:
+    // Where the waiting lines ran out of room, if they did.
+    enum class TShortage {
+        none,
+        memory,        // no temporary file could be made, and memory ran out
+        temporaryFile, // the temporary file could not take them (a full disk)
+        readBack,      // the temporary file did not give them back
+    };
+
     TLineListing();
     ~TLineListing() override;
     void AddRow(const TResultRow& row, bool advanced) final;
     void AddCount(std::int32_t count) final;
-    bool Stopped() const final { return FOutOfSpace || OutputStopped(); }
-    bool OutOfSpace() const final { return FOutOfSpace; }
-    // The kept lines could not all be written (the temporary file failed them).
-    bool LinesLost() const { return FLinesLost; }
-    // Where the waiting lines ran out of room: the memory, or the temporary file.
-    bool SpaceWasDisk() const { return FSpaceWasDisk; }
+    bool Stopped() const final { return OutOfSpace() || OutputStopped(); }
+    bool OutOfSpace() const final { return FShortage != TShortage::none; }
+    TShortage Shortage() const { return FShortage; }
 
   protected:
     // Result lines, each ended by a line break (a line holds none of its own): a sink
@@ -69,9 +74,7 @@ class TLineListing : public TLineSink {
   private:
     class TKeptLines;
     std::unique_ptr<TKeptLines> FKept;
-    bool FOutOfSpace = false;
-    bool FSpaceWasDisk = false;
-    bool FLinesLost = false;
+    TShortage FShortage = TShortage::none;
 };
 
 // Shows a text to the user and returns once it has been dismissed.

@@ -81,6 +81,8 @@ class TMemoLineSink final : public TLineSink {
     void AddCount(std::int32_t count) override;
     // Once the pane can take no more, or the lines outgrew the memory available.
     bool Stopped() const override { return FOutOfMemory || FOutlet.Closed(); }
+    // The pane's sink stops only for want of memory, its own or the pane's.
+    bool OutOfSpace() const override { return Stopped(); }
     // Hands the collected lines on to the pane; the search calls it too before each wait
     // on the server.
     void Flush() override;

@@ -99,16 +99,13 @@ class TPaneChannel final : public TPaneOutlet {
 TSearchOutcome searchInto(TMemoLineSink& sink, const TSearchRequest& request,
                           const TConnectionOptions& options, const TNotify& showNotice,
                           const TSessionDiagnostics& diagnostics) {
-    TSearchOutcome outcome = RunSearch(
+    return RunSearch(
         request, options, sink,
         [&](const std::string& text) {
             sink.Flush(); // the lines before the notice are in the pane while it is up
             showNotice(text);
         },
         diagnostics);
-    // The pane's sink stops only for want of memory, its own or the pane's.
-    if (outcome.failedStep == TSearchStep::output) outcome.failedStep = TSearchStep::memory;
-    return outcome;
 }
 
 } // namespace
