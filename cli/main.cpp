@@ -156,9 +156,8 @@ int main(int argc, char** argv) {
         const std::vector<std::string> files = options.defaultsFile
                                                    ? std::vector{*options.defaultsFile}
                                                    : platform::defaultOptionFiles();
-        optionFiles =
-            platform::readOptionFiles(files, {"client", "navlook-search"},
-                                      options.defaultsFile.has_value(), isTlsOptionFileKey);
+        optionFiles = platform::readOptionFiles(
+            files, OptionFileGroups, options.defaultsFile.has_value(), isTlsOptionFileKey);
         for (const std::string& problem : optionFiles.problems)
             std::fprintf(stderr, "navlook-search: %s\n", problem.c_str());
         if (optionFiles.requiredFileMissing || optionFiles.refused) return exitUsage;

@@ -81,6 +81,12 @@ struct TPasswordLine {
 };
 inline constexpr std::size_t MaxPasswordBytes = 64 * 1024;
 
+// The option files' groups that navlook-search reads: those every MariaDB client reads,
+// and its own. A TLS option under any of them must count, or the client would connect
+// more strictly than navlook-search.
+inline const std::vector<std::string> OptionFileGroups = {"client", "client-server",
+                                                          "client-mariadb", "navlook-search"};
+
 // The password: the first line of the stream without its end (LF, CR LF, or a CR that
 // ends the stream). No line at all, a line longer than MaxPasswordBytes or one holding a
 // NUL byte (which the client library would cut short) is a problem, never a password.

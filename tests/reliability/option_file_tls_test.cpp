@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/search_options.h"
 #include "config/connection_settings.h"
 #include "platform/option_files.h"
 #include "tests/reliability/auth_server.h"
@@ -50,6 +51,8 @@ const Form Forms[] = {
     {"ssl-verify-server-cert", TTlsMode::verifyIdentity, Client::verifies},
     {"ssl-verify-server-cert=1\v", TTlsMode::verifyIdentity, Client::verifies},
     {"enable-ssl-verify-server-cert", TTlsMode::verifyIdentity, Client::verifies},
+    {"[client-server]\nssl-verify-server-cert", TTlsMode::verifyIdentity, Client::verifies},
+    {"[Client-MariaDB]\nssl-verify-server-cert", TTlsMode::verifyIdentity, Client::verifies},
     {"SSL_Verify_Server_Cert = On", TTlsMode::verifyIdentity, Client::verifies},
     {"loose-ssl-verify-server-cert=TRUE", TTlsMode::verifyIdentity, Client::verifies},
     {"loose-enable_ssl_verify_server_cert", TTlsMode::verifyIdentity, Client::verifies},
@@ -202,8 +205,8 @@ TEST_F(OptionFileTls, EachFormGivesItsModeAndNoLoginReachesAServerThatItMustVeri
         }
 
         // The mode at the option files' level, as navlook-search settles it.
-        const platform::OptionFileKeys read = platform::readOptionFiles(
-            {file}, {"client", "navlook-search"}, true, isTlsOptionFileKey);
+        const platform::OptionFileKeys read =
+            platform::readOptionFiles({file}, OptionFileGroups, true, isTlsOptionFileKey);
         TConnectionChoice choice;
         std::vector<std::string> problems;
         applyOptionFileKeys(read, choice, problems);
