@@ -281,9 +281,17 @@ TSearchOutcome RunSearch(const TSearchRequest& request, TLineSink& sink, const T
 TSearchOutcome RunSearch(const TSearchRequest& request, const TConnectionOptions& options,
                          TLineSink& sink, const TNotify& notify,
                          const TSessionDiagnostics& diagnostics) {
-    TMySQLClass session(request.Host, request.User, request.Password, SearchDatabase, options,
-                        diagnostics);
     TSearchOutcome outcome;
+    // The first failure the session tells is the reason, unless the deadline cut it: the
+    // library's own text for that cut (a read error, a TLS error) would mislead.
+    auto keepReason = [&outcome, &diagnostics](std::string_view step, unsigned int number,
+                                               std::string_view text) {
+        if (outcome.reason.empty() || (step == "deadline" && outcome.reason.step != "deadline"))
+            outcome.reason = TFailureReason{std::string(step), number, {}, std::string(text)};
+        if (diagnostics) diagnostics(step, number, text);
+    };
+    TMySQLClass session(request.Host, request.User, request.Password, SearchDatabase, options,
+                        keepReason);
 
     outcome.connected = session.Connected();
     sink.Add(outcome.connected ? ConnectedLine : NotConnectedLine);
@@ -352,7 +360,16 @@ TSearchOutcome RunSearch(const TSearchRequest& request, const TConnectionOptions
         outcome.failedStep = TSearchStep::memory;
     sink.Flush();
     session.ResumeDeadline(); // the session's closing pings follow
+    if (outcome.failedStep == TSearchStep::none) outcome.reason = {};
     if (plan.badLimit && outcome.count > 0 && outcome.failedStep == TSearchStep::none)
         std::rethrow_exception(plan.badLimit);
     return outcome;
+}
+
+std::string FailureReasonText(const TFailureReason& reason) {
+    std::string line = reason.step;
+    line.append(": ").append(std::to_string(reason.number));
+    if (!reason.sqlState.empty()) line.append(" (").append(reason.sqlState).append(")");
+    if (!reason.text.empty()) line.append(" ").append(reason.text);
+    return line;
 }

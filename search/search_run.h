@@ -104,6 +104,20 @@ enum class TSearchStep {
     output,  // the sink could take no more, so the reading stopped
 };
 
+// Why a search failed, as the library or the search told it: the step ("connect",
+// "query", "deadline", ...), the library's number (0 where the search itself gave up),
+// the SQL state where the server sent one, and the text.
+struct TFailureReason {
+    std::string step;
+    unsigned int number = 0;
+    std::string sqlState;
+    std::string text;
+    bool empty() const { return step.empty(); }
+};
+
+// How a reason reads on one line: "connect: 1045 (28000) Access denied for user ...".
+std::string FailureReasonText(const TFailureReason& reason);
+
 // What a search did, beyond its lines.
 struct TSearchOutcome {
     bool connected = false;
@@ -112,6 +126,8 @@ struct TSearchOutcome {
     bool timeFilterRejected = false;
     std::int32_t rowsListed = 0;
     TSearchStep failedStep = TSearchStep::none;
+    // Empty unless the search failed and something said why.
+    TFailureReason reason;
 };
 
 // Runs the search into sink. Unless every row is listed, the server counts the matches

@@ -239,20 +239,20 @@ TEST_F(SearchRun, OutcomeTellsWhatTheLinesShow) {
                   r.Password = "wrong";
                   r.TimeFilter = "x";
               }),
-         {false, -1, true, 0, TSearchStep::connect}},
+         {false, -1, true, 0, TSearchStep::connect, {}}},
         {"statement refused",
          with(searchRequest(),
               [](TSearchRequest& r) {
                   r.User = OneColumnUser;
                   r.Password = OneColumnPassword;
               }),
-         {true, -1, false, 0, TSearchStep::query}},
+         {true, -1, false, 0, TSearchStep::query, {}}},
         {"empty result",
          with(searchRequest(), [](TSearchRequest& r) { r.NameFilter = "no such machine"; }),
-         {true, 0, false, 0, TSearchStep::none}},
-        {"three rows, limit 2", threeRows("2"), {true, 3, false, 2, TSearchStep::none}},
-        {"three rows, limit 0", threeRows("0"), {true, 3, false, 0, TSearchStep::none}},
-        {"three rows, every one", threeRows("1000"), {true, 3, false, 3, TSearchStep::none}},
+         {true, 0, false, 0, TSearchStep::none, {}}},
+        {"three rows, limit 2", threeRows("2"), {true, 3, false, 2, TSearchStep::none, {}}},
+        {"three rows, limit 0", threeRows("0"), {true, 3, false, 0, TSearchStep::none, {}}},
+        {"three rows, every one", threeRows("1000"), {true, 3, false, 3, TSearchStep::none, {}}},
     };
     for (const OutcomeCase& c : cases) {
         SearchRecording recording;
