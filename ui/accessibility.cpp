@@ -153,8 +153,102 @@ QAccessibleInterface* factory(const QString& className, QObject* object) {
     return qt != nullptr ? new TPaneAccessible(qt) : nullptr;
 }
 
+// The UTF-8 length of a UTF-16 code unit; a surrogate pair's four bytes go two to each
+// half.
+qsizetype utf8Bytes(QChar unit) {
+    if (unit.unicode() < 0x80) return 1;
+    if (unit.unicode() < 0x800 || unit.isSurrogate()) return 2;
+    return 3;
+}
+
+// Hands on the text in pieces of at most MaxTextNoticeBytes of UTF-8, never cut inside
+// a surrogate pair; each piece is made only as it goes, as a removal's blanks may take
+// hundreds of megabytes.
+template <class TTake> void forEachPiece(const QString& text, TTake take) {
+    qsizetype start = 0;
+    qsizetype bytes = 0;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const qsizetype unitBytes = utf8Bytes(text.at(at));
+        if (bytes + unitBytes > MaxTextNoticeBytes && !text.at(at).isLowSurrogate()) {
+            take(text.mid(start, at - start));
+            start = at;
+            bytes = 0;
+        }
+        bytes += unitBytes;
+    }
+    if (start < text.size()) take(text.mid(start));
+}
+
+void announce(QAccessibleEvent& event);
+
+// Every change goes as its notice's own kind of event, on the same object or interface.
+template <class TNotice> void announcePiece(const QAccessibleEvent& change, auto&&... arguments) {
+    if (change.object() != nullptr) {
+        TNotice notice(change.object(), arguments...);
+        announce(notice);
+    } else {
+        TNotice notice(change.accessibleInterface(), arguments...);
+        announce(notice);
+    }
+}
+
+void inPieces(QAccessibleEvent* event) {
+    QString removed;
+    QString inserted;
+    int position = 0;
+    switch (event->type()) {
+    case QAccessible::TextInserted: {
+        const auto* change = static_cast<QAccessibleTextInsertEvent*>(event);
+        inserted = change->textInserted();
+        position = change->changePosition();
+        break;
+    }
+    case QAccessible::TextRemoved: {
+        const auto* change = static_cast<QAccessibleTextRemoveEvent*>(event);
+        removed = change->textRemoved();
+        position = change->changePosition();
+        break;
+    }
+    case QAccessible::TextUpdated: {
+        const auto* change = static_cast<QAccessibleTextUpdateEvent*>(event);
+        removed = change->textRemoved();
+        inserted = change->textInserted();
+        position = change->changePosition();
+        break;
+    }
+    default:
+        announce(*event);
+        return;
+    }
+    if (removed.size() <= MaxTextNoticeBytes / 3 && inserted.size() <= MaxTextNoticeBytes / 3) {
+        announce(*event);
+        return;
+    }
+    if (removed.size() > MaxTextNoticeBytes) {
+        // Qt has only blanks for the removed text; told in pieces they would take a reader
+        // minutes to take in, so the removal goes as a caret move, on which a reader reads
+        // the text anew.
+        announcePiece<QAccessibleTextCursorEvent>(*event, position);
+    } else if (!removed.isEmpty()) {
+        announcePiece<QAccessibleTextRemoveEvent>(*event, position, removed);
+    }
+    forEachPiece(inserted, [event, &position](const QString& piece) {
+        announcePiece<QAccessibleTextInsertEvent>(*event, position, piece);
+        position += static_cast<int>(piece.size());
+    });
+}
+
+// Qt hands an event to the platform's bridge only while no handler of its updates is
+// installed.
+void announce(QAccessibleEvent& event) {
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(&event);
+    QAccessible::installUpdateHandler(inPieces);
+}
+
 } // namespace
 
 void installAccessibility() {
     QAccessible::installFactory(factory);
+    QAccessible::installUpdateHandler(inPieces);
 }

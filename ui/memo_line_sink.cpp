@@ -9,6 +9,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "ui/pane_cut_lines.h"
+
 namespace {
 // Bounds the buffer on huge listings (16 MB of text). Every insertion into the pane
 // costs some milliseconds of its own whatever it holds, so the batches are large.
@@ -72,6 +74,13 @@ QString TPaneWriter::Put(TPaneBatch&& batch) {
     }
     if (batch.kind != TKind::count || !FCountPosition) {
         FPane.appendPlainText(batch.text);
+        // The batch's text ends the document, before its closing paragraph separator.
+        const int start = document.characterCount() - 1 - static_cast<int>(batch.text.size());
+        for (TCutLine& cut : batch.cutLines) {
+            QTextBlock block = document.findBlock(start + static_cast<int>(cut.offset));
+            block.setUserData(
+                new TWholeLine(std::move(cut.utf8), block.length() - 1, cut.keptCharacters));
+        }
         batch.text.resize(0);
         return std::move(batch.text);
     }
@@ -127,6 +136,7 @@ void TMemoLineSink::GiveUpForMemory() {
     // The reading stops and the count shows the failure, in place of the lines.
     FOutOfMemory = true;
     QString().swap(FPending);
+    std::vector<TCutLine>().swap(FPendingCut);
     FPendingLines = 0;
     std::string().swap(FLine);
 }
@@ -146,6 +156,10 @@ void TMemoLineSink::AddCount(std::int32_t count) {
 void TMemoLineSink::Collect(std::string_view line, bool listed) {
     if (FPendingLines > 0 && FPendingListed != listed) Flush();
     FPendingListed = listed;
+    if (line.size() > static_cast<std::size_t>(MaxShownLineCharacters) && CollectCut(line)) {
+        if (FPending.size() >= MaxPendingCharacters) Flush();
+        return;
+    }
     // Each line is decoded on its own, as QString::fromUtf8 decodes it (a value may hold
     // bytes that are not UTF-8: a cut sequence at a line's end stays that line's), but
     // straight into the batch, which keeps its buffer from one batch to the next.
@@ -160,8 +174,10 @@ void TMemoLineSink::Collect(std::string_view line, bool listed) {
     FPending.resize(needed);
     QChar* out = FPending.data() + start;
     if (FPendingLines > 0)
-        *out++ =
-            FPendingLines % LinesPerParagraph == 0 ? QChar(u'\n') : QChar(QChar::LineSeparator);
+        *out++ = FPendingLines % LinesPerParagraph == 0 || FParagraphEnds
+                     ? QChar(u'\n')
+                     : QChar(QChar::LineSeparator);
+    FParagraphEnds = false;
     out = FDecoder.appendToBuffer(out,
                                   QByteArrayView(line.data(), static_cast<qsizetype>(line.size())));
     FPending.truncate(out - FPending.constData());
@@ -169,10 +185,32 @@ void TMemoLineSink::Collect(std::string_view line, bool listed) {
     if (FPending.size() >= MaxPendingCharacters) Flush();
 }
 
+bool TMemoLineSink::CollectCut(std::string_view line) {
+    // No character takes more than 3 bytes of UTF-8 per UTF-16 code unit, so this start
+    // decodes to more characters than are kept, and as the whole line's start does.
+    const qsizetype lineBytes = static_cast<qsizetype>(line.size());
+    const qsizetype startBytes = std::min(lineBytes, 3 * MaxShownLineCharacters + 4);
+    QString shown = FDecoder(QByteArrayView(line.data(), startBytes));
+    if (startBytes == lineBytes && shown.size() <= MaxShownLineCharacters) return false;
+    qsizetype kept = MaxShownLineCharacters;
+    if (shown.at(kept - 1).isHighSurrogate()) --kept;
+    shown.truncate(kept);
+    shown += cutMark(lineBytes);
+    QByteArray whole(line.data(), lineBytes);
+    if (FPendingLines > 0) FPending += u'\n';
+    FPendingCut.push_back({FPending.size(), std::move(whole), kept});
+    FPending += shown;
+    ++FPendingLines;
+    FParagraphEnds = true;
+    return true;
+}
+
 void TMemoLineSink::Flush() {
     if (FPendingLines == 0) return;
     const TPaneBatch::TKind kind =
         FPendingListed ? TPaneBatch::TKind::listed : TPaneBatch::TKind::lines;
     FPendingLines = 0;
-    FPending = FOutlet.Take({kind, std::exchange(FPending, QString()), false});
+    FParagraphEnds = false;
+    FPending = FOutlet.Take(
+        {kind, std::exchange(FPending, QString()), false, std::exchange(FPendingCut, {})});
 }

@@ -5,13 +5,22 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
+#include <QByteArray>
 #include <QString>
 #include <QStringDecoder>
 
 #include "search/search_run.h"
 
 class QPlainTextEdit;
+
+// A line of a batch that the pane shows cut (see pane_cut_lines.h), with its whole text.
+struct TCutLine {
+    qsizetype offset = 0; // where the cut line starts in its batch's text
+    QByteArray utf8;      // the whole line
+    qsizetype keptCharacters = 0;
+};
 
 // What a search hands the pane, in order.
 struct TPaneBatch {
@@ -22,8 +31,9 @@ struct TPaneBatch {
         count,  // the count line, which goes in front of the listing's lines
     };
     TKind kind = TKind::lines;
-    QString text;        // the lines, joined by line breaks; or the count line
-    bool failed = false; // for a count: the result broke off, so its lines go again
+    QString text;                     // the lines, joined by line breaks; or the count line
+    bool failed = false;              // for a count: the result broke off, so its lines go again
+    std::vector<TCutLine> cutLines{}; // each a paragraph of its own in text
 };
 
 // Where a sink's batches go: into the pane, or across to the thread that owns it.
@@ -89,6 +99,9 @@ class TMemoLineSink final : public TLineSink {
 
   private:
     void Collect(std::string_view line, bool listed);
+    // A line too long to show whole: collects its start and the cut mark; false when it
+    // fits after all (its characters are fewer than its bytes).
+    bool CollectCut(std::string_view line);
     void GiveUpForMemory();
 
     std::optional<TPaneWriter> FOwnWriter;
@@ -99,6 +112,8 @@ class TMemoLineSink final : public TLineSink {
     QString FPending; // the collected lines, joined by line breaks
     int FPendingLines = 0;
     bool FPendingListed = false;
-    std::string FLine; // a listed row's line, formatted
+    std::vector<TCutLine> FPendingCut;
+    bool FParagraphEnds = false; // after a cut line, which is a paragraph of its own
+    std::string FLine;           // a listed row's line, formatted
     bool FOutOfMemory = false;
 };

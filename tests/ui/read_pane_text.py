@@ -1,15 +1,18 @@
 #!/usr/bin/python3
 """Asks the result pane of an application on the accessibility bus for its whole text,
 as a screen reader may, and checks that the application answers and stays on the bus;
-on the way, that its top-level windows are frames.
+on the way, that its top-level windows are frames. Then empties the pane with 清除结果
+while listening to its text-changed notices, as a screen reader does: the application
+stays on the bus and no notice carries more than MAX_NOTICE_BYTES of text.
 
-usage: read_pane_text.py APPLICATION_NAME MAX_CHARACTERS
+usage: read_pane_text.py APPLICATION_NAME MAX_CHARACTERS MAX_NOTICE_BYTES
 Prints the pane's character count and the length of the text one call gave.
 """
 import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 
 # How long a wait may go on before it counts as a failure. Loose: on a busy machine a
@@ -46,8 +49,29 @@ def find_control(app, name):
     return walk(app)
 
 
+class Notices:
+    """The pane's text-changed notices, as a screen reader gets them."""
+
+    def __init__(self):
+        self.count = 0
+        self.largest = 0
+        pyatspi.Registry.registerEventListener(self.take, "object:text-changed")
+
+    def take(self, event):
+        if event.source is None or event.source.name != "查询结果":
+            return
+        self.count += 1
+        text = event.any_data if isinstance(event.any_data, str) else ""
+        self.largest = max(self.largest, len(text.encode("utf-8")))
+
+    def pump(self):
+        context = GLib.MainContext.default()
+        while context.pending():
+            context.iteration(False)
+
+
 def main():
-    name, limit = sys.argv[1], int(sys.argv[2])
+    name, limit, notice_limit = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
     app = find_application(name)
     if app is None:
         fail(name + " is not on the accessibility bus")
@@ -76,6 +100,7 @@ def main():
     print("count %d, one call %d, tail %r" % (count, len(whole), tail))
 
     # Emptied by 清除结果, the pane tells the bus of the removal, and all goes on.
+    notices = Notices()
     clear = find_control(app, "清除结果").queryAction()
     clear.doAction([clear.getName(i) for i in range(clear.nActions)].index("Press"))
     deadline = time.monotonic() + BOUND_SECONDS
@@ -83,8 +108,15 @@ def main():
         if time.monotonic() > deadline:
             fail("the pane was not emptied")
         time.sleep(0.25)
+    notices.pump()
     if find_application(name) is None:
         fail(name + " left the accessibility bus after the pane was emptied")
+    pane = find_control(find_application(name), "查询结果")
+    if pane is None or pane.queryText().characterCount != 0:
+        fail(name + " no longer answers for its pane after it was emptied")
+    if notices.largest > notice_limit:
+        fail("a notice carried %d bytes of text, more than %d" % (notices.largest, notice_limit))
+    print("emptied: %d notices, the largest %d bytes" % (notices.count, notices.largest))
 
 
 if __name__ == "__main__":
