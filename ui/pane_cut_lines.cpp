@@ -120,8 +120,8 @@ QString selectedPaneText(const QPlainTextEdit& pane) {
     const int start = cursor.selectionStart();
     const int end = cursor.selectionEnd();
     QString text;
-    for (QTextBlock block = document.findBlock(start);
-         block.isValid() && block.position() <= end; block = block.next()) {
+    for (QTextBlock block = document.findBlock(start); block.isValid() && block.position() <= end;
+         block = block.next()) {
         if (block.position() > start) text += u'\n';
         const qsizetype from = std::max(start - block.position(), 0);
         const qsizetype to = std::min(end - block.position(), block.length() - 1);
