@@ -363,6 +363,21 @@ def goals_report(s, ls, a):
     goal(f"window, after 清除结果 that followed every row of {w}: RSS / a fresh window's after a "
          "search that matched nothing", s.ratio(k(w, "all", "window"), k(w, "all", "window-small"), CLEARED),
          1.2)
+    huge = lambda v: (t, "huge", "value", v)
+    if huge("button3click") in s.runs:
+        out.append(f"| one 64 MB value: navlook-search's wall | {seconds(s.stats(huge('search'), WALL))} | – | – |")
+        out.append(f"| one 64 MB value: Button3Click until the pane shows it | "
+                   f"{seconds(s.stats(huge('button3click'), WALL))} | – | – |")
+        for v, what in (("search", "navlook-search"), ("window", "the window program")):
+            peak = s.stats(huge(v), RSS)
+            if peak:
+                out.append(f"| one 64 MB value: {what}'s peak RSS, MiB | {peak[0] / 1024:.1f} "
+                           f"({peak[1] / 1024:.1f}–{peak[2] / 1024:.1f}) | – | – |")
+        # Run by run: the pane's time over twice navlook-search's plus a second.
+        x, y = s.runs[huge("button3click")], s.runs.get(huge("search"), {})
+        values = sorted(x[r][WALL] / (2 * y[r][WALL] + 1) for r in x if r in y)
+        goal("one 64 MB value: Button3Click until the pane shows it / (2 × navlook-search's wall + 1 s)",
+             (median(values), values[0], values[-1]) if values else None, 1.0)
     return out
 
 
