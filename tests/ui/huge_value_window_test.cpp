@@ -120,8 +120,7 @@ class HugeValueWindowTest : public windowtest::WindowsFixture {
         // Over several lines, the cut one whole among them.
         FUi->Memo1->selectAll();
         QTest::keyClick(FUi->Memo1, Qt::Key_C, Qt::ControlModifier);
-        QVERIFY(clipboard->text() ==
-                QString::fromUtf8("连接成功\n查询结果：1 条\n") + FWholeLine);
+        QVERIFY(clipboard->text() == QString::fromUtf8("连接成功\n查询结果：1 条\n") + FWholeLine);
     }
 };
 

@@ -17,6 +17,7 @@
 #include "platform/memory.h"
 #include "tests/support/address_space.h"
 #include "tests/ui/window_test_support.h"
+#include "ui/pane_cut_lines.h"
 
 using windowtest::BoxCloser;
 using windowtest::paneLines;
@@ -238,6 +239,36 @@ class MemoLineSinkTest : public windowtest::WindowsFixture {
         QVERIFY(sink.Stopped());
         sink.AddCount(-1);
         QCOMPARE(paneLines(FUi->Memo1), (QStringList{text("typed"), text("查询结果：-1 条")}));
+    }
+
+    // A line is cut only beyond MaxShownLineCharacters characters (not bytes), never
+    // inside a surrogate pair, and the lines around it read back as they were.
+    void longLineCutOnlyBeyondTheLimit() {
+        const std::string ascii(MaxShownLineCharacters, 'a');
+        std::string cjk;
+        for (qsizetype i = 0; i < MaxShownLineCharacters; ++i)
+            cjk += "网";
+        const std::string pairAtTheEdge = std::string(MaxShownLineCharacters - 1, 'b') + "😀c";
+        const std::vector<std::pair<std::string, QString>> cases{
+            {ascii, QString::fromStdString(ascii)},
+            {cjk, QString::fromStdString(cjk)},
+            {ascii + "z", QString::fromStdString(ascii) + cutMark(MaxShownLineCharacters + 1)},
+            {pairAtTheEdge, QString(MaxShownLineCharacters - 1, u'b') +
+                                cutMark(static_cast<qsizetype>(pairAtTheEdge.size()))},
+        };
+        for (const auto& [line, shown] : cases) {
+            FUi->Memo1->clear();
+            {
+                TMemoLineSink sink(*FUi->Memo1);
+                sink.Add("before");
+                sink.Add(line);
+                sink.Add("after");
+            }
+            QCOMPARE(paneLines(FUi->Memo1), (QStringList{"before", shown, "after"}));
+            FUi->Memo1->selectAll();
+            QCOMPARE(selectedPaneText(*FUi->Memo1),
+                     QString::fromUtf8("before\n" + line + "\nafter"));
+        }
     }
 
     // Only 清除结果 empties the pane: neither Ctrl+Z nor the context menu's undo takes a
