@@ -13,6 +13,7 @@
 #include "ui/designed_fonts.h"
 #include "ui/handler_errors.h"
 #include "ui/message_box.h"
+#include "ui/pane_line_selection.h"
 #include "ui/pane_paste.h"
 #include "ui/pane_search.h"
 #include "ui/screen_placement.h"
@@ -55,6 +56,7 @@ TForm1::TForm1(const TConnectionChoice& connection, QWidget* parent)
     // The first control of the tab order takes the focus when the window first activates.
     FUi->Memo1->setFocus();
     guardPasteIntoPane(*FUi->Memo1);
+    selectLineOnTripleClick(*FUi->Memo1);
 
     if (connection.host) FUi->Edit1->setText(QString::fromStdString(*connection.host));
     if (connection.user) FUi->Edit2->setText(QString::fromStdString(*connection.user));
