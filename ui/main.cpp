@@ -103,6 +103,14 @@ void TForm1::Button2Click() {
     Form2->activateWindow();
 }
 
+bool TForm1::KeyringPasswordArrived(const std::string& user, const std::string& password) {
+    // isModified: the user's own edits, which setText does not count.
+    if (FUi->Edit3->isModified() || boxText(FUi->Edit2) != user) return false;
+    FUi->Edit3->setText(QString::fromStdString(password));
+    FUi->Edit3->setCursorPosition(0);
+    return true;
+}
+
 void TForm1::Button3Click() {
     TSearchRequest request;
     request.Host = boxText(FUi->Edit1);

@@ -16,7 +16,8 @@ class PaneFontTest : public windowtest::WindowsFixture {
     void controlPicturesHaveGlyphs() {
         // C0's pictures, DEL's, the line separator's and the one for C1 controls.
         QString signs;
-        for (char32_t code = 0x2400; code <= 0x241f; ++code) signs += QChar(code);
+        for (char32_t code = 0x2400; code <= 0x241f; ++code)
+            signs += QChar(code);
         signs += QChar(0x2421);
         signs += QChar(0x2424);
         signs += QChar(0x2426);

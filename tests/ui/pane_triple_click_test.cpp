@@ -9,8 +9,8 @@
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 
-#include "ui/memo_line_sink.h"
 #include "tests/ui/window_test_support.h"
+#include "ui/memo_line_sink.h"
 
 namespace {
 
@@ -29,7 +29,8 @@ class PaneTripleClickTest : public windowtest::WindowsFixture {
     void fillPane() {
         {
             TMemoLineSink sink(*FUi->Memo1);
-            for (int i = 0; i < LineCount; ++i) sink.Add(lineText(i).toStdString());
+            for (int i = 0; i < LineCount; ++i)
+                sink.Add(lineText(i).toStdString());
         }
         QCOMPARE(FUi->Memo1->document()->lineCount(), LineCount);
         // The lines do share paragraphs, or there would be nothing to show here.
@@ -50,7 +51,8 @@ class PaneTripleClickTest : public windowtest::WindowsFixture {
     qsizetype lineStart(int number) const {
         const QString text = FUi->Memo1->toPlainText();
         qsizetype start = 0;
-        for (int i = 0; i < number; ++i) start = text.indexOf(u'\n', start) + 1;
+        for (int i = 0; i < number; ++i)
+            start = text.indexOf(u'\n', start) + 1;
         return start;
     }
 
@@ -60,9 +62,7 @@ class PaneTripleClickTest : public windowtest::WindowsFixture {
         QTest::mouseClick(viewport, Qt::LeftButton, {}, point);
     }
 
-    QString selected() const {
-        return FUi->Memo1->textCursor().selection().toPlainText();
-    }
+    QString selected() const { return FUi->Memo1->textCursor().selection().toPlainText(); }
 
   private slots:
     void tripleClickSelectsTheLineUnderThePointer_data() {
@@ -97,7 +97,8 @@ class PaneTripleClickTest : public windowtest::WindowsFixture {
         QMouseEvent move(QEvent::MouseMove, down, viewport->mapToGlobal(down), Qt::NoButton,
                          Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(viewport, &move);
-        QCOMPARE(selected(), QStringList({lineText(10), lineText(11), lineText(12), ""}).join('\n'));
+        QCOMPARE(selected(),
+                 QStringList({lineText(10), lineText(11), lineText(12), ""}).join('\n'));
         const QPoint up = from - QPoint(0, lineHeight);
         QMouseEvent back(QEvent::MouseMove, up, viewport->mapToGlobal(up), Qt::NoButton,
                          Qt::LeftButton, Qt::NoModifier);
