@@ -71,11 +71,15 @@ constexpr guint KeyringWaitMs = 2000;
 // After cancelling, most pending calls end at once; this bounds the wait for the others.
 constexpr guint CancelGraceMs = 500;
 
-// The bus name of the program that shows GNOME Keyring's prompts (gcr's prompter, or the
-// desktop's shell). The Secret Service reports a prompt that could not open (its prompter
-// failed to start: no display, say) exactly as one the user dismissed, as dismissed; what
-// tells them apart is whether a prompter was on the bus while the prompt was up.
-constexpr const char* KeyringPrompterName = "org.gnome.keyring.SystemPrompter";
+// GNOME Keyring reports an unlock prompt that could not open (its prompter failed to
+// start: no display, say) exactly as one the user dismissed: as dismissed. What tells them
+// apart is whether a prompter was on the bus while the prompt was up: gcr's prompter, or
+// the desktop's shell, under the system prompter's name, or the private one that the
+// keyring falls back to while the system prompter is busy. GNOME Keyring is known by its
+// own name; another Secret Service's prompts come from elsewhere.
+constexpr const char* KeyringPrompterNames[] = {"org.gnome.keyring.SystemPrompter",
+                                                "org.gnome.keyring.PrivatePrompter"};
+constexpr const char* GnomeKeyringName = "org.gnome.keyring";
 
 // One look-up, driven on a main context of its own so that no other event source of
 // the process (the window's, say) runs meanwhile.
@@ -91,8 +95,9 @@ struct Lookup {
     std::optional<std::string> password;
     std::string problem;
     bool askedToUnlock = false;
-    // Watches KeyringPrompterName during the unlock prompt; 0 when not watching.
-    guint prompterWatch = 0;
+    // The watches of GnomeKeyringName and KeyringPrompterNames during the unlock prompt.
+    std::vector<guint> nameWatches;
+    bool gnomeKeyringSeen = false;
     bool prompterSeen = false;
     const std::atomic<bool>* stop = nullptr;
     // When the wait ends (g_get_monotonic_time); an unlock prompt moves it on.
@@ -100,7 +105,8 @@ struct Lookup {
     bool finished = false;
 
     ~Lookup() {
-        if (prompterWatch != 0) secret.g_bus_unwatch_name(prompterWatch);
+        for (guint watch : nameWatches)
+            secret.g_bus_unwatch_name(watch);
         if (service != nullptr) secret.g_object_unref(service);
         if (connection != nullptr) secret.g_object_unref(connection);
         // The proxies' signal subscriptions free their data from idle callbacks on this
@@ -161,10 +167,13 @@ void onSearched(GObject* source, GAsyncResult* result, gpointer data) {
             lookup.problem = "the keyring holds no password for user " + lookup.user;
         lookup.finished = true;
     } else if (lookup.askedToUnlock) {
-        lookup.fail(lookup.prompterSeen
+        lookup.fail(!lookup.gnomeKeyringSeen
+                        ? "the keyring stayed locked: its unlock prompt was dismissed or could "
+                          "not open (the keyring does not say which)"
+                    : lookup.prompterSeen
                         ? "the keyring stayed locked: its unlock prompt was dismissed"
-                        : "the keyring stayed locked: its unlock prompt could not "
-                          "open (no prompter came on the session bus)",
+                        : "the keyring stayed locked: its unlock prompt could not open (no "
+                          "prompter came on the session bus)",
                     nullptr);
     } else if (lookup.unlock == KeyringUnlock::never) {
         lookup.fail("the keyring is locked", nullptr);
@@ -172,15 +181,22 @@ void onSearched(GObject* source, GAsyncResult* result, gpointer data) {
         // The desktop shows its unlock prompt now; the user takes the time they need.
         lookup.askedToUnlock = true;
         lookup.deadline = g_get_monotonic_time() + gint64{KeyringUnlockWaitMs} * 1000;
-        // Watched from before the prompt: the bus reports the prompter's coming before the
+        // Watched from before the prompt: the bus reports a prompter's coming before the
         // Secret Service can report the prompt's end. A prompter already there (the
         // desktop's shell) counts as well.
-        lookup.prompterWatch = lookup.secret.g_bus_watch_name_on_connection(
-            lookup.connection, KeyringPrompterName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+        lookup.nameWatches.push_back(lookup.secret.g_bus_watch_name_on_connection(
+            lookup.connection, GnomeKeyringName, G_BUS_NAME_WATCHER_FLAGS_NONE,
             [](GDBusConnection*, const gchar*, const gchar*, gpointer data) {
-                static_cast<Lookup*>(data)->prompterSeen = true;
+                static_cast<Lookup*>(data)->gnomeKeyringSeen = true;
             },
-            nullptr, &lookup, nullptr);
+            nullptr, &lookup, nullptr));
+        for (const char* name : KeyringPrompterNames)
+            lookup.nameWatches.push_back(lookup.secret.g_bus_watch_name_on_connection(
+                lookup.connection, name, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                [](GDBusConnection*, const gchar*, const gchar*, gpointer data) {
+                    static_cast<Lookup*>(data)->prompterSeen = true;
+                },
+                nullptr, &lookup, nullptr));
         search(lookup, static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
                                                       SECRET_SEARCH_LOAD_SECRETS));
     }
@@ -278,8 +294,8 @@ KeyringAnswer lookUpKeyringPassword(const std::string& user, KeyringUnlock unloc
     if (!ended) {
         // A call that ignores cancelling (the bus's greeting does) still refers to the
         // look-up. Its reply will arrive on a context that nobody runs any more, so the
-        // look-up is merely kept, to the end of the process.
-        // A look-up may run on a thread of its own.
+        // look-up is merely kept, to the end of the process. Look-ups may run on threads
+        // of their own.
         static std::mutex abandonedMutex;
         static auto* const abandoned = new std::vector<std::unique_ptr<Lookup>>;
         lookup->stop = nullptr; // the flag need not outlive this call
