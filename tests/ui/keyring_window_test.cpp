@@ -39,7 +39,8 @@ void storePassword(const char* password) {
 
 // GNOME Keyring's prompter, in the place of the one that would show the unlock prompt:
 // it takes the keyring's calls and answers none, so the prompt stays open as long as a
-// user takes to answer it. A real prompter cannot be made to wait on demand.
+// user takes to answer it. The real prompter needs a display, which these tests on Qt's
+// offscreen platform do not have (navlook_keyring_prompt.sh runs it on a virtual one).
 class HeldPrompter : public QDBusVirtualObject {
   public:
     static constexpr const char* Name = "org.gnome.keyring.SystemPrompter";
