@@ -38,12 +38,15 @@ int main(int, char** argv) {
 
     int status = 0;
     {
-        auto form1 = std::make_unique<TForm1>(readWindowConnection());
+        const TConnectionChoice connection = readWindowConnection();
+        auto form1 = std::make_unique<TForm1>(connection);
         Form1 = form1.get();
         auto form2 = std::make_unique<TForm2>(form1.get());
         Form2 = form2.get();
 
         form1->show();
+        // After the window shows, and gone before it: the keyring answers when it can.
+        const TKeyringPassword keyring(*form1, connection);
         status = application.exec();
 
         Form2 = nullptr;

@@ -7,6 +7,7 @@
 #include <libsecret/secret.h>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace platform {
@@ -31,6 +32,8 @@ namespace {
     X(g_bus_get)                                                                                   \
     X(g_bus_get_finish)                                                                            \
     X(g_dbus_connection_set_exit_on_close)                                                         \
+    X(g_bus_watch_name_on_connection)                                                              \
+    X(g_bus_unwatch_name)                                                                          \
     X(g_cancellable_new)                                                                           \
     X(g_cancellable_cancel)                                                                        \
     X(g_object_unref)
@@ -68,6 +71,16 @@ constexpr guint KeyringWaitMs = 2000;
 // After cancelling, most pending calls end at once; this bounds the wait for the others.
 constexpr guint CancelGraceMs = 500;
 
+// GNOME Keyring reports an unlock prompt that could not open (its prompter failed to
+// start: no display, say) exactly as one the user dismissed: as dismissed. What tells them
+// apart is whether a prompter was on the bus while the prompt was up: gcr's prompter, or
+// the desktop's shell, under the system prompter's name, or the private one that the
+// keyring falls back to while the system prompter is busy. GNOME Keyring is known by its
+// own name; another Secret Service's prompts come from elsewhere.
+constexpr const char* KeyringPrompterNames[] = {"org.gnome.keyring.SystemPrompter",
+                                                "org.gnome.keyring.PrivatePrompter"};
+constexpr const char* GnomeKeyringName = "org.gnome.keyring";
+
 // One look-up, driven on a main context of its own so that no other event source of
 // the process (the window's, say) runs meanwhile.
 struct Lookup {
@@ -82,11 +95,18 @@ struct Lookup {
     std::optional<std::string> password;
     std::string problem;
     bool askedToUnlock = false;
+    // The watches of GnomeKeyringName and KeyringPrompterNames during the unlock prompt.
+    std::vector<guint> nameWatches;
+    bool gnomeKeyringSeen = false;
+    bool prompterSeen = false;
+    const std::atomic<bool>* stop = nullptr;
     // When the wait ends (g_get_monotonic_time); an unlock prompt moves it on.
     gint64 deadline = 0;
     bool finished = false;
 
     ~Lookup() {
+        for (guint watch : nameWatches)
+            secret.g_bus_unwatch_name(watch);
         if (service != nullptr) secret.g_object_unref(service);
         if (connection != nullptr) secret.g_object_unref(connection);
         // The proxies' signal subscriptions free their data from idle callbacks on this
@@ -147,13 +167,36 @@ void onSearched(GObject* source, GAsyncResult* result, gpointer data) {
             lookup.problem = "the keyring holds no password for user " + lookup.user;
         lookup.finished = true;
     } else if (lookup.askedToUnlock) {
-        lookup.fail("the keyring stayed locked (its unlock prompt was dismissed)", nullptr);
+        lookup.fail(!lookup.gnomeKeyringSeen
+                        ? "the keyring stayed locked: its unlock prompt was dismissed or could "
+                          "not open (the keyring does not say which)"
+                    : lookup.prompterSeen
+                        ? "the keyring stayed locked: its unlock prompt was dismissed"
+                        : "the keyring stayed locked: its unlock prompt could not open (no "
+                          "prompter came on the session bus)",
+                    nullptr);
     } else if (lookup.unlock == KeyringUnlock::never) {
         lookup.fail("the keyring is locked", nullptr);
     } else {
         // The desktop shows its unlock prompt now; the user takes the time they need.
         lookup.askedToUnlock = true;
         lookup.deadline = g_get_monotonic_time() + gint64{KeyringUnlockWaitMs} * 1000;
+        // Watched from before the prompt: the bus reports a prompter's coming before the
+        // Secret Service can report the prompt's end. A prompter already there (the
+        // desktop's shell) counts as well.
+        lookup.nameWatches.push_back(lookup.secret.g_bus_watch_name_on_connection(
+            lookup.connection, GnomeKeyringName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+            [](GDBusConnection*, const gchar*, const gchar*, gpointer data) {
+                static_cast<Lookup*>(data)->gnomeKeyringSeen = true;
+            },
+            nullptr, &lookup, nullptr));
+        for (const char* name : KeyringPrompterNames)
+            lookup.nameWatches.push_back(lookup.secret.g_bus_watch_name_on_connection(
+                lookup.connection, name, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                [](GDBusConnection*, const gchar*, const gchar*, gpointer data) {
+                    static_cast<Lookup*>(data)->prompterSeen = true;
+                },
+                nullptr, &lookup, nullptr));
         search(lookup, static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
                                                       SECRET_SEARCH_LOAD_SECRETS));
     }
@@ -200,14 +243,20 @@ void onBus(GObject*, GAsyncResult* result, gpointer data) {
                                       onServiceOpened, &lookup);
 }
 
-// Runs the context until the look-up ends or its deadline passes; true when it ended.
-bool runUntilDeadline(Lookup& lookup) {
+bool stopped(const Lookup& lookup) {
+    return lookup.stop != nullptr && lookup.stop->load();
+}
+
+// Runs the context until the look-up ends, its deadline passes or it is stopped; true
+// when it ended.
+bool runUntilDeadline(Lookup& lookup, bool heedStop) {
     // Wakes the loop now and then to look at the deadline, which may move meanwhile.
     GSource* ticker = g_timeout_source_new(50);
     g_source_set_callback(
         ticker, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
     g_source_attach(ticker, lookup.context);
-    while (!lookup.finished && g_get_monotonic_time() < lookup.deadline)
+    while (!lookup.finished && g_get_monotonic_time() < lookup.deadline &&
+           !(heedStop && stopped(lookup)))
         g_main_context_iteration(lookup.context, TRUE);
     g_source_destroy(ticker);
     g_source_unref(ticker);
@@ -216,7 +265,8 @@ bool runUntilDeadline(Lookup& lookup) {
 
 } // namespace
 
-KeyringAnswer lookUpKeyringPassword(const std::string& user, KeyringUnlock unlock) {
+KeyringAnswer lookUpKeyringPassword(const std::string& user, KeyringUnlock unlock,
+                                    const std::atomic<bool>* stop) {
     if (!haveSessionBus()) return {std::nullopt, "no session bus, so no keyring"};
     const SecretLibrary* library = secretLibrary();
     if (library == nullptr)
@@ -225,28 +275,37 @@ KeyringAnswer lookUpKeyringPassword(const std::string& user, KeyringUnlock unloc
     auto lookup = std::make_unique<Lookup>(*library);
     lookup->user = user;
     lookup->unlock = unlock;
+    lookup->stop = stop;
     lookup->deadline = g_get_monotonic_time() + gint64{KeyringWaitMs} * 1000;
     g_main_context_push_thread_default(lookup->context);
     library->g_bus_get(G_BUS_TYPE_SESSION, lookup->cancellable, onBus, lookup.get());
-    bool ended = runUntilDeadline(*lookup);
+    bool ended = runUntilDeadline(*lookup, true);
     const bool cancelled = !ended;
+    const bool wasStopped = cancelled && stopped(*lookup);
     if (!ended) {
+        // Cancelling an open unlock prompt has libsecret withdraw it (Prompt.Dismiss).
         library->g_cancellable_cancel(lookup->cancellable);
         lookup->deadline = g_get_monotonic_time() + gint64{CancelGraceMs} * 1000;
-        ended = runUntilDeadline(*lookup);
+        ended = runUntilDeadline(*lookup, false);
     }
+    const char* const cut =
+        wasStopped ? "the look-up was stopped" : "the keyring did not answer in time";
     g_main_context_pop_thread_default(lookup->context);
     if (!ended) {
         // A call that ignores cancelling (the bus's greeting does) still refers to the
         // look-up. Its reply will arrive on a context that nobody runs any more, so the
-        // look-up is merely kept, to the end of the process.
+        // look-up is merely kept, to the end of the process. Look-ups may run on threads
+        // of their own.
+        static std::mutex abandonedMutex;
         static auto* const abandoned = new std::vector<std::unique_ptr<Lookup>>;
+        lookup->stop = nullptr; // the flag need not outlive this call
+        const std::lock_guard lock(abandonedMutex);
         abandoned->push_back(std::move(lookup));
-        return {std::nullopt, "the keyring did not answer in time"};
+        return {std::nullopt, cut};
     }
     if (lookup->password) return {lookup->password, ""};
     // A look-up cancelled at its deadline ends with the cancelling as its error.
-    return {std::nullopt, cancelled ? "the keyring did not answer in time" : lookup->problem};
+    return {std::nullopt, cancelled ? cut : lookup->problem};
 }
 
 } // namespace platform

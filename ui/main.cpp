@@ -14,6 +14,7 @@
 #include "ui/handler_errors.h"
 #include "ui/message_box.h"
 #include "ui/pane_cut_lines.h"
+#include "ui/pane_line_selection.h"
 #include "ui/pane_paste.h"
 #include "ui/pane_search.h"
 #include "ui/screen_placement.h"
@@ -57,6 +58,7 @@ TForm1::TForm1(const TConnectionChoice& connection, QWidget* parent)
     FUi->Memo1->setFocus();
     guardPasteIntoPane(*FUi->Memo1);
     copyCutLinesWhole(*FUi->Memo1);
+    selectLineOnTripleClick(*FUi->Memo1);
 
     if (connection.host) FUi->Edit1->setText(QString::fromStdString(*connection.host));
     if (connection.user) FUi->Edit2->setText(QString::fromStdString(*connection.user));
@@ -101,6 +103,14 @@ void TForm1::Button2Click() {
     Form2->show();
     Form2->raise();
     Form2->activateWindow();
+}
+
+bool TForm1::KeyringPasswordArrived(const std::string& user, const std::string& password) {
+    // isModified: the user's own edits, which setText does not count.
+    if (FUi->Edit3->isModified() || boxText(FUi->Edit2) != user) return false;
+    FUi->Edit3->setText(QString::fromStdString(password));
+    FUi->Edit3->setCursorPosition(0);
+    return true;
 }
 
 void TForm1::Button3Click() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include <QWidget>
 
@@ -28,6 +29,12 @@ class TForm1 : public QWidget {
     void Button1Click();
     void Button2Click();
     void Button3Click();
+
+  public:
+    // The keyring's password of user, which came after the window opened. It goes into
+    // the password box unless the user has typed there meanwhile, or the user name box no
+    // longer holds that user; false when it did not.
+    bool KeyringPasswordArrived(const std::string& user, const std::string& password);
 
   private:
     std::unique_ptr<Ui::TForm1> FUi;

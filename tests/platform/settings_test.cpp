@@ -585,7 +585,8 @@ TEST_F(LockedKeyring, IsNotUnlockedWithoutBeingAsked) {
 }
 
 // The window asks: the keyring is told to unlock and its prompt is performed, which the
-// desktop shows (here, with no display to show it on, the prompt is dismissed).
+// desktop shows (here, with no display to show it on, the prompt cannot open, which the
+// keyring reports as a dismissal: no prompter came on the bus to show it).
 TEST_F(LockedKeyring, AskedToUnlockPromptsTheDesktop) {
     SecretServiceCalls calls(FDir / "monitor.log");
     const ConnectionSettings settings = readConnectionSettings(platform::KeyringUnlock::ask);
@@ -593,7 +594,8 @@ TEST_F(LockedKeyring, AskedToUnlockPromptsTheDesktop) {
     EXPECT_TRUE(calls.sawMember("interface=org.freedesktop.Secret.Prompt; member=Prompt"));
     EXPECT_FALSE(settings.password);
     EXPECT_EQ(settings.keyringProblem,
-              "the keyring stayed locked (its unlock prompt was dismissed)");
+              "the keyring stayed locked: its unlock prompt could not open (no prompter came on "
+              "the session bus)");
 }
 
 // Unlocked, asking to unlock prompts nobody and gives the password.

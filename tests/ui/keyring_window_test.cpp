@@ -1,9 +1,16 @@
 // The main window's password box from the desktop keyring, inside with-keyring's
-// throwaway session: filled from an unlocked keyring, left empty with the reason on
-// record when the keyring is locked (its unlock prompt asked for, and dismissed: there
-// is no display for it) or when there is no Secret Service at all.
+// throwaway session. The window shows at once and the box fills when the keyring
+// answers, unless the user has typed there or named another user meanwhile. A locked
+// keyring's unlock prompt that is held open keeps neither the window from showing nor
+// the user from typing; the record tells a prompt that was dismissed from one that could
+// not open (with-keyring gives the keyring no display to show it on).
 #include <cstdlib>
+#include <memory>
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "app/window_connection.h"
@@ -22,18 +29,64 @@ void lockKeyring() {
              0);
 }
 
+void storePassword(const char* password) {
+    QCOMPARE(std::system(qPrintable(QStringLiteral("printf '%1' | secret-tool store "
+                                                   "--label='NAVLOOK password' service navlook "
+                                                   "user orv")
+                                        .arg(password))),
+             0);
+}
+
+// GNOME Keyring's prompter, in the place of the one that would show the unlock prompt:
+// it takes the keyring's calls and answers none, so the prompt stays open as long as a
+// user takes to answer it. The real prompter needs a display, which these tests on Qt's
+// offscreen platform do not have (navlook_keyring_prompt.sh runs it on a virtual one).
+class HeldPrompter : public QDBusVirtualObject {
+  public:
+    static constexpr const char* Name = "org.gnome.keyring.SystemPrompter";
+
+    bool start() {
+        return QDBusConnection::sessionBus().registerVirtualObject(
+                   QStringLiteral("/org/gnome/keyring/Prompter"), this, QDBusConnection::SubPath) &&
+               QDBusConnection::sessionBus().registerService(QString::fromLatin1(Name));
+    }
+    // The prompter leaves the bus, as one does whose user closed it.
+    void leave() {
+        QDBusConnection::sessionBus().unregisterService(QString::fromLatin1(Name));
+        QDBusConnection::sessionBus().unregisterObject(
+            QStringLiteral("/org/gnome/keyring/Prompter"), QDBusConnection::UnregisterTree);
+    }
+    ~HeldPrompter() override { leave(); }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override {
+        if (message.type() == QDBusMessage::MethodCallMessage) ++calls;
+        return true; // and no reply
+    }
+    QString introspect(const QString&) const override { return {}; }
+
+    int calls = 0;
+};
+
 } // namespace
 
 class KeyringWindowTest : public QObject {
     Q_OBJECT
 
-    // The window as navlook opens it, and what it put on record meanwhile.
-    QString openWindowAndRecord(QString& password) {
-        windowtest::StderrCapture record;
-        TForm1 form(readWindowConnection());
-        password = windowtest::Form1Controls(form).Edit3->text();
-        return record.text();
-    }
+    // The window as navlook opens it, with the keyring's look-up running.
+    struct OpenWindow {
+        std::unique_ptr<windowtest::StderrCapture> record =
+            std::make_unique<windowtest::StderrCapture>();
+        TConnectionChoice connection = readWindowConnection();
+        TForm1 form{connection};
+        windowtest::Form1Controls ui{form};
+        std::unique_ptr<TKeyringPassword> keyring;
+        void startKeyring() { keyring = std::make_unique<TKeyringPassword>(form, connection); }
+        // Loosely bounded: only to show that the answer comes.
+        bool waitForAnswer() {
+            QSignalSpy spy(keyring.get(), &TKeyringPassword::answered);
+            return keyring->Answered() || spy.wait(30000);
+        }
+    };
 
   private slots:
     void init() {
@@ -41,33 +94,102 @@ class KeyringWindowTest : public QObject {
     }
 
     // In this order: the keyring is unlocked, then locked for good.
-    void unlockedKeyringFillsThePasswordBox() {
+    void unlockedKeyringFillsThePasswordBoxUnlessChanged_data() {
+        QTest::addColumn<QString>("typedPassword");
+        QTest::addColumn<QString>("typedUser");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("untouched") << ""
+                                   << ""
+                                   << "se cret";
+        QTest::newRow("password typed first") << "mine"
+                                              << ""
+                                              << "mine";
+        QTest::newRow("another user named first") << ""
+                                                  << "root"
+                                                  << "";
+    }
+    void unlockedKeyringFillsThePasswordBoxUnlessChanged() {
         if (keyringUnderTest() != "gnome-keyring") QSKIP("needs the keyring");
-        QCOMPARE(std::system("printf 'se cret' | secret-tool store --label='NAVLOOK password' "
-                             "service navlook user orv"),
-                 0);
-        QString password;
-        const QString said = openWindowAndRecord(password);
-        QCOMPARE(password, QStringLiteral("se cret"));
-        QVERIFY2(!said.contains("keyring"), qPrintable(said));
+        QFETCH(QString, typedPassword);
+        QFETCH(QString, typedUser);
+        QFETCH(QString, box);
+        storePassword("se cret");
+        OpenWindow window;
+        window.form.show();
+        window.startKeyring();
+        // Typed before the window's thread takes the answer, which waits in its queue.
+        if (!typedUser.isEmpty()) {
+            window.ui.Edit2->selectAll();
+            QTest::keyClicks(window.ui.Edit2, typedUser);
+        }
+        if (!typedPassword.isEmpty()) QTest::keyClicks(window.ui.Edit3, typedPassword);
+        QVERIFY(window.waitForAnswer());
+        QCOMPARE(window.ui.Edit3->text(), box);
+        const QString said = window.record->text();
+        QCOMPARE(said.contains("came after the password or user name box was changed"),
+                 box != "se cret");
+        QVERIFY2(!said.contains("no password from the keyring"), qPrintable(said));
     }
 
-    void lockedKeyringLeavesTheBoxEmptyAndSaysWhy() {
+    void heldUnlockPromptKeepsNeitherWindowNorUserWaiting() {
         if (keyringUnderTest() != "gnome-keyring") QSKIP("needs the keyring");
         lockKeyring();
-        QString password;
-        const QString said = openWindowAndRecord(password);
-        QCOMPARE(password, QString());
-        QVERIFY2(said.contains("navlook: no password from the keyring: the keyring stayed locked "
-                               "(its unlock prompt was dismissed)\n"),
+        HeldPrompter prompter;
+        QVERIFY(prompter.start());
+        OpenWindow window;
+        window.form.show();
+        window.startKeyring();
+        QTRY_VERIFY_WITH_TIMEOUT(prompter.calls > 0, 30000); // the prompt is up
+        QVERIFY(QTest::qWaitForWindowExposed(&window.form));
+        QVERIFY(!window.keyring->Answered());
+        // The user types the password while the prompt waits; a search would take it.
+        window.ui.Edit3->setFocus();
+        QTest::keyClicks(window.ui.Edit3, "typed");
+        QCOMPARE(window.ui.Edit3->text(), QStringLiteral("typed"));
+        QVERIFY(!window.keyring->Answered());
+
+        prompter.leave(); // the prompt goes without an answer
+        QVERIFY(window.waitForAnswer());
+        QCOMPARE(window.ui.Edit3->text(), QStringLiteral("typed"));
+        const QString said = window.record->text();
+        QVERIFY2(said.contains("navlook: no password from the keyring: the keyring stayed locked: "
+                               "its unlock prompt was dismissed\n"),
+                 qPrintable(said));
+    }
+
+    void closingTheWindowWithdrawsAHeldPrompt() {
+        if (keyringUnderTest() != "gnome-keyring") QSKIP("needs the keyring");
+        lockKeyring();
+        HeldPrompter prompter;
+        QVERIFY(prompter.start());
+        OpenWindow window;
+        window.startKeyring();
+        QTRY_VERIFY_WITH_TIMEOUT(prompter.calls > 0, 30000);
+        window.keyring.reset(); // as the window closes: a bounded wait, no hang
+        QCOMPARE(window.ui.Edit3->text(), QString());
+    }
+
+    void unopenableUnlockPromptLeavesTheBoxEmptyAndSaysWhy() {
+        if (keyringUnderTest() != "gnome-keyring") QSKIP("needs the keyring");
+        lockKeyring();
+        OpenWindow window;
+        window.startKeyring();
+        QVERIFY(window.waitForAnswer());
+        QCOMPARE(window.ui.Edit3->text(), QString());
+        const QString said = window.record->text();
+        QVERIFY2(said.contains("navlook: no password from the keyring: the keyring stayed locked: "
+                               "its unlock prompt could not open (no prompter came on the "
+                               "session bus)\n"),
                  qPrintable(said));
     }
 
     void noSecretServiceLeavesTheBoxEmptyAndSaysWhy() {
         if (keyringUnderTest() != "none") QSKIP("needs a bus without a Secret Service");
-        QString password;
-        const QString said = openWindowAndRecord(password);
-        QCOMPARE(password, QString());
+        OpenWindow window;
+        window.startKeyring();
+        QVERIFY(window.waitForAnswer());
+        QCOMPARE(window.ui.Edit3->text(), QString());
+        const QString said = window.record->text();
         QVERIFY2(said.contains(
                      "navlook: no password from the keyring: no Secret Service on the session bus"),
                  qPrintable(said));
