@@ -152,7 +152,8 @@ const std::vector<TSearchOption>& searchOptionTable() {
          .takesDashValue = true},
         {.flag = "--name",
          .valueName = "TEXT",
-         .help = "part of the machine name",
+         .help = "part of the machine name; in this and the other\nfilters % stands for any "
+                 "text, _ for any one\ncharacter, anything else (\\ too) for itself",
          .take = takeFilter<&TSearchRequest::NameFilter>},
         {.flag = "--url",
          .valueName = "TEXT",
