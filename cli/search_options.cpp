@@ -117,8 +117,7 @@ constexpr const char* PasswordRefused =
 namespace {
 
 // What getopt_long answered for the option in argv[at], applied to options; the bad
-// usage, or empty.
-// given holds the options with a value met so far.
+// usage, or empty. given holds the options with a value met so far.
 std::string takeOption(int c, char** argv, std::size_t at, TSearchOptions& options,
                        std::vector<const TParserEntry*>& given) {
     const char* arg = argv[at];

@@ -246,7 +246,7 @@ TEST_F(NavlookSearch, NoticesInterleaveWithTheRecordsInTheSearchsOrder) {
 
 // In a legacy character set a filter counts what the server itself holds, or -1: never
 // what some other character matches. iconv's cp932 sends ¥ as 0x5C, which the server
-// reads as a backslash, the LIKE escape: "¥1" would then match every name with a 1.
+// reads as a backslash: "¥1" would then search for another name.
 TEST_F(NavlookSearch, ALegacyCharsetCountsWhatTheServerHoldsOrNothing) {
     adminSql("INSERT INTO ie.ielog (time, name, url) VALUES ('2007-03-21 00:00:00', 'PC-¥1', ''),"
              " ('2007-03-21 00:00:00', '端末-１', '');");

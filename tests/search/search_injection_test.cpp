@@ -360,10 +360,10 @@ class SearchInjection : public ::testing::Test {
         for (std::size_t i = 0; i < counts.size(); ++i) {
             const std::string& value = Values[i / filterColumns().size()];
             const FilterColumn& filter = filterColumns()[i % filterColumns().size()];
-            const std::string column = std::string(filter.column) +
-                                       (filter.match == Match::literal ? " --literal"
-                                        : filter.match == Match::exact ? " --exact"
-                                                                       : "");
+            const std::string column =
+                std::string(filter.column) + (filter.match == Match::literal ? " --literal"
+                                              : filter.match == Match::exact ? " --exact"
+                                                                             : "");
             if (counts[i] == std::stoll(expected[i])) continue;
             if (++mismatches <= 20) {
                 ADD_FAILURE() << mode << " as " << user << ", " << column << " filter '"

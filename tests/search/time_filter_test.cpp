@@ -107,12 +107,18 @@ TEST(TimeBound, DigitsThatTheServerReadsAsNoTime) {
         bool warned, noTime;
     };
     const ReadingCase cases[] = {
-        {">20070315232400", false, false}, {">20070315", false, false},
-        {">200703", true, false},          {">000020070316", true, false},
-        {">991231235959", true, false},    {">2009", true, true},
-        {">1", true, true},                {">1234567", true, true},
-        {">202612300800", true, true},     {">20070230", true, true},
-        {">20070315250000", true, true},   {">123456789012345678901", true, true},
+        {">20070315232400", false, false},
+        {">20070315", false, false},
+        {">200703", true, false},
+        {">000020070316", true, false},
+        {">991231235959", true, false},
+        {">2009", true, true},
+        {">1", true, true},
+        {">1234567", true, true},
+        {">202612300800", true, true},
+        {">20070230", true, true},
+        {">20070315250000", true, true},
+        {">123456789012345678901", true, true},
     };
     for (const ReadingCase& c : cases) {
         const std::optional<TTimeBoundReading> reading =
