@@ -461,15 +461,26 @@ TEST(SearchOptions, TimeBoundsJoinTheTimeFilter) {
 TEST(SearchOptions, AValueOptionGivenTwiceIsBadUsage) {
     // A value that holds for each option whose values are checked at once; any text else.
     const std::map<std::string, std::string> values = {
-        {"--rows", "5"},           {"--time", ">20070315000000"},
-        {"--since", "2026-12-24"}, {"--until", "2026-12-31"},
-        {"--format", "csv"},       {"--forget-server", "db.example"},
-        {"--port", "3307"},        {"--connect-timeout", "5"},
-        {"--read-timeout", "5"},   {"--search-timeout", "5"},
-        {"--tls", "required"},     {"--charset", "gbk"},
-        {"--tls-ca", ThereFile},   {"--tls-cert", ThereFile},
-        {"--tls-key", ThereFile},  {"--server-public-key", ThereFile},
-        {"--library", ThereFile},  {"--defaults-file", ThereFile},
+        {"--rows", "5"},
+        {"--time", ">20070315000000"},
+        {"--since", "2026-12-24"},
+        {"--until", "2026-12-31"},
+        {"--format", "csv"},
+        {"--forget-server", "db.example"},
+        {"--port", "3307"},
+        {"--connect-timeout", "5"},
+        {"--read-timeout", "5"},
+        {"--search-timeout", "5"},
+        {"--tls", "required"},
+        {"--charset", "gbk"},
+        {"--tls-ca", ThereFile},
+        {"--tls-cert", ThereFile},
+        {"--tls-key", ThereFile},
+        {"--server-public-key", ThereFile},
+        {"--library", ThereFile},
+        {"--defaults-file", ThereFile},
+        {"--defaults-extra-file", ThereFile},
+        {"--protocol", "tcp"},
     };
     int valueOptions = 0;
     for (const std::string& flag : searchOptionNames()) {
