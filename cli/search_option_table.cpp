@@ -43,11 +43,33 @@ bool takeTimeFilter(TSearchOptions& o, std::string_view value) {
     }
     std::optional<TTimeCondition> condition = parseTimeFilter(value);
     if (!condition) return false;
-    if (const std::optional<std::string> reading = timeBoundReading(*condition))
-        o.warnings.push_back("--time '" + std::string(value) + "': " + *reading);
+    if (const std::optional<TTimeBoundReading> reading = timeBoundReading(*condition)) {
+        // A bound that is no time matches every row or none: no answer to give.
+        if (reading->noTime) {
+            o.refusal = "option --time '" + std::string(value) + "': " + reading->text;
+            return false;
+        }
+        o.warnings.push_back("--time '" + std::string(value) + "': " + reading->text);
+    }
     o.timeFilter = std::move(*condition);
     return true;
 }
+
+template <std::optional<TWallTime> TSearchOptions::*Bound>
+bool takeTimeBound(TSearchOptions& o, std::string_view value) {
+    const TTimeBound bound = parseTimeBound(value, o.now);
+    if (bound.noSuchTime)
+        o.refusal =
+            std::string(Bound == &TSearchOptions::since ? "option --since" : "option --until") +
+            ": no such date or time as '" + std::string(value) + "' (years 1000 to 9999)";
+    if (!bound.time) return false;
+    o.*Bound = bound.time;
+    return true;
+}
+
+constexpr std::string_view TimeBoundForms =
+    "YYYY-MM-DD, YYYY-MM-DD hh:mm[:ss] (or with T), YYYYMMDD, YYYYMMDDhhmmss, today, "
+    "yesterday, now or -N with m, h, d or w";
 
 template <std::string TSearchRequest::*Filter, bool Advanced = false>
 bool takeFilter(TSearchOptions& o, std::string_view value) {
@@ -111,9 +133,27 @@ const std::vector<TSearchOption>& searchOptionTable() {
                  "YYYYMMDD",
          .expected = ">DIGITS, <DIGITS or =TEXT",
          .take = takeTimeFilter},
+        {.flag = "--since",
+         .valueName = "TIME",
+         .help = "visits at TIME or later: YYYY-MM-DD, YYYY-MM-DD hh:mm,\n"
+                 "YYYY-MM-DD hh:mm:ss (a T for the blank too),\n"
+                 "YYYYMMDD, YYYYMMDDhhmmss, today, yesterday, now, or\n"
+                 "-N and m, h, d or w (-30m, -2h, -7d, -2w); today and\n"
+                 "the relative forms count from this machine's clock",
+         .expected = TimeBoundForms,
+         .take = takeTimeBound<&TSearchOptions::since>,
+         .takesDashValue = true},
+        {.flag = "--until",
+         .valueName = "TIME",
+         .help = "visits before TIME (not at it), in the forms of\n--since; with --since and "
+                 "--time, all of them hold",
+         .expected = TimeBoundForms,
+         .take = takeTimeBound<&TSearchOptions::until>,
+         .takesDashValue = true},
         {.flag = "--name",
          .valueName = "TEXT",
-         .help = "part of the machine name",
+         .help = "part of the machine name; in this and the other\nfilters % stands for any "
+                 "text, _ for any one\ncharacter, anything else (\\ too) for itself",
          .take = takeFilter<&TSearchRequest::NameFilter>},
         {.flag = "--url",
          .valueName = "TEXT",
@@ -127,6 +167,23 @@ const std::vector<TSearchOption>& searchOptionTable() {
          .valueName = "TEXT",
          .help = "part of the MAC address (implies --advanced)",
          .take = takeFilter<&TSearchRequest::MacFilter, true>},
+        {.flag = "--exact",
+         .kind = TOptionKind::toggle,
+         .help = "--name, --url, --ip and --mac match the whole value\n(192.168.1.20 is not "
+                 "192.168.1.200)",
+         .take =
+             [](TSearchOptions& o, std::string_view) {
+                 o.request.ExactFilters = true;
+                 return true;
+             }},
+        {.flag = "--literal",
+         .kind = TOptionKind::toggle,
+         .help = "% and _ stand for themselves, not for any text and\nany one character",
+         .take =
+             [](TSearchOptions& o, std::string_view) {
+                 o.request.LiteralPatterns = true;
+                 return true;
+             }},
         {.flag = "--advanced",
          .kind = TOptionKind::toggle,
          .help = "advanced mode: IP and MAC filters and lines",

@@ -23,6 +23,8 @@ struct TSearchOption {
     bool bareNameSearched = false;
     // Shown in --help under the password and option files, not the search.
     bool passwordOrFiles = false;
+    // A value such as -2h is its own (a time before now), not an option or a negative number.
+    bool takesDashValue = false;
 };
 
 // In the order --help shows them.

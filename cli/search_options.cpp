@@ -2,9 +2,11 @@
 
 #include "cli/search_option_table.h"
 #include "platform/readable_file.h"
+#include "platform/wall_clock.h"
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstring>
@@ -115,8 +117,9 @@ constexpr const char* PasswordRefused =
 namespace {
 
 // What getopt_long answered for the option in argv[at], applied to options; the bad
-// usage, or empty.
-std::string takeOption(int c, char** argv, std::size_t at, TSearchOptions& options) {
+// usage, or empty. given holds the options with a value met so far.
+std::string takeOption(int c, char** argv, std::size_t at, TSearchOptions& options,
+                       std::vector<const TParserEntry*>& given) {
     const char* arg = argv[at];
     if (c == '?' && optopt == '?') {
         options.showHelp = true;
@@ -142,12 +145,21 @@ std::string takeOption(int c, char** argv, std::size_t at, TSearchOptions& optio
             options.connectionFlags.push_back(std::move(assignment));
         return "";
     }
+    // A second value would replace the first without a word: --time '>A' --time '<B' is
+    // no range, and a script that adds its own --name would not search what it says.
+    if (std::find(given.begin(), given.end(), entry) != given.end())
+        return "option " + std::string(entry->flag) + " is given twice; it takes one value" +
+               (entry->flag == "--time" ? " (for a range, give --since and --until)" : "");
+    given.push_back(entry);
     const bool separateValue = optarg != nullptr && optarg == argv[at + 1];
+    const bool dashValue = separateValue && optarg[0] == '-' &&
+                           std::isdigit(static_cast<unsigned char>(optarg[1])) &&
+                           entry->search != nullptr && entry->search->takesDashValue;
     // "-1" for a number is a value that does not hold, not an option.
-    if (separateValue && optarg[0] == '-' && std::isdigit(static_cast<unsigned char>(optarg[1])) &&
-        !entry->expected.empty())
+    if (separateValue && !dashValue && optarg[0] == '-' &&
+        std::isdigit(static_cast<unsigned char>(optarg[1])) && !entry->expected.empty())
         return refusedValue(name, std::string(entry->expected), optarg);
-    if (separateValue && optarg[0] == '-' && optarg[1] != '\0')
+    if (separateValue && !dashValue && optarg[0] == '-' && optarg[1] != '\0')
         return "option " + name + " needs a value, and '" + std::string(optarg) +
                "' is an option (write " + std::string(entry->flag) + "=" + optarg +
                " for a value that starts with -)";
@@ -163,7 +175,8 @@ std::string takeOption(int c, char** argv, std::size_t at, TSearchOptions& optio
         if (!assignment) return refusedValue(name, std::string(entry->expected), value);
         options.connectionFlags.push_back(std::move(assignment));
     } else if (!entry->search->take(options, value)) {
-        return refusedValue(name, std::string(entry->expected), value);
+        return options.refusal.empty() ? refusedValue(name, std::string(entry->expected), value)
+                                       : options.refusal;
     }
     return "";
 }
@@ -171,8 +184,14 @@ std::string takeOption(int c, char** argv, std::size_t at, TSearchOptions& optio
 } // namespace
 
 TParsedOptions parseSearchOptions(const std::vector<std::string>& args) {
+    return parseSearchOptions(args, platform::wallClockNow());
+}
+
+TParsedOptions parseSearchOptions(const std::vector<std::string>& args, TWallTime now) {
     TParsedOptions parsed;
     parsed.options.request.RowLimitText = "1000";
+    parsed.options.now = now;
+    std::vector<const TParserEntry*> given;
     std::vector<std::string> copies{"navlook-search"};
     copies.insert(copies.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -190,7 +209,7 @@ TParsedOptions parseSearchOptions(const std::vector<std::string>& args) {
         const int c = getopt_long(argc, argv.data(), tables.shortOptions.c_str(),
                                   tables.longOptions.data(), nullptr);
         if (c == -1) break;
-        parsed.error = takeOption(c, argv.data(), at, parsed.options);
+        parsed.error = takeOption(c, argv.data(), at, parsed.options, given);
     }
     if (parsed.error.empty() && optind < argc) {
         const std::string before = argv[static_cast<std::size_t>(optind - 1)];
@@ -204,8 +223,16 @@ TParsedOptions parseSearchOptions(const std::vector<std::string>& args) {
     if (parsed.error.empty() && parsed.options.noDefaults && parsed.options.defaultsFile)
         parsed.error = "--no-defaults reads no option file, and --defaults-file one: give one "
                        "of them";
-    if (parsed.options.timeFilter)
-        parsed.options.request.TimeConditions.push_back(*parsed.options.timeFilter);
+    TSearchOptions& o = parsed.options;
+    if (parsed.error.empty() && o.since && o.until && *o.since >= *o.until)
+        parsed.error = "--since " + timeBoundText(*o.since) + " is not before --until " +
+                       timeBoundText(*o.until) + ": no time is both";
+    // --time and the bounds all hold: each is one more condition.
+    if (o.timeFilter) o.request.TimeConditions.push_back(*o.timeFilter);
+    if (o.since)
+        o.request.TimeConditions.push_back({TTimeComparison::from, timeBoundText(*o.since)});
+    if (o.until)
+        o.request.TimeConditions.push_back({TTimeComparison::before, timeBoundText(*o.until)});
     return parsed;
 }
 

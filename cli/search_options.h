@@ -26,7 +26,14 @@ struct TSearchOptions {
     // RowLimitText "1000" unless --rows, checked to convert; --time's condition among
     // the TimeConditions, once the command line has been read.
     TSearchRequest request;
-    std::optional<TTimeCondition> timeFilter; // --time's, the last one given
+    std::optional<TTimeCondition> timeFilter; // --time's
+    // --since's and --until's, among the TimeConditions once the command line has been read.
+    std::optional<TWallTime> since, until;
+    // The client's wall clock as the command line is read: what today, yesterday, now and
+    // the relative forms of --since and --until count from.
+    TWallTime now{};
+    // Why a value did not hold, where its option says more than the forms it takes.
+    std::string refusal;
     TPasswordSource passwordSource = TPasswordSource::settings;
     // The connection settings that the command line gave, in its order, each read once
     // and applied over the other sources (applyConnectionDefaults); what it leaves open
@@ -60,7 +67,11 @@ struct TParsedOptions {
 // that is itself an option ("--name --advanced"; "--name=--advanced" gives that text).
 // Every value is checked here, so that bad usage never reaches the server. A password
 // given on the command line is refused without being repeated.
+// An option that takes a value may be given once: a second would silently replace the
+// first (an option file's keys may repeat, as the mariadb client reads them).
 TParsedOptions parseSearchOptions(const std::vector<std::string>& args);
+// The same on a wall clock that reads now.
+TParsedOptions parseSearchOptions(const std::vector<std::string>& args, TWallTime now);
 
 // Whether the keyring is to be asked: only when the password comes from the settings.
 bool needsKeyringPassword(const TSearchOptions& options);

@@ -17,6 +17,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "cli/search_options.h"
+#include "platform/wall_clock.h"
+#include "search/search_query.h"
 #include "tests/support/program_run.h"
 #include "tests/support/test_server.h"
 
@@ -232,19 +235,18 @@ TEST_F(NavlookSearch, OutputErrorsAndExitStatus) {
 }
 
 TEST_F(NavlookSearch, NoticesInterleaveWithTheRecordsInTheSearchsOrder) {
-    EXPECT_EQ(
-        run(login({"--format", "tsv", "--name", "LAB", "--rows", "0", "--time", ">2009"}), Password,
-            true)
-            .out,
-        "navlook-search: warning: --time '>2009': the server reads 4 digits as no time at all: it "
-        "may match every row or none; write 14 digits (YYYYMMDDhhmmss) or 8 (YYYYMMDD)\n"
-        "连接成功\n查询结果：1 条\ntime\tname\turl\n"
-        "navlook-search: listed 0 of 1 rows (the row limit); --rows all lists every one\n");
+    EXPECT_EQ(run(login({"--format", "tsv", "--name", "LAB", "--rows", "0", "--time", ">991231"}),
+                  Password, true)
+                  .out,
+              "navlook-search: warning: --time '>991231': the server reads 6 digits as YYMMDD, "
+              "1999-12-31; write 14 digits (YYYYMMDDhhmmss) or 8 (YYYYMMDD)\n"
+              "连接成功\n查询结果：1 条\ntime\tname\turl\n"
+              "navlook-search: listed 0 of 1 rows (the row limit); --rows all lists every one\n");
 }
 
 // In a legacy character set a filter counts what the server itself holds, or -1: never
 // what some other character matches. iconv's cp932 sends ¥ as 0x5C, which the server
-// reads as a backslash, the LIKE escape: "¥1" would then match every name with a 1.
+// reads as a backslash: "¥1" would then search for another name.
 TEST_F(NavlookSearch, ALegacyCharsetCountsWhatTheServerHoldsOrNothing) {
     adminSql("INSERT INTO ie.ielog (time, name, url) VALUES ('2007-03-21 00:00:00', 'PC-¥1', ''),"
              " ('2007-03-21 00:00:00', '端末-１', '');");
@@ -401,6 +403,12 @@ ServerCounts serverCounts() {
 }
 
 const std::string Usage = "Try 'navlook-search --help'.\n";
+
+// The client's date, as today reads it.
+std::string today() {
+    const std::string bound = timeBoundText(platform::wallClockNow());
+    return bound.substr(0, 10);
+}
 const std::string Refused =
     "navlook-search: a password on the command line is refused, as every user can read it in the "
     "process list; use -p alone to be asked for it, --password-stdin, the keyring or an option "
@@ -531,6 +539,75 @@ std::vector<CliCase> badUsageCases(const std::string& home) {
          "navlook-search: the option file's bare password line asks on a terminal, and there is "
          "none; use --password-stdin\n",
          {{".my.cnf", "[CLIENT]\npassword\n"}}},
+        // A filter given twice: the second would replace the first without a word.
+        {"--time twice", login({"--time", ">20261224", "--time", "<20261231"}), Password, 2, "",
+         "navlook-search: option --time is given twice; it takes one value (for a range, give "
+         "--since and --until)\n" +
+             Usage},
+        {"--name twice", login({"--name", "PC", "--name=LAB"}), Password, 2, "",
+         "navlook-search: option --name is given twice; it takes one value\n" + Usage},
+        {"--url twice", login({"--url", "a", "--url", "a"}), Password, 2, "",
+         "navlook-search: option --url is given twice; it takes one value\n" + Usage},
+        {"--ip twice", login({"--ip", "192.168.1.20", "--ip", "10.0.0.8"}), Password, 2, "",
+         "navlook-search: option --ip is given twice; it takes one value\n" + Usage},
+        {"--mac twice", login({"--mac", "AA", "--mac", "BB"}), Password, 2, "",
+         "navlook-search: option --mac is given twice; it takes one value\n" + Usage},
+        {"--since twice", login({"--since", "2026-12-24", "--since", "today"}), Password, 2, "",
+         "navlook-search: option --since is given twice; it takes one value\n" + Usage},
+        {"--until twice", login({"--until", "-1d", "--until", "now"}), Password, 2, "",
+         "navlook-search: option --until is given twice; it takes one value\n" + Usage},
+        {"--rows twice", login({"--rows", "5", "--rows", "all"}), Password, 2, "",
+         "navlook-search: option --rows is given twice; it takes one value\n" + Usage},
+        {"--host twice, short and long",
+         {"-h", "localhost", "--host", "127.0.0.1"},
+         "",
+         2,
+         "",
+         "navlook-search: option --host is given twice; it takes one value\n" + Usage},
+        // The time forms that are not one, or name no time.
+        {"--since of no such day", login({"--since", "2026-02-30"}), Password, 2, "",
+         "navlook-search: option --since: no such date or time as '2026-02-30' (years 1000 to "
+         "9999)\n" +
+             Usage},
+        {"--until of no such month", login({"--until", "20261301"}), Password, 2, "",
+         "navlook-search: option --until: no such date or time as '20261301' (years 1000 to "
+         "9999)\n" +
+             Usage},
+        {"--until of no such hour", login({"--until", "2026-12-24 24:00"}), Password, 2, "",
+         "navlook-search: option --until: no such date or time as '2026-12-24 24:00' (years 1000 "
+         "to 9999)\n" +
+             Usage},
+        {"--since of no form", login({"--since", "24.12.2026"}), Password, 2, "",
+         "navlook-search: option --since takes YYYY-MM-DD, YYYY-MM-DD hh:mm[:ss] (or with T), "
+         "YYYYMMDD, YYYYMMDDhhmmss, today, yesterday, now or -N with m, h, d or w, not "
+         "'24.12.2026'\n" +
+             Usage},
+        {"--since of a unit of no form", login({"--since", "-2y"}), Password, 2, "",
+         "navlook-search: option --since takes YYYY-MM-DD, YYYY-MM-DD hh:mm[:ss] (or with T), "
+         "YYYYMMDD, YYYYMMDDhhmmss, today, yesterday, now or -N with m, h, d or w, not '-2y'\n" +
+             Usage},
+        {"--since after --until", login({"--since", "2026-12-31", "--until", "2026-12-24"}),
+         Password, 2, "",
+         "navlook-search: --since 2026-12-31 00:00:00 is not before --until 2026-12-24 00:00:00: "
+         "no time is both\n" +
+             Usage},
+        {"--since at --until", login({"--since", "today", "--until", "today"}), Password, 2, "",
+         "navlook-search: --since " + today() + " 00:00:00 is not before --until " + today() +
+             " 00:00:00: no time is both\n" + Usage},
+        {"--time of 12 digits", login({"--time", ">202612300800"}), Password, 2, "",
+         "navlook-search: option --time '>202612300800': the server reads 12 digits as no time at "
+         "all: it may match every row or none; write 14 digits (YYYYMMDDhhmmss) or 8 "
+         "(YYYYMMDD)\n" +
+             Usage},
+        {"--time of 7 digits", login({"--time", "<2026123"}), Password, 2, "",
+         "navlook-search: option --time '<2026123': the server reads 7 digits as no time at all: "
+         "it may match every row or none; write 14 digits (YYYYMMDDhhmmss) or 8 (YYYYMMDD)\n" +
+             Usage},
+        {"--time of no such date", login({"--time", ">20070230"}), Password, 2, "",
+         "navlook-search: option --time '>20070230': the server reads 8 digits as no time at all "
+         "(no such date or time): it may match every row or none; write 14 digits "
+         "(YYYYMMDDhhmmss) or 8 (YYYYMMDD)\n" +
+             Usage},
         {"MYSQL_TCP_PORT of letters",
          login({"--name", "LAB"}),
          Password,
@@ -589,12 +666,6 @@ const std::vector<CliCase>& searchOptionCases() {
          "连接成功\n查询结果：2 条\n" + ThreeRows.substr(ThreeRows.find('\n') + 1),
          "navlook-search: warning: --time '>000020070316': the server reads the number 20070316 as "
          "YYYYMMDD, 2007-03-16; write 14 digits (YYYYMMDDhhmmss) or 8 (YYYYMMDD)\n"},
-        // The server compares no time as earlier than every one.
-        {"no such date", login({"--time", ">20070230", "--name", "PC-A"}), Password, 0,
-         "连接成功\n查询结果：3 条\n" + ThreeRows,
-         "navlook-search: warning: --time '>20070230': the server reads 8 digits as no time at all "
-         "(no such date or time): it may match every row or none; write 14 digits "
-         "(YYYYMMDDhhmmss) or 8 (YYYYMMDD)\n"},
         {"-V", {"-V"}, "", 0, "navlook-search " NAVLOOK_VERSION "\n", ""},
     };
     return cases;
@@ -703,4 +774,173 @@ TEST_F(NavlookSearch, OptionFilesAsTheMysqlClientReadsThem) {
     std::remove(settings.c_str());
     std::remove(myCnf.c_str());
     std::remove(other.c_str());
+}
+
+namespace {
+
+// An administrator's question: the options that ask it, and the rows that answer it as
+// the test's own SQL finds them in the known visits below.
+struct Question {
+    const char* label;
+    std::vector<std::string> args;
+    std::string where;
+};
+
+// Visits of a month's end, the bounds' edges to the second among them, and addresses that
+// hold a backslash, a percent sign, an underscore and the pattern's escape character,
+// each with a look-alike that a pattern would also find. The rows of the relative forms
+// lie an hour clear of the bounds asked, by the server's clock, which is the client's.
+const char* const KnownVisits = R"(
+delete from ie.ielog where name like 'Q-%';
+insert into ie.ielog (time, name, url, ip, mac) values
+    ('2026-12-23 23:59:59', 'Q-20', 'http://q.example/before', '192.168.1.20', 'AA-00-00-00-00-20'),
+    ('2026-12-24 00:00:00', 'Q-20', concat('http://q.example/back', char(92), 'slash'),
+        '192.168.1.20', 'AA-00-00-00-00-20'),
+    ('2026-12-28 08:00:00', 'Q-203', concat('http://q.example/back', char(92), 'slash/2'),
+        '192.168.1.203', 'AA-00-00-00-02-03'),
+    ('2026-12-24 00:00:01', 'Q-20', 'http://q.example/100%', '192.168.1.20', 'AA-00-00-00-00-20'),
+    ('2026-12-24 12:00:00', 'Q-200', 'http://q.example/100x', '192.168.1.200', 'AA-00-00-00-02-00'),
+    ('2026-12-27 09:30:00', 'Q-201', 'http://q.example/a_b', '192.168.1.201', 'AA-00-00-00-02-01'),
+    ('2026-12-27 09:30:00', 'Q-20', 'http://q.example/axb', '192.168.1.20', 'AA-00-00-00-00-20'),
+    ('2026-12-30 23:59:59', 'Q-20', 'http://q.example/backslash', '192.168.1.20', 'AA-00-00-00-00-20'),
+    ('2026-12-31 00:00:00', 'Q-202', 'http://q.example/a!b', '192.168.1.202', 'AA-00-00-00-02-02'),
+    (now() - interval 3 hour, 'Q-R', 'http://q.example/three-hours', '10.9.9.9', 'AA-00-00-00-09-09'),
+    (now() - interval 1 hour, 'Q-R', 'http://q.example/one-hour', '10.9.9.9', 'AA-00-00-00-09-09'),
+    (now() - interval 10 day, 'Q-R', 'http://q.example/ten-days', '10.9.9.9', 'AA-00-00-00-09-09');
+)";
+
+const std::vector<Question>& questions() {
+    static const std::vector<Question> list = {
+        {"one day",
+         {"--name", "Q-", "--since", "2026-12-24", "--until", "2026-12-25"},
+         "instr(name, 'Q-') and time >= '2026-12-24 00:00:00' and time < '2026-12-25 00:00:00'"},
+        {"one day, in the design's digits",
+         {"--name", "Q-", "--since", "20261224", "--until", "20261225000000"},
+         "instr(name, 'Q-') and time >= '2026-12-24 00:00:00' and time < '2026-12-25 00:00:00'"},
+        {"a range",
+         {"--name", "Q-", "--since", "2026-12-24", "--until", "2026-12-31"},
+         "instr(name, 'Q-') and time >= '2026-12-24 00:00:00' and time < '2026-12-31 00:00:00'"},
+        {"the edges to the second",
+         {"--name", "Q-", "--since", "2026-12-24 00:00:01", "--until", "2026-12-30T23:59:59"},
+         "instr(name, 'Q-') and time >= '2026-12-24 00:00:01' and time < '2026-12-30 23:59:59'"},
+        {"the edges to the minute",
+         {"--name", "Q-", "--since", "2026-12-23T23:59", "--until", "2026-12-24 00:00"},
+         "instr(name, 'Q-') and time >= '2026-12-23 23:59:00' and time < '2026-12-24 00:00:00'"},
+        {"since alone",
+         {"--name", "Q-", "--since", "2026-12-30 23:59:59"},
+         "instr(name, 'Q-') and time >= '2026-12-30 23:59:59'"},
+        {"until alone",
+         {"--name", "Q-", "--until", "20261224000001"},
+         "instr(name, 'Q-') and time < '2026-12-24 00:00:01'"},
+        {"--time and the bounds together",
+         {"--name", "Q-", "--time", "=12-27", "--since", "2026-12-24", "--until", "2026-12-31"},
+         "instr(name, 'Q-') and instr(time, '12-27') and time >= '2026-12-24' and "
+         "time < '2026-12-31'"},
+        {"last week of one MAC, exactly",
+         {"--mac", "AA-00-00-00-00-20", "--exact", "--since", "2026-12-24", "--until",
+          "2026-12-31"},
+         "mac = 'AA-00-00-00-00-20' and time >= '2026-12-24' and time < '2026-12-31'"},
+        {"one machine, exactly", {"--ip", "192.168.1.20", "--exact"}, "ip = '192.168.1.20'"},
+        {"one machine, as a pattern", {"--ip", "192.168.1.20"}, "instr(ip, '192.168.1.20')"},
+        {"one name, exactly", {"--name", "Q-20", "--exact"}, "name = 'Q-20'"},
+        {"a backslash", {"--url", "back\\slash"}, "instr(url, concat('back', char(92), 'slash'))"},
+        {"a backslash, literally",
+         {"--url", "back\\slash", "--literal"},
+         "instr(url, concat('back', char(92), 'slash'))"},
+        {"a percent sign, literally", {"--url", "/100%", "--literal"}, "instr(url, '/100%')"},
+        {"a percent sign, the wildcard", {"--url", "q.example/100%"}, "url like '%q.example/100%'"},
+        {"an underscore, literally", {"--url", "a_b", "--literal"}, "instr(url, 'a_b')"},
+        {"an underscore, the wildcard", {"--url", "q.example/a_b"}, "url like '%q.example/a_b%'"},
+        {"the escape character itself", {"--url", "a!b"}, "instr(url, 'a!b')"},
+        {"an exact address with a backslash",
+         {"--url", "http://q.example/back\\slash", "--exact"},
+         "url = concat('http://q.example/back', char(92), 'slash')"},
+        {"today", {"--name", "Q-", "--since", "today"}, "instr(name, 'Q-') and time >= curdate()"},
+        {"yesterday",
+         {"--name", "Q-", "--since", "yesterday", "--until", "today"},
+         "instr(name, 'Q-') and time >= curdate() - interval 1 day and time < curdate()"},
+        {"now", {"--name", "Q-R", "--until", "now"}, "name = 'Q-R' and time < now()"},
+        {"-30m",
+         {"--name", "Q-R", "--since", "-30m"},
+         "name = 'Q-R' and time >= now() - interval 30 minute"},
+        {"-2h",
+         {"--name", "Q-R", "--since", "-2h"},
+         "name = 'Q-R' and time >= now() - interval 2 hour"},
+        {"-7d",
+         {"--name", "Q-R", "--since", "-7d", "--until", "-2h"},
+         "name = 'Q-R' and time >= now() - interval 7 day and time < now() - interval 2 hour"},
+        {"-2w",
+         {"--name", "Q-R", "--since=-2w"},
+         "name = 'Q-R' and time >= now() - interval 2 week"},
+    };
+    return list;
+}
+
+} // namespace
+
+// Each question's count is the one the test's SQL finds, in every sql_mode: the bounds,
+// --exact and --literal, and a backslash, a percent sign and an underscore as typed.
+TEST_F(NavlookSearch, AnswersTheAdministratorsQuestionsInEverySqlMode) {
+    adminSql(KnownVisits);
+    const std::string original = adminSql("select @@global.sql_mode;");
+    const std::string mode = original.substr(0, original.find('\n'));
+    for (const char* extra :
+         {"", ",NO_BACKSLASH_ESCAPES", ",ANSI_QUOTES", ",NO_BACKSLASH_ESCAPES,ANSI_QUOTES"}) {
+        for (const Question& q : questions()) {
+            const long long expected = adminCount("select count(*) from ie.ielog where " + q.where);
+            // The test's SQL in the default mode; the search's in the mode under test.
+            adminSql("set global sql_mode = '" + mode + extra + "';");
+            std::vector<std::string> args = q.args;
+            args.insert(args.end(), {"--rows", "0"});
+            const ProgramOutput r = run(login(args), Password);
+            adminSql("set global sql_mode = '" + mode + "';");
+            EXPECT_EQ(r.out, "连接成功\n查询结果：" + std::to_string(expected) + " 条\n")
+                << q.label << ", sql_mode " << mode << extra << ": " << r.err;
+            EXPECT_EQ(r.status, 0) << q.label;
+        }
+    }
+    // The look-alikes are there: a wrong reading would count them.
+    EXPECT_EQ(adminCount("select count(*) from ie.ielog where instr(ip, '192.168.1.20')"), 9);
+    EXPECT_EQ(adminCount("select count(*) from ie.ielog where instr(url, 'backslash')"), 1);
+    adminSql("delete from ie.ielog where name like 'Q-%';");
+}
+
+// The bounds reach the server as datetime literals compared with time as it stands, so an
+// index on time serves them: on such a table the plan reads a range of that index.
+TEST_F(NavlookSearch, TheBoundsAreARangeOfAnIndexOnTime) {
+    adminSql("drop database if exists navlook_indexed;"
+             "create database navlook_indexed;"
+             "create table navlook_indexed.ielog (id int auto_increment primary key, time datetime,"
+             " name varchar(64), url varchar(2048), ip varchar(15), mac varchar(17),"
+             " key by_time (time)) character set utf8mb4;"
+             "insert into navlook_indexed.ielog (time, name, url, ip, mac)"
+             " select '2026-01-01' + interval seq minute, concat('PC-', seq % 26), 'http://x/',"
+             " '10.0.0.1', 'AA' from ie.seq_1_to_20000;"
+             "analyze table navlook_indexed.ielog;");
+    struct PlanCase {
+        std::vector<std::string> args;
+        const char* type; // EXPLAIN's access type
+    };
+    const PlanCase cases[] = {
+        {{"--since", "2026-01-05", "--until", "2026-01-06"}, "range"},
+        {{"--since", "2026-01-13 10:00"}, "range"},
+        {{"--until", "20260101120000", "--name", "PC-1"}, "range"},
+    };
+    for (const PlanCase& c : cases) {
+        const TParsedOptions parsed = parseSearchOptions(c.args);
+        ASSERT_EQ(parsed.error, "");
+        const TSearchQuery query =
+            BuildSearchQuery(parsed.options.request, [](const std::string& v) { return v; });
+        std::istringstream plan(adminSql("use navlook_indexed; explain " + query.Text));
+        std::string id, selectType, table, type, possibleKeys, key;
+        std::getline(plan, id, '\t');
+        std::getline(plan, selectType, '\t');
+        std::getline(plan, table, '\t');
+        std::getline(plan, type, '\t');
+        std::getline(plan, possibleKeys, '\t');
+        std::getline(plan, key, '\t');
+        EXPECT_EQ(type, c.type) << query.Text;
+        EXPECT_EQ(key, "by_time") << query.Text;
+    }
+    adminSql("drop database navlook_indexed;");
 }

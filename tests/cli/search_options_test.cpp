@@ -2,6 +2,7 @@
 // and the count line that decides the exit status.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -127,15 +128,11 @@ const std::vector<ParseCase>& parseCases() {
          "option -h needs a value, and '-u' is an option (write --host=-u for a value that starts "
          "with -)",
          nullptr},
+        // Digits that the server reads as no time match every row or none: no answer.
         {{"--time", ">2009"},
-         "",
-         [](const TSearchOptions& o) {
-             ASSERT_EQ(o.warnings.size(), 1u);
-             EXPECT_EQ(o.warnings[0],
-                       "--time '>2009': the server reads 4 digits as no time at all: it "
-                       "may match every row or none; write 14 digits (YYYYMMDDhhmmss) "
-                       "or 8 (YYYYMMDD)");
-         }},
+         "option --time '>2009': the server reads 4 digits as no time at all: it may match "
+         "every row or none; write 14 digits (YYYYMMDDhhmmss) or 8 (YYYYMMDD)",
+         nullptr},
         {{"--time", ">200703"},
          "",
          [](const TSearchOptions& o) {
@@ -151,26 +148,18 @@ const std::vector<ParseCase>& parseCases() {
          [](const TSearchOptions& o) { EXPECT_TRUE(o.warnings.empty()); }},
         // Digits of the full length that are no date or time.
         {{"--time", ">20071399"},
-         "",
-         [](const TSearchOptions& o) {
-             ASSERT_EQ(o.warnings.size(), 1u);
-             EXPECT_EQ(o.warnings[0],
-                       "--time '>20071399': the server reads 8 digits as no time at all (no such "
-                       "date or time): it may match every row or none; write 14 digits "
-                       "(YYYYMMDDhhmmss) or 8 (YYYYMMDD)");
-         }},
-        {{"--time", ">20070230"},
-         "",
-         [](const TSearchOptions& o) {
-             ASSERT_EQ(o.warnings.size(), 1u);
-             EXPECT_NE(o.warnings[0].find("8 digits as no time at all"), std::string::npos);
-         }},
-        {{"--time", ">20070315250000"},
-         "",
-         [](const TSearchOptions& o) {
-             ASSERT_EQ(o.warnings.size(), 1u);
-             EXPECT_NE(o.warnings[0].find("14 digits as no time at all"), std::string::npos);
-         }},
+         "option --time '>20071399': the server reads 8 digits as no time at all (no such "
+         "date or time): it may match every row or none; write 14 digits (YYYYMMDDhhmmss) or 8 "
+         "(YYYYMMDD)",
+         nullptr},
+        {{"--time", ">202612300800"},
+         "option --time '>202612300800': the server reads 12 digits as no time at all: it may "
+         "match every row or none; write 14 digits (YYYYMMDDhhmmss) or 8 (YYYYMMDD)",
+         nullptr},
+        {{"--time", "<1234567"},
+         "option --time '<1234567': the server reads 7 digits as no time at all: it may match "
+         "every row or none; write 14 digits (YYYYMMDDhhmmss) or 8 (YYYYMMDD)",
+         nullptr},
         // Leading zeros: the server reads the number, whatever the count of digits.
         {{"--time", ">000020070316"},
          "",
@@ -194,12 +183,7 @@ const std::vector<ParseCase>& parseCases() {
              EXPECT_NE(o.warnings[0].find("12 digits as YYMMDDhhmmss, 1999-12-31 23:59:59"),
                        std::string::npos);
          }},
-        {{"--time", ">123456789012345678901"},
-         "",
-         [](const TSearchOptions& o) {
-             ASSERT_EQ(o.warnings.size(), 1u);
-             EXPECT_NE(o.warnings[0].find("21 digits as no time at all"), std::string::npos);
-         }},
+
         {{"--time", "=2007-03"},
          "",
          [](const TSearchOptions& o) {
@@ -207,19 +191,15 @@ const std::vector<ParseCase>& parseCases() {
              EXPECT_EQ(o.request.TimeConditions,
                        (std::vector{TTimeCondition{TTimeComparison::contains, "2007-03"}}));
          }},
-        // The last --time stands, an empty one for none at all.
-        {{"--time", "<1", "--time", ">20070315000000"},
-         "",
-         [](const TSearchOptions& o) {
-             EXPECT_EQ(o.request.TimeConditions,
-                       (std::vector{TTimeCondition{TTimeComparison::later, "20070315000000"}}));
-         }},
-        {{"--time", "<20070315000000", "--time="},
+        // An empty --time is none at all.
+        {{"--time="},
          "",
          [](const TSearchOptions& o) { EXPECT_TRUE(o.request.TimeConditions.empty()); }},
-        {{"--name", "a", "--name", "b"},
+        {{"--exact", "--literal", "--name", "a"},
          "",
-         [](const TSearchOptions& o) { EXPECT_EQ(o.request.NameFilter, "b"); }},
+         [](const TSearchOptions& o) {
+             EXPECT_TRUE(o.request.ExactFilters && o.request.LiteralPatterns);
+         }},
         {{"--help"}, "", [](const TSearchOptions& o) { EXPECT_TRUE(o.showHelp); }},
         {{"--version"}, "", [](const TSearchOptions& o) { EXPECT_TRUE(o.showVersion); }},
         {{"--password", "secret"}, Refused, nullptr},
@@ -408,4 +388,126 @@ TEST(SearchOptions, PasswordIsTheFirstLineWithoutItsEnd) {
         EXPECT_EQ(line.password, c.password) << shown;
         EXPECT_EQ(line.problem, c.problem) << shown;
     }
+}
+
+namespace {
+
+using namespace std::chrono;
+
+const TWallTime Now = sys_days{year{2026} / 12 / 31} + hours{20} + minutes{34} + seconds{5};
+
+} // namespace
+
+// --time, --since and --until all hold, each one more condition; a bound counts from the
+// wall clock that the command line was read on, and --since must come before --until.
+TEST(SearchOptions, TimeBoundsJoinTheTimeFilter) {
+    struct BoundsCase {
+        std::vector<std::string> args;
+        std::string error;
+        std::vector<TTimeCondition> conditions;
+    };
+    using C = TTimeComparison;
+    const std::vector<BoundsCase> cases = {
+        {{"--since", "2026-12-24", "--until", "2026-12-31"},
+         "",
+         {{C::from, "2026-12-24 00:00:00"}, {C::before, "2026-12-31 00:00:00"}}},
+        {{"--until=today", "--time", ">20070315000000", "--since", "-7d"},
+         "",
+         {{C::later, "20070315000000"},
+          {C::from, "2026-12-24 20:34:05"},
+          {C::before, "2026-12-31 00:00:00"}}},
+        {{"--since", "-30m"}, "", {{C::from, "2026-12-31 20:04:05"}}},
+        {{"--until", "now"}, "", {{C::before, "2026-12-31 20:34:05"}}},
+        {{"--since", "2026-12-24 10:00:01", "--until", "2026-12-24T10:00:02"},
+         "",
+         {{C::from, "2026-12-24 10:00:01"}, {C::before, "2026-12-24 10:00:02"}}},
+        {{"--since", "2026-12-24 10:00", "--until", "20261224100000"},
+         "--since 2026-12-24 10:00:00 is not before --until 2026-12-24 10:00:00: no time is both",
+         {}},
+        {{"--since", "today", "--until", "yesterday"},
+         "--since 2026-12-31 00:00:00 is not before --until 2026-12-30 00:00:00: no time is both",
+         {}},
+        {{"--since", "2026-02-30"},
+         "option --since: no such date or time as '2026-02-30' (years 1000 to 9999)",
+         {}},
+        {{"--until", "24.12.2026"},
+         "option --until takes YYYY-MM-DD, YYYY-MM-DD hh:mm[:ss] (or with T), YYYYMMDD, "
+         "YYYYMMDDhhmmss, today, yesterday, now or -N with m, h, d or w, not '24.12.2026'",
+         {}},
+        {{"--since", ""},
+         "option --since takes YYYY-MM-DD, YYYY-MM-DD hh:mm[:ss] (or with T), YYYYMMDD, "
+         "YYYYMMDDhhmmss, today, yesterday, now or -N with m, h, d or w, not ''",
+         {}},
+        // -2h after an option that takes it is its value; after any other, an option.
+        {{"--name", "-2h"},
+         "option --name needs a value, and '-2h' is an option (write --name=-2h for a value that "
+         "starts with -)",
+         {}},
+    };
+    for (const BoundsCase& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.args)
+            shown += "[" + a + "]";
+        const TParsedOptions parsed = parseSearchOptions(c.args, Now);
+        EXPECT_EQ(parsed.error, c.error) << shown;
+        if (parsed.error.empty()) {
+            EXPECT_EQ(parsed.options.request.TimeConditions, c.conditions) << shown;
+        }
+    }
+}
+
+// Every option that takes a value, given twice in any of its spellings, is bad usage that
+// names it: the second value would replace the first without a word.
+TEST(SearchOptions, AValueOptionGivenTwiceIsBadUsage) {
+    // A value that holds for each option whose values are checked at once; any text else.
+    const std::map<std::string, std::string> values = {
+        {"--rows", "5"},
+        {"--time", ">20070315000000"},
+        {"--since", "2026-12-24"},
+        {"--until", "2026-12-31"},
+        {"--format", "csv"},
+        {"--forget-server", "db.example"},
+        {"--port", "3307"},
+        {"--connect-timeout", "5"},
+        {"--read-timeout", "5"},
+        {"--search-timeout", "5"},
+        {"--tls", "required"},
+        {"--charset", "gbk"},
+        {"--tls-ca", ThereFile},
+        {"--tls-cert", ThereFile},
+        {"--tls-key", ThereFile},
+        {"--server-public-key", ThereFile},
+        {"--library", ThereFile},
+        {"--defaults-file", ThereFile},
+        {"--defaults-extra-file", ThereFile},
+        {"--protocol", "tcp"},
+    };
+    int valueOptions = 0;
+    for (const std::string& flag : searchOptionNames()) {
+        if (!flag.starts_with("--")) continue;
+        const auto known = values.find(flag);
+        const std::string value = known != values.end() ? known->second : "x";
+        const TParsedOptions once = parseSearchOptions({flag + "=" + value});
+        // A toggle refuses a value (the password's option refuses one too): it may be
+        // given any number of times.
+        if (once.error == "option " + flag + " takes no value" || flag == "--password") continue;
+        ++valueOptions;
+        ASSERT_EQ(once.error, "") << flag << ": give this test a value that holds";
+        const std::string twice = "option " + flag + " is given twice; it takes one value";
+        EXPECT_EQ(parseSearchOptions({flag, value, flag + "=" + value}).error.rfind(twice, 0), 0u)
+            << flag;
+    }
+    EXPECT_GT(valueOptions, 0);
+    // The short and the long form are one option; so is an abbreviation.
+    EXPECT_EQ(parseSearchOptions({"-h", "a", "--host", "b"}).error,
+              "option --host is given twice; it takes one value");
+    EXPECT_EQ(parseSearchOptions({"--na", "a", "--name=b"}).error,
+              "option --name is given twice; it takes one value");
+    EXPECT_EQ(parseSearchOptions({"--time", ">20261224", "--time", "<20261231"}).error,
+              "option --time is given twice; it takes one value (for a range, give --since and "
+              "--until)");
+    // Toggles may repeat: each says the same.
+    EXPECT_EQ(
+        parseSearchOptions({"--advanced", "--advanced", "-q", "-q", "--exact", "--exact"}).error,
+        "");
 }

@@ -95,9 +95,14 @@ struct Expected {
         outside += conditions++ == 0 ? " where " : " and ";
         outside += text;
     }
+    // The pattern names its escape character, which stands for itself in the value.
     void contains(const char* column, const std::string& value) {
-        condition(std::string(column) + " like ?");
-        literals.push_back("%" + value + "%");
+        condition(std::string(column) + " like ? escape ?");
+        std::string pattern = "%";
+        for (const char c : value)
+            pattern += c == '!' ? std::string("!!") : std::string(1, c);
+        literals.push_back(pattern + "%");
+        literals.push_back("!");
     }
 };
 

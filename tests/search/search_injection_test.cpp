@@ -58,10 +58,15 @@ const CounterShare ForcedByInitConnect{4, 2};
 // The rows this test adds carry a time no other row has.
 const char* const MarkerTime = "1999-09-09 09:09:09";
 
+// How a filter matches: the design's pattern (% and _ wildcards, the rest as typed),
+// navlook-search's --literal or its --exact.
+enum class Match { pattern, literal, exact };
+
 struct FilterColumn {
     const char* column;
     std::size_t width; // characters the column holds; 0: no text of ours fits
     void (*put)(TSearchRequest&, const std::string&);
+    Match match = Match::pattern;
 };
 
 const std::vector<FilterColumn>& filterColumns() {
@@ -71,6 +76,18 @@ const std::vector<FilterColumn>& filterColumns() {
         {"url", 2048, [](TSearchRequest& r, const std::string& v) { r.UrlFilter = v; }},
         {"ip", 15, [](TSearchRequest& r, const std::string& v) { r.IpFilter = v; }},
         {"mac", 17, [](TSearchRequest& r, const std::string& v) { r.MacFilter = v; }},
+        {"name", 64,
+         [](TSearchRequest& r, const std::string& v) {
+             r.NameFilter = v;
+             r.LiteralPatterns = true;
+         },
+         Match::literal},
+        {"url", 2048,
+         [](TSearchRequest& r, const std::string& v) {
+             r.UrlFilter = v;
+             r.ExactFilters = true;
+         },
+         Match::exact},
     };
     return columns;
 }
@@ -232,7 +249,7 @@ class SearchInjection : public ::testing::Test {
             std::string row = std::string("('") + MarkerTime + "'";
             bool any = false;
             for (const FilterColumn& c : filterColumns()) {
-                if (c.width == 0) continue;
+                if (c.width == 0 || c.match != Match::pattern) continue;
                 const bool fits = chars >= 0 && static_cast<std::size_t>(chars) <= c.width;
                 row += fits ? ", X'" + testsupport::hexBytes(value) + "'" : ", NULL";
                 any = any || fits;
@@ -311,18 +328,42 @@ class SearchInjection : public ::testing::Test {
         after["Com_set_option"] -= searches * share.setOptions;
         EXPECT_EQ(after, before) << mode << " as " << user;
 
+        // The server's own reading of each value: a pattern's wildcards are % and _ alone
+        // (the escape character is named, so no backslash is one), a literal value has
+        // none, an exact one is the whole of the column's text. The server does the
+        // replacing, on the value as a hex literal.
         std::string reference = "set names utf8mb4;\n";
         for (const std::string& value : Values)
-            for (const FilterColumn& c : filterColumns())
-                reference += std::string("select count(*) from ie.ielog where `") + c.column +
-                             "` like concat('%', " + hexLiteral(value) + ", '%');\n";
+            for (const FilterColumn& c : filterColumns()) {
+                const std::string column = std::string("`") + c.column + "`";
+                const std::string hex = hexLiteral(value);
+                reference += "select count(*) from ie.ielog where ";
+                switch (c.match) {
+                case Match::pattern:
+                    reference += column + " like concat('%', replace(" + hex +
+                                 ", '!', '!!'), '%') escape '!';\n";
+                    break;
+                case Match::literal:
+                    reference += column + " like concat('%', replace(replace(replace(" + hex +
+                                 ", '!', '!!'), '%', '!%'), '_', '!_'), '%') escape '!';\n";
+                    break;
+                case Match::exact:
+                    // concat: bytes that are no UTF-8 compare as they are, as in the patterns.
+                    reference += column + " = concat('', " + hex + ");\n";
+                    break;
+                }
+            }
         const std::vector<std::string> expected = lines(serverSql(reference));
         ASSERT_EQ(expected.size(), counts.size());
 
         int mismatches = 0;
         for (std::size_t i = 0; i < counts.size(); ++i) {
             const std::string& value = Values[i / filterColumns().size()];
-            const char* column = filterColumns()[i % filterColumns().size()].column;
+            const FilterColumn& filter = filterColumns()[i % filterColumns().size()];
+            const std::string column =
+                std::string(filter.column) + (filter.match == Match::literal ? " --literal"
+                                              : filter.match == Match::exact ? " --exact"
+                                                                             : "");
             if (counts[i] == std::stoll(expected[i])) continue;
             if (++mismatches <= 20) {
                 ADD_FAILURE() << mode << " as " << user << ", " << column << " filter '"
@@ -360,10 +401,10 @@ TEST_F(SearchInjection, NoValueLeavesItsLiteralInAnySqlMode) {
 }
 
 TEST_F(SearchInjection, ValuesStoredInTheTableFindTheirRows) {
-    // Without wildcards or backslashes a stored value must match at least its own row:
-    // the check above would also pass if every search matched nothing.
+    // Without wildcards a stored value must match at least its own row, a backslash in it
+    // too: the check above would also pass if every search matched nothing.
     for (const std::string& value : Values) {
-        if (utf8Length(value) < 0 || value.find_first_of("%_\\") != std::string::npos) continue;
+        if (utf8Length(value) < 0 || value.find_first_of("%_") != std::string::npos) continue;
         if (utf8Length(value) > 64) continue;
         TSearchRequest request;
         request.Host = "localhost";
