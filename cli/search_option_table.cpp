@@ -195,10 +195,10 @@ const std::vector<TSearchOption>& searchOptionTable() {
         {.flag = "--verbose",
          .kind = TOptionKind::toggle,
          .help = "say on standard error which client library was loaded\n"
-                 "(or the loader's reason why none was) and why a\n"
-                 "connection or statement failed (the library's error\n"
-                 "number and text, or the session's own reason for a\n"
-                 "login method that it refused)",
+                 "(or the loader's reason why none was) and all that\n"
+                 "the session met, as it met it: who listens on the\n"
+                 "local socket, each error of the library; why a search\n"
+                 "failed is said without it too",
          .take = takeToggle<&TSearchOptions::verbose>},
         {.flag = "--library",
          .kind = TOptionKind::file,
