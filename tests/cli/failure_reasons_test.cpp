@@ -13,10 +13,10 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sched.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <netinet/in.h>
 #include <unistd.h>
 
 #include "tests/reliability/stall_server.h"
@@ -44,8 +44,8 @@ std::string readFile(const std::string& path) {
 
 // Where the search runs: its standard output, a network of its own.
 struct Place {
-    std::string output;       // a file for standard output; empty: the run's own
-    bool ownNetwork = false;  // a network namespace with nothing in it, not even a resolver
+    std::string output;      // a file for standard output; empty: the run's own
+    bool ownNetwork = false; // a network namespace with nothing in it, not even a resolver
     std::vector<std::string> env = {};
     std::string input = "navlook-test\n"; // the password line
 };
@@ -54,7 +54,8 @@ const Place Here = {.output = "", .ownNetwork = false, .env = {}, .input = "navl
 // navlook-search with a home of its own, the password line on standard input, and the
 // place's output and network. In a network namespace of its own a name lookup cannot
 // leave the machine: there is no route to any resolver, and the loopback stays down.
-SearchRun runSearch(const std::string& home, const std::vector<std::string>& args, const Place& place) {
+SearchRun runSearch(const std::string& home, const std::vector<std::string>& args,
+                    const Place& place) {
     const std::string program = std::string(std::getenv("NAVLOOK_BIN_DIR")) + "/navlook-search";
     const std::string in = home + "/in", out = home + "/out", err = home + "/err";
     std::ofstream(in) << place.input;
@@ -163,8 +164,7 @@ const std::vector<std::vector<std::string>> Formats = {
     {}, {"--format", "tsv", "-q"}, {"--format", "csv"}, {"--format", "json", "-q"}};
 
 TEST_F(FailureReasons, EachClassSaysWhyInOneLineWithoutVerbose) {
-    const reliability::StallServer dripping(reliability::Stall::drippedRows,
-                                            FHome + "/stall.sock");
+    const reliability::StallServer dripping(reliability::Stall::drippedRows, FHome + "/stall.sock");
     const RefusingPort refusing;
     const std::string tcp = std::to_string(testServer().port);
     const std::vector<std::string> login = {"--user", "orv", "--password-stdin"};
@@ -178,17 +178,14 @@ TEST_F(FailureReasons, EachClassSaysWhyInOneLineWithoutVerbose) {
          {.output = "", .ownNetwork = false, .env = {}, .input = "wrong\n"},
          "navlook-search: connect: 1045 (28000) Access denied for user 'orv'@'localhost' (using "
          "password: YES)\n"},
-        {"a refused port",
-         with({"--host", "127.0.0.1", "--port", std::to_string(refusing.port())}),
-         Here,
-         "navlook-search: connect: 2002 (HY000) Can't connect to server on '127.0.0.1' ("},
+        {"a refused port", with({"--host", "127.0.0.1", "--port", std::to_string(refusing.port())}),
+         Here, "navlook-search: connect: 2002 (HY000) Can't connect to server on '127.0.0.1' ("},
         {"an unknown host",
          with({"--host", "nohost.invalid", "--connect-timeout", "1"}),
          {.output = "", .ownNetwork = true, .env = {}, .input = "navlook-test\n"},
          "navlook-search: connect: 2005 (HY000) Unknown server host 'nohost.invalid' ("},
         {"TLS asked of a server without it",
-         with({"--host", "127.0.0.1", "--port", tcp, "--tls", "required"}),
-         Here,
+         with({"--host", "127.0.0.1", "--port", tcp, "--tls", "required"}), Here,
          "navlook-search: connect: 2026 (HY000) TLS/SSL error: SSL is required, but the server "
          "does not support it\n"},
         {"a full disk",
@@ -205,13 +202,11 @@ TEST_F(FailureReasons, EachClassSaysWhyInOneLineWithoutVerbose) {
          "navlook-search: deadline: the search took longer than its search_timeout of 2 s; its "
          "connection was cut\n"},
         {"a value that big5 cannot hold",
-         with({"--host", "localhost", "--charset", "big5", "--name", "PC-\U0001F600"}),
-         Here,
+         with({"--host", "localhost", "--charset", "big5", "--name", "PC-\U0001F600"}), Here,
          "navlook-search: charset: the character set big5 cannot hold every character of the "
          "value 'PC-\U0001F600'; it is not sent\n"},
         {"a value that cp932 cannot hold",
-         with({"--host", "localhost", "--charset", "cp932", "--url", "\u20AC"}),
-         Here,
+         with({"--host", "localhost", "--charset", "cp932", "--url", "\u20AC"}), Here,
          "navlook-search: charset: the character set cp932 cannot hold every character of the "
          "value '\u20AC'; it is not sent\n"},
     };
@@ -263,11 +258,9 @@ TEST_F(FailureReasons, EachClassSaysWhyInOneLineWithoutVerbose) {
 // MYSQL_PWD holds the right password here, and the search still fails to log in: it is
 // not read, and standard error says so before the reason.
 TEST_F(FailureReasons, MysqlPwdIsNamedAndNotRead) {
-    const SearchRun r = runSearch(FHome, {"--user", "orv", "--host", "localhost", "--no-defaults"},
-                                  {.output = "",
-                                   .ownNetwork = false,
-                                   .env = {"MYSQL_PWD=navlook-test"},
-                                   .input = ""});
+    const SearchRun r = runSearch(
+        FHome, {"--user", "orv", "--host", "localhost", "--no-defaults"},
+        {.output = "", .ownNetwork = false, .env = {"MYSQL_PWD=navlook-test"}, .input = ""});
     ASSERT_EQ(r.problem, "");
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.starts_with("navlook-search: MYSQL_PWD is set and is not read; give the "
@@ -278,10 +271,11 @@ TEST_F(FailureReasons, MysqlPwdIsNamedAndNotRead) {
 }
 
 TEST_F(FailureReasons, VerboseSaysTheReasonOnce) {
-    const SearchRun r = runSearch(FHome, {"--user", "orv", "--password-stdin", "--host", "localhost",
-                                    "--format", "tsv", "-q", "--verbose", "--charset", "big5",
-                                    "--name", "\U0001F600"},
-                            Here);
+    const SearchRun r =
+        runSearch(FHome,
+                  {"--user", "orv", "--password-stdin", "--host", "localhost", "--format", "tsv",
+                   "-q", "--verbose", "--charset", "big5", "--name", "\U0001F600"},
+                  Here);
     ASSERT_EQ(r.problem, "");
     EXPECT_EQ(r.status, 1);
     const std::string reason = "navlook-search: charset: the character set big5 cannot hold every "
