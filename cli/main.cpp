@@ -66,8 +66,8 @@ bool readGivenPassword(TSearchOptions& options) {
 }
 
 // The keyring's password, else an option file's (a bare password line there asks on the
-// terminal, as -p does); with neither, an empty one, and the ways to give one (a search
-// that fails to log in says no more than 连接失败). False when asking was impossible.
+// terminal, as -p does); with neither, an empty one, and the ways to give one (the 1045
+// that follows says only that the server refused it). False when asking was impossible.
 bool takeStoredPassword(TSearchOptions& options, bool optionFileAsks) {
     // The keyring may keep a silent bus waiting: asked only when its password is used.
     if (std::optional<std::string> stored = platform::readKeyringPassword(options.request.User)) {
