@@ -235,9 +235,11 @@ TParsedOptions parseSearchOptions(const std::vector<std::string>& args) {
                        ": give one of them";
     if (parsed.error.empty() && o.defaultsExtraFiles.size() > 1)
         parsed.error = "--defaults-extra-file is given twice: the option files take one";
-    if (parsed.error.empty() && o.spreadsheet && o.format != TOutputFormat::csv)
+    // Of the output's shape: nothing to judge where no search writes any.
+    const bool searches = !o.showHelp && !o.showVersion && !o.printDefaults && !o.forgetServer;
+    if (parsed.error.empty() && searches && o.spreadsheet && o.format != TOutputFormat::csv)
         parsed.error = "--spreadsheet is a form of --format csv, which it needs";
-    if (parsed.error.empty() && o.quiet && o.format == TOutputFormat::lines)
+    if (parsed.error.empty() && searches && o.quiet && o.format == TOutputFormat::lines)
         parsed.error = "-q (--quiet) drops the connect and count lines of --format tsv, csv and "
                        "json; in the lines format they are the output itself";
     if (parsed.options.timeFilter)
