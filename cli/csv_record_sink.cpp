@@ -6,11 +6,40 @@ namespace {
 
 constexpr platform::ByteSet QuotedBytes = platform::byteSet(",\"\r\n");
 
+constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// The leads by which a spreadsheet takes a cell for a formula (OWASP's CSV injection).
+bool startsFormula(std::string_view text) {
+    return !text.empty() &&
+           std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+}
+
 } // namespace
+
+void TCsvRecordSink::WriteMarkOnce() {
+    if (!FMarkPending) return;
+    FMarkPending = false;
+    Write(Utf8ByteOrderMark);
+}
+
+void TCsvRecordSink::WriteHeader(std::span<const std::string_view> names) {
+    WriteMarkOnce();
+    TDelimitedRecordSink::WriteHeader(names);
+}
+
+void TCsvRecordSink::WriteRecord(std::span<const std::string_view> names,
+                                 std::span<const TFieldValue> values) {
+    WriteMarkOnce();
+    TDelimitedRecordSink::WriteRecord(names, values);
+}
 
 void TCsvRecordSink::AppendField(std::string& record, const TFieldValue& value) {
     if (!value) return;
-    const std::string_view text = *value;
+    std::string_view text = *value;
+    if (FSpreadsheet && startsFormula(text)) {
+        FGuarded.assign("'").append(text);
+        text = FGuarded;
+    }
     if (platform::findInSet<'\r' + 1, false, ',', '"'>(text, 0, QuotedBytes) == text.size()) {
         record += text;
         return;

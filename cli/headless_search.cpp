@@ -6,12 +6,14 @@
 #include "cli/tsv_record_sink.h"
 #include "db/mysql.h"
 #include "db/mysqlclass.h"
-#include "db/remembered_server.h"
 #include "platform/integer_conversion.h"
 #include "search/search_run.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -27,12 +29,12 @@ class TClientLibraryScope {
 };
 
 std::unique_ptr<TRecordSink> recordSink(TOutputFormat format, std::FILE* out, bool advanced,
-                                        TRecordSink::TTextOut text) {
+                                        bool spreadsheet, TRecordSink::TTextOut text) {
     switch (format) {
     case TOutputFormat::tsv:
         return std::make_unique<TTsvRecordSink>(out, advanced, std::move(text));
     case TOutputFormat::csv:
-        return std::make_unique<TCsvRecordSink>(out, advanced, std::move(text));
+        return std::make_unique<TCsvRecordSink>(out, advanced, std::move(text), spreadsheet);
     case TOutputFormat::json:
         return std::make_unique<TJsonRecordSink>(out, advanced, std::move(text));
     case TOutputFormat::lines:
@@ -67,6 +69,30 @@ const char* shortageText(TLineListing::TShortage shortage) {
     return "navlook-search: the listing's lines outgrew the memory available";
 }
 
+// Whether the library lacks an entry point that a session needs, so that no session told
+// anything: the library's report is the reason then.
+bool libraryUnusable() {
+    if (!mysql::ClientLibraryLoaded()) return true;
+    for (std::string_view name : mysql::MissingEntryPoints())
+        if (sessionCallsEntryPoint(name)) return true;
+    return false;
+}
+
+std::string libraryLine() {
+    return "navlook-search: client library " + mysql::ClientLibraryReport(sessionCallsEntryPoint);
+}
+
+// The one line that says why a search that ran failed: its own shortage of room, the
+// session's first diagnostic (the deadline's cut before the library's word for it), or the
+// library that could not be used.
+std::string failureLine(const TSearchOutcome& outcome, const TLineListing& lines) {
+    if (outcome.failedStep == TSearchStep::memory) return shortageText(lines.Shortage());
+    if (!outcome.reason.empty()) return "navlook-search: " + FailureReasonText(outcome.reason);
+    if (!outcome.connected && libraryUnusable()) return libraryLine();
+    return std::string("navlook-search: ") +
+           (outcome.connected ? "the statement failed" : "the connection failed");
+}
+
 } // namespace
 
 TExitStatus runHeadlessSearch(const TSearchOptions& options, std::FILE* out, std::FILE* err) {
@@ -84,51 +110,51 @@ TExitStatus runHeadlessSearch(const TSearchOptions& options, std::FILE* out, std
     // Quiet, the connect and count lines are dropped; errors still go to standard error.
     TRecordSink::TTextOut textOut = toErr;
     if (options.quiet) textOut = [](const std::string&) {};
-    std::unique_ptr<TRecordSink> records =
-        recordSink(options.format, out, options.request.Advanced, std::move(textOut));
+    std::unique_ptr<TRecordSink> records = recordSink(options.format, out, options.request.Advanced,
+                                                      options.spreadsheet, std::move(textOut));
     if (records && options.skipColumnNames) records->SkipHeader();
     TLineSink& sink = records ? static_cast<TLineSink&>(*records) : lines;
 
+    // Verbose, every diagnostic as it comes (what the session saw on the local socket
+    // among them), and the library line: the failure's own line then says nothing twice.
+    // Otherwise the one line after the search says why it failed, in every format.
+    std::vector<std::string> told;
     TSessionDiagnostics diagnostics;
     if (options.verbose) {
-        toErr("navlook-search: client library " +
-              mysql::ClientLibraryReport(sessionCallsEntryPoint));
-        diagnostics = [&toErr](std::string_view step, unsigned int number, std::string_view text) {
-            toErr("navlook-search: " + sessionDiagnosticText(step, number, text));
-        };
-    } else {
-        // A server that shows another certificate than before is told in every case: the
-        // user has to judge it, and 连接失败 alone would not say so.
-        diagnostics = [&toErr](std::string_view step, unsigned int number, std::string_view text) {
-            if (step == RememberedServerStep)
-                toErr("navlook-search: " + sessionDiagnosticText(step, number, text));
+        told.push_back(libraryLine());
+        toErr(told.back());
+        diagnostics = [&toErr, &told](std::string_view step, unsigned int number,
+                                      std::string_view sqlState, std::string_view text) {
+            told.push_back("navlook-search: " +
+                           FailureReasonText({std::string(step), number, std::string(sqlState),
+                                              std::string(text)}));
+            toErr(told.back());
         };
     }
     TExitStatus status = exitNotCounted;
+    std::string failure;
+    bool outputStopped = false;
     try {
         const TSearchOutcome outcome =
             RunSearch(options.request, options.connection, sink, toErr, diagnostics);
         status = outcome.count >= 0 && outcome.failedStep == TSearchStep::none ? exitCounted
                                                                                : exitNotCounted;
-        // The session's diagnostics tell of its own failures; this one is the search's.
-        if (options.verbose && outcome.failedStep == TSearchStep::memory)
-            toErr(shortageText(lines.Shortage()));
-        // Quiet drops the connect and count lines, which told of the failure: one line
-        // still does.
-        if (options.quiet && records && status != exitCounted)
-            toErr(std::string("navlook-search: ") +
-                  (outcome.connected ? "the statement failed" : "the connection failed") +
-                  (options.verbose ? "" : "; --verbose tells why"));
+        // A sink that could take no more lost its output: that is the failure, said below.
+        outputStopped = outcome.failedStep == TSearchStep::output;
+        if (status != exitCounted && !outputStopped) failure = failureLine(outcome, lines);
         if (records && !records->Stopped())
             tellPartialListing(outcome, options.request.RowLimitText, toErr);
     } catch (const platform::EConvertError& error) {
         toErr(std::string(error.what()) + ".");
         status = exitUsage;
     }
-    // Lines lost on the way out (a full disk, a closed pipe) must not pass for a result.
-    if (std::fflush(out) != 0 || std::ferror(out)) {
+    // Lines lost on the way out (a full disk, a closed pipe) must not pass for a result,
+    // and whatever the search met on the way is no longer the reason.
+    if (std::fflush(out) != 0 || std::ferror(out) || outputStopped) {
         std::fputs("navlook-search: cannot write standard output\n", err);
         return exitNotCounted;
     }
+    if (!failure.empty() && std::find(told.begin(), told.end(), failure) == told.end())
+        toErr(failure);
     return status;
 }

@@ -1,5 +1,6 @@
 // navlook-search: the window's search behind a command line.
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -50,8 +51,8 @@ bool readGivenPassword(TSearchOptions& options) {
     TPasswordLine line;
     {
         const platform::TerminalEchoOff hidden(0);
-        // Without a prompt a terminal that waits for the password looks hung.
-        hidden.say("Password: ");
+        // Without a prompt a terminal that waits for the password looks hung; -p's own.
+        hidden.say("Enter password: ");
         line = readPasswordLine(std::cin);
         // The line end that the terminal did not show.
         hidden.say("\n");
@@ -65,8 +66,8 @@ bool readGivenPassword(TSearchOptions& options) {
 }
 
 // The keyring's password, else an option file's (a bare password line there asks on the
-// terminal, as -p does); with neither, an empty one, and the ways to give one (a search
-// that fails to log in says no more than 连接失败). False when asking was impossible.
+// terminal, as -p does); with neither, an empty one, and the ways to give one (the 1045
+// that follows says only that the server refused it). False when asking was impossible.
 bool takeStoredPassword(TSearchOptions& options, bool optionFileAsks) {
     // The keyring may keep a silent bus waiting: asked only when its password is used.
     if (std::optional<std::string> stored = platform::readKeyringPassword(options.request.User)) {
@@ -112,6 +113,20 @@ int forgetServer(const std::string& server) {
     return endWithOutput(exitCounted);
 }
 
+// --print-defaults: what the option files give, as the client would be handed it, with
+// no password in the clear; the problems of the files as a search would tell them.
+int printDefaults(const TSearchOptions& options) {
+    const platform::OptionFileKeys optionFiles = platform::readOptionFiles(
+        optionFilesToRead(options), OptionFileGroups, options.defaultsFile.has_value(),
+        [](std::string_view) { return true; });
+    for (const std::string& problem : optionFiles.problems)
+        std::fprintf(stderr, "navlook-search: %s\n", problem.c_str());
+    if (optionFiles.requiredFileMissing || optionFiles.refused) return exitUsage;
+    for (const std::string& line : printedDefaults(optionFiles))
+        std::printf("%s\n", line.c_str());
+    return endWithOutput(exitCounted);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -147,17 +162,22 @@ int main(int argc, char** argv) {
         return endWithOutput(exitCounted);
     }
     if (options.forgetServer) return forgetServer(*options.forgetServer);
+    if (options.printDefaults) return printDefaults(options);
     for (const std::string& warning : options.warnings)
         std::fprintf(stderr, "navlook-search: warning: %s\n", warning.c_str());
+    // The mariadb client would log in with it; a password in the environment is one that
+    // other programs of the user are handed too.
+    if (std::getenv("MYSQL_PWD") != nullptr)
+        std::fputs("navlook-search: MYSQL_PWD is set and is not read; give the password with -p, "
+                   "--password-stdin, the keyring or an option file\n",
+                   stderr);
     if (!readGivenPassword(options)) return exitUsage;
 
     platform::OptionFileKeys optionFiles;
     if (!options.noDefaults) {
-        const std::vector<std::string> files = options.defaultsFile
-                                                   ? std::vector{*options.defaultsFile}
-                                                   : platform::defaultOptionFiles();
-        optionFiles = platform::readOptionFiles(
-            files, OptionFileGroups, options.defaultsFile.has_value(), isTlsOptionFileKey);
+        optionFiles =
+            platform::readOptionFiles(optionFilesToRead(options), OptionFileGroups,
+                                      options.defaultsFile.has_value(), isTlsOptionFileKey);
         for (const std::string& problem : optionFiles.problems)
             std::fprintf(stderr, "navlook-search: %s\n", problem.c_str());
         if (optionFiles.requiredFileMissing || optionFiles.refused) return exitUsage;

@@ -100,7 +100,8 @@ const std::vector<TSearchOption>& searchOptionTable() {
         {.flag = "--password-stdin",
          .kind = TOptionKind::toggle,
          .help = "read the password from the first line of standard\ninput, after the prompt "
-                 "'Password: ' on a terminal\n(default: the keyring, else the option files)",
+                 "'Enter password: ' on a\nterminal (default: the keyring, else the option\n"
+                 "files)",
          .take =
              [](TSearchOptions& o, std::string_view) {
                  o.passwordSource = TPasswordSource::standardInput;
@@ -120,6 +121,24 @@ const std::vector<TSearchOption>& searchOptionTable() {
          .kind = TOptionKind::toggle,
          .help = "read no option file",
          .take = takeToggle<&TSearchOptions::noDefaults>,
+         .passwordOrFiles = true},
+        {.flag = "--defaults-extra-file",
+         .kind = TOptionKind::file,
+         .valueName = "FILE",
+         .help = "read this option file too, after /etc/mysql/my.cnf\nand before ~/.my.cnf",
+         .expected = "an option file",
+         .take =
+             [](TSearchOptions& o, std::string_view value) {
+                 if (value.empty()) return false;
+                 o.defaultsExtraFiles.emplace_back(value);
+                 return true;
+             },
+         .passwordOrFiles = true},
+        {.flag = "--print-defaults",
+         .kind = TOptionKind::toggle,
+         .help = "show the options that the option files give, one\na line, a password as "
+                 "*****, and end",
+         .take = takeToggle<&TSearchOptions::printDefaults>,
          .passwordOrFiles = true},
         {.flag = "--rows",
          .valueName = "N|all",
@@ -213,6 +232,12 @@ const std::vector<TSearchOption>& searchOptionTable() {
                  if (format) o.format = *format;
                  return format.has_value();
              }},
+        {.flag = "--spreadsheet",
+         .kind = TOptionKind::toggle,
+         .help = "with --format csv: the UTF-8 byte-order mark first,\nand a ' before a value that "
+                 "starts with =, +, -,\n@, a tab or a carriage return, so that a\nspreadsheet "
+                 "reads the text and runs no formula",
+         .take = takeToggle<&TSearchOptions::spreadsheet>},
         {.flag = "--skip-column-names",
          .shortFlag = 'N',
          .kind = TOptionKind::toggle,
@@ -221,15 +246,16 @@ const std::vector<TSearchOption>& searchOptionTable() {
         {.flag = "--quiet",
          .shortFlag = 'q',
          .kind = TOptionKind::toggle,
-         .help = "in tsv, csv and json, no connect and count lines on\nstandard error; errors stay",
+         .help = "in tsv, csv and json, no connect and count lines on\nstandard error; why a "
+                 "search failed stays (bad usage\nin the lines format, whose output they are)",
          .take = takeToggle<&TSearchOptions::quiet>},
         {.flag = "--verbose",
          .kind = TOptionKind::toggle,
          .help = "say on standard error which client library was loaded\n"
-                 "(or the loader's reason why none was) and why a\n"
-                 "connection or statement failed (the library's error\n"
-                 "number and text, or the session's own reason for a\n"
-                 "login method that it refused)",
+                 "(or the loader's reason why none was) and all that\n"
+                 "the session met, as it met it: who listens on the\n"
+                 "local socket, each error of the library; why a search\n"
+                 "failed is said without it too",
          .take = takeToggle<&TSearchOptions::verbose>},
         {.flag = "--library",
          .kind = TOptionKind::file,

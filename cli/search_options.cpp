@@ -1,6 +1,7 @@
 #include "search_options.h"
 
 #include "cli/search_option_table.h"
+#include "db/connection_setup.h"
 #include "platform/readable_file.h"
 #include "platform/wall_clock.h"
 
@@ -108,6 +109,24 @@ std::string refusedValue(const std::string& name, const std::string& expected,
     return "option " + name + " takes " + expected + ", not '" + value + "'";
 }
 
+// The long options that the name as written ("--t", without any value) abbreviates; more
+// than one makes it ambiguous, as getopt_long found it.
+std::vector<std::string> abbreviated(const char* arg) {
+    const std::string written(arg, std::strcspn(arg, "="));
+    std::vector<std::string> names;
+    for (const TParserEntry& entry : parserTables().entries)
+        if (entry.flag.starts_with(written)) names.emplace_back(entry.flag);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
 constexpr const char* PasswordRefused =
     "a password on the command line is refused, as every user can read it in the process "
     "list; use -p alone to be asked for it, --password-stdin, the keyring or an option file";
@@ -128,6 +147,9 @@ std::string takeOption(int c, char** argv, std::size_t at, TSearchOptions& optio
     if (c == '?') {
         if (optopt != 0 && std::strncmp(arg, "--", 2) == 0)
             return "option " + writtenName(arg, optopt) + " takes no value";
+        if (std::strncmp(arg, "--", 2) == 0)
+            if (const std::vector<std::string> names = abbreviated(arg); names.size() > 1)
+                return "ambiguous option " + writtenName(arg, 0) + ": " + joined(names);
         // An unknown option, named without any value it may carry.
         return "unknown option " + (optopt != 0 ? std::string("-") + static_cast<char>(optopt)
                                                 : std::string(arg, std::strcspn(arg, "=")));
@@ -220,10 +242,24 @@ TParsedOptions parseSearchOptions(const std::vector<std::string>& args, TWallTim
                                  ", which is no option (it is not repeated: it may be a "
                                  "password); every value follows its option";
     }
-    if (parsed.error.empty() && parsed.options.noDefaults && parsed.options.defaultsFile)
+    TSearchOptions& o = parsed.options;
+    if (parsed.error.empty() && o.noDefaults && o.defaultsFile)
         parsed.error = "--no-defaults reads no option file, and --defaults-file one: give one "
                        "of them";
-    TSearchOptions& o = parsed.options;
+    // The mariadb client passes over the extra file in both cases, without a word.
+    if (parsed.error.empty() && !o.defaultsExtraFiles.empty() && (o.noDefaults || o.defaultsFile))
+        parsed.error = std::string("--defaults-extra-file adds a file to the option files, and ") +
+                       (o.noDefaults ? "--no-defaults reads none" : "--defaults-file one alone") +
+                       ": give one of them";
+    if (parsed.error.empty() && o.defaultsExtraFiles.size() > 1)
+        parsed.error = "--defaults-extra-file is given twice: the option files take one";
+    // Of the output's shape: nothing to judge where no search writes any.
+    const bool searches = !o.showHelp && !o.showVersion && !o.printDefaults && !o.forgetServer;
+    if (parsed.error.empty() && searches && o.spreadsheet && o.format != TOutputFormat::csv)
+        parsed.error = "--spreadsheet is a form of --format csv, which it needs";
+    if (parsed.error.empty() && searches && o.quiet && o.format == TOutputFormat::lines)
+        parsed.error = "-q (--quiet) drops the connect and count lines of --format tsv, csv and "
+                       "json; in the lines format they are the output itself";
     if (parsed.error.empty() && o.since && o.until && *o.since >= *o.until)
         parsed.error = "--since " + timeBoundText(*o.since) + " is not before --until " +
                        timeBoundText(*o.until) + ": no time is both";
@@ -234,6 +270,29 @@ TParsedOptions parseSearchOptions(const std::vector<std::string>& args, TWallTim
     if (o.until)
         o.request.TimeConditions.push_back({TTimeComparison::before, timeBoundText(*o.until)});
     return parsed;
+}
+
+std::vector<std::string> optionFilesToRead(const TSearchOptions& options) {
+    if (options.noDefaults) return {};
+    if (options.defaultsFile) return {*options.defaultsFile};
+    return platform::defaultOptionFiles(
+        options.defaultsExtraFiles.empty() ? std::string() : options.defaultsExtraFiles.front());
+}
+
+std::vector<std::string> printedDefaults(const platform::OptionFileKeys& optionFiles) {
+    std::vector<std::string> lines;
+    for (const platform::OptionFileEntry& entry : optionFiles.entries) {
+        std::string name = entry.key;
+        std::replace(name.begin(), name.end(), '_', '-');
+        if (name.starts_with("loose-")) name.erase(0, 6);
+        // The client takes any abbreviation of an option for it, "passw=" too: shown as
+        // the password it may be. A bare password asks, and holds none.
+        const bool password = name.size() >= 2 && std::string_view("password").starts_with(name);
+        std::string line = "--" + entry.key;
+        if (entry.value) line += "=" + (password ? std::string("*****") : *entry.value);
+        lines.push_back(std::move(line));
+    }
+    return lines;
 }
 
 bool needsKeyringPassword(const TSearchOptions& options) {
@@ -264,6 +323,14 @@ void applyConnectionDefaults(TSearchOptions& options, const platform::Connection
         platform::wipeText(*choice.password);
     }
     options.connection = choice.options;
+    // The library would reach another host over TCP whatever was asked.
+    if (options.connection.protocol == TProtocol::socket &&
+        !reachesServerOverLocalSocket(options.request.Host)) {
+        options.connection.unusable = "protocol socket reaches the server through the local "
+                                      "socket, which only the host localhost does, not '" +
+                                      options.request.Host + "'; no search connects with it";
+        problems.push_back(options.connection.unusable);
+    }
 }
 
 TPasswordLine readPasswordLine(std::istream& in) {

@@ -45,10 +45,14 @@ struct TSearchOptions {
     bool verbose = false;
     bool quiet = false;           // no connect and count lines on standard error
     bool skipColumnNames = false; // no header line in tsv and csv
+    bool spreadsheet = false;     // csv for a spreadsheet: a byte-order mark, formulas defused
     std::string libraryFile;      // empty: the binding's default file name
-    // The option files: the defaults, one given file alone, or none.
+    // The option files: the defaults, one given file alone, or none; the defaults with
+    // --defaults-extra-file's among them (more than one is bad usage).
     std::optional<std::string> defaultsFile;
     bool noDefaults = false;
+    std::vector<std::string> defaultsExtraFiles;
+    bool printDefaults = false;
     // --forget-server's server, as the file of remembered certificates names it.
     std::optional<std::string> forgetServer;
     bool showHelp = false;
@@ -72,6 +76,14 @@ struct TParsedOptions {
 TParsedOptions parseSearchOptions(const std::vector<std::string>& args);
 // The same on a wall clock that reads now.
 TParsedOptions parseSearchOptions(const std::vector<std::string>& args, TWallTime now);
+
+// The option files to read, in their order, for the options as parsed: none with
+// --no-defaults, the --defaults-file alone, or the defaults with the extra file among them.
+std::vector<std::string> optionFilesToRead(const TSearchOptions& options);
+
+// --print-defaults's lines: each option that the files give, "--name=value" or "--name"
+// as written there, in the order read, but a password's value, which shows as *****.
+std::vector<std::string> printedDefaults(const platform::OptionFileKeys& optionFiles);
 
 // Whether the keyring is to be asked: only when the password comes from the settings.
 bool needsKeyringPassword(const TSearchOptions& options);

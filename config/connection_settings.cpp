@@ -295,6 +295,19 @@ const std::vector<TConnectionSetting>& connectionSettingsTable() {
          .help = "Unix socket, used for the host localhost (default:\nMYSQL_UNIX_PORT, "
                  "navlook.conf's, an option\nfile's, else the client library's own)",
          .parse = [](std::string_view v) { return setOptionText(v, &TConnectionOptions::socket); }},
+        // The mariadb client's: TCP to the host localhost, or its socket, named outright.
+        {.optionFileKey = "protocol",
+         .flag = "--protocol",
+         .valueName = "tcp|socket",
+         .help = "tcp: the host localhost over TCP, not its socket;\nsocket: the local socket, "
+                 "for the host localhost\nalone (default: an option file's, else the socket\nfor "
+                 "localhost, TCP for any other host)",
+         .expected = "tcp or socket",
+         .parse =
+             [](std::string_view v) {
+                 return setOption(parseProtocol(v), &TConnectionOptions::protocol);
+             },
+         .mustHold = true},
         {.key = "connect_timeout",
          .flag = "--connect-timeout",
          .valueName = "SECONDS",

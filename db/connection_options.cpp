@@ -44,6 +44,15 @@ std::optional<TTlsMode> parseTlsMode(std::string_view text) {
     return std::nullopt;
 }
 
+std::optional<TProtocol> parseProtocol(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (lower == "tcp") return TProtocol::tcp;
+    if (lower == "socket") return TProtocol::socket;
+    return std::nullopt;
+}
+
 const char* tlsModeName(TTlsMode mode) {
     for (const auto& [name, each] : TlsModes)
         if (each == mode) return name.data();

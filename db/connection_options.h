@@ -7,14 +7,53 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 // Named as the MySQL clients name them.
 enum class TTlsMode { disabled, preferred, required, verifyCa, verifyIdentity };
 
+// How the host "localhost" is reached (--protocol): through the local socket unless TCP
+// is asked for, as the mariadb client does; any other host is always reached over TCP.
+enum class TProtocol { any, tcp, socket };
+
 // What the library said when a step of a session failed: the step ("connect",
-// "query", ...), its error number and text. Given to the session when it is made.
-using TSessionDiagnostics =
-    std::function<void(std::string_view step, unsigned int number, std::string_view text)>;
+// "query", ...), its error number, the SQL state where the library told one, and its
+// text. Given to the session when it is made. Whoever takes no SQL state is told the
+// rest, and a diagnostic of the session's own comes without one.
+class TSessionDiagnostics {
+  public:
+    using TTell = std::function<void(std::string_view step, unsigned int number,
+                                     std::string_view sqlState, std::string_view text)>;
+
+    TSessionDiagnostics() = default;
+    template <class Tell>
+    requires(!std::is_same_v<std::remove_cvref_t<Tell>, TSessionDiagnostics> &&
+             std::is_invocable_v<Tell&, std::string_view, unsigned int, std::string_view,
+                                 std::string_view>) TSessionDiagnostics(Tell tell)
+        : FTell(std::move(tell)) {}
+    template <class Tell>
+    requires(!std::is_same_v<std::remove_cvref_t<Tell>, TSessionDiagnostics> &&
+             std::is_invocable_v<Tell&, std::string_view, unsigned int, std::string_view> &&
+             !std::is_invocable_v<Tell&, std::string_view, unsigned int, std::string_view,
+                                  std::string_view>) TSessionDiagnostics(Tell tell)
+        : FTell([told = std::move(tell)](std::string_view step, unsigned int number,
+                                         std::string_view, std::string_view text) mutable {
+              told(step, number, text);
+          }) {}
+
+    void operator()(std::string_view step, unsigned int number, std::string_view text) const {
+        FTell(step, number, {}, text);
+    }
+    void operator()(std::string_view step, unsigned int number, std::string_view sqlState,
+                    std::string_view text) const {
+        FTell(step, number, sqlState, text);
+    }
+    explicit operator bool() const { return static_cast<bool>(FTell); }
+
+  private:
+    TTell FTell;
+};
 
 // How a diagnostic reads on record: "connect: 1045 Access denied for user ...".
 std::string sessionDiagnosticText(std::string_view step, unsigned int number,
@@ -30,6 +69,7 @@ inline constexpr unsigned int MaxTimeoutSeconds = 86400;
 struct TConnectionOptions {
     std::int32_t port = 3306;
     std::string socket; // for the host "localhost"; empty: the library's default
+    TProtocol protocol = TProtocol::any;
     // In seconds; 0 leaves the library's own wait.
     unsigned int connectTimeout = DefaultConnectTimeout;
     unsigned int readTimeout = DefaultReadTimeout; // reading and writing alike
@@ -58,6 +98,8 @@ std::optional<unsigned int> parseTimeoutSeconds(std::string_view text);
 // A port from 1 to 65535, digits only; nothing otherwise.
 std::optional<std::int32_t> parsePort(std::string_view text);
 std::optional<TTlsMode> parseTlsMode(std::string_view text);
+// tcp or socket, in any case, as the mariadb client reads --protocol; nothing otherwise.
+std::optional<TProtocol> parseProtocol(std::string_view text);
 const char* tlsModeName(TTlsMode mode);
 // A character set name as the server spells them: letters, digits and underscores.
 bool isCharsetName(std::string_view text);

@@ -45,6 +45,20 @@ bool applyTimeouts(MYSQL* handle, const TConnectionOptions& options) {
     return true;
 }
 
+// TCP for the host "localhost" only where the library can be told so: it would take its
+// socket otherwise, which the session has not looked at.
+bool applyProtocol(MYSQL* handle, const TConnectionOptions& options,
+                   const TSessionDiagnostics& diagnostics) {
+    if (options.protocol != TProtocol::tcp) return true;
+    const unsigned int tcp = MYSQL_PROTOCOL_TCP;
+    if (mysql::ClientEntryPointPresent(mysql::mysql_options) &&
+        mysql::mysql_options(handle, MYSQL_OPT_PROTOCOL, &tcp) == 0)
+        return true;
+    if (diagnostics)
+        diagnostics("connect", 0, "the client library cannot be told to connect over TCP");
+    return false;
+}
+
 // The login methods that send only a scramble of the password, from which whoever
 // answers in the server's place cannot take the password itself. A server (or whoever
 // answers in its place) may ask for another method: "mysql_clear_password" sends the
@@ -248,6 +262,10 @@ bool reachesServerOverLocalSocket(std::string_view host) {
     return host.empty() || host == "localhost";
 }
 
+bool reachesServerOverLocalSocket(std::string_view host, const TConnectionOptions& options) {
+    return options.protocol != TProtocol::tcp && reachesServerOverLocalSocket(host);
+}
+
 namespace {
 
 // The socket that the library would connect to without one given: its environment's, as
@@ -346,7 +364,7 @@ bool applyConnectionOptions(MYSQL* handle, std::string_view host, TServerReach r
         if (diagnostics) diagnostics("connect", 0, options.unusable);
         return false;
     }
-    return applyTimeouts(handle, options) &&
+    return applyTimeouts(handle, options) && applyProtocol(handle, options, diagnostics) &&
            applyLoginMethods(handle, reach, options, sealed, diagnostics) &&
            applyTls(handle, host, reach, options, sealed, diagnostics);
 }

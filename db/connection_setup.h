@@ -13,8 +13,10 @@
 #include "platform/sealed_copy.h"
 #include "platform/socket_peer.h"
 
-// The host "localhost" (and an empty host) reaches the server through the local socket.
+// The host "localhost" (and an empty host) reaches the server through the local socket,
+// unless the options ask for TCP.
 bool reachesServerOverLocalSocket(std::string_view host);
+bool reachesServerOverLocalSocket(std::string_view host, const TConnectionOptions& options);
 
 // How the session reaches its server, as far as the password's way is concerned.
 enum class TServerReach {

@@ -12,6 +12,8 @@ namespace {
 
 constinit const std::array<platform::SymbolBinding, ClientEntryPointCount> EntryPointBindings = {
     {NAVLOOK_CLIENT_ENTRY_POINTS(NAVLOOK_ENTRY_POINT_BINDING)}};
+constinit const platform::SymbolBinding ExtraEntryPointBindings[] = {
+    NAVLOOK_EXTRA_ENTRY_POINTS(NAVLOOK_ENTRY_POINT_BINDING)};
 
 #undef NAVLOOK_ENTRY_POINT_BINDING
 
@@ -57,6 +59,7 @@ TClientLibraryStatus LoadClientLibrary(const char* fileName) {
         return ClientLibraryStatus;
     }
     const int missing = platform::bindByName(ClientLibraryHandle, EntryPointBindings);
+    platform::bindByName(ClientLibraryHandle, ExtraEntryPointBindings);
     ClientLibraryStatus = missing == 0 ? clsReady : clsIncomplete;
     return ClientLibraryStatus;
 }
@@ -71,6 +74,7 @@ void FreeClientLibrary() {
     loadFailure.clear();
     // Pointers into a released library must not survive it.
     platform::unbind(EntryPointBindings);
+    platform::unbind(ExtraEntryPointBindings);
 }
 
 bool ClientEntryPointPresent(std::string_view name) {

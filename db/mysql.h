@@ -91,8 +91,14 @@ enum TClientLibraryStatus : std::uint8_t {
 inline platform::LibraryHandle ClientLibraryHandle = nullptr;
 inline TClientLibraryStatus ClientLibraryStatus = clsNotLoaded;
 
+// Beyond the 57: entry points that a session calls only where the library has them.
+// They count for no status: a library without them is as ready as before, and neither
+// MissingEntryPoints nor ClientEntryPointPresent by name speaks of them.
+#define NAVLOOK_EXTRA_ENTRY_POINTS(X) X(mysql_sqlstate)
+
 #define NAVLOOK_DECLARE_ENTRY_POINT(name) inline decltype(&::name) name = nullptr;
 NAVLOOK_CLIENT_ENTRY_POINTS(NAVLOOK_DECLARE_ENTRY_POINT)
+NAVLOOK_EXTRA_ENTRY_POINTS(NAVLOOK_DECLARE_ENTRY_POINT)
 #undef NAVLOOK_DECLARE_ENTRY_POINT
 
 inline constexpr int ClientEntryPointCount = 57;
@@ -104,7 +110,8 @@ inline constexpr const char* DefaultClientLibraryName = "libmariadb.so.3";
 #endif
 
 // Releases any library loaded before, then opens fileName (the default name when null)
-// and looks up all 57 names. Returns clsMissing, clsIncomplete or clsReady.
+// and looks up all 57 names, and the extra ones. Returns clsMissing, clsIncomplete or
+// clsReady.
 TClientLibraryStatus LoadClientLibrary(const char* fileName = nullptr);
 
 // Releases the library, if any; the status becomes clsNotLoaded.

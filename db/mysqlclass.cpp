@@ -43,15 +43,16 @@ bool sessionEntryPointsPresent() {
 
 // Beyond the ones above: used when the library has them.
 constexpr std::string_view OptionalEntryPoints[] = {"mysql_options", "mysql_error",
-                                                    "mysql_fetch_lengths"};
+                                                    "mysql_fetch_lengths", "mysql_sqlstate"};
 
 // Every diagnostic as one line of visible text: the library's texts carry what the server
 // (or whoever answers in its place) wrote, escape sequences and line ends included.
 TSessionDiagnostics visibleDiagnostics(TSessionDiagnostics diagnostics) {
     if (!diagnostics) return diagnostics;
     return [told = std::move(diagnostics)](std::string_view step, unsigned int number,
-                                           std::string_view text) {
-        told(step, number, platform::visibleDiagnostic(text));
+                                           std::string_view sqlState, std::string_view text) {
+        told(step, number, platform::visibleDiagnostic(sqlState),
+             platform::visibleDiagnostic(text));
     };
 }
 
@@ -137,7 +138,7 @@ void TMySQLClass::Connect() {
     FDeadline = std::make_unique<platform::SocketDeadline>(FOptions.searchTimeout);
     // Who listens on the local socket decides what may be sent there; the library then
     // connects to the socket that was looked at, whatever becomes of its path meanwhile.
-    if (reachesServerOverLocalSocket(FHost) && FOptions.unusable.empty()) {
+    if (reachesServerOverLocalSocket(FHost, FOptions) && FOptions.unusable.empty()) {
         FLocalSocket = checkLocalSocket(FOptions, FDiagnostics);
         FReach = FLocalSocket->reach;
     }
@@ -208,7 +209,13 @@ bool TMySQLClass::SendStatement(const std::string& statement) {
     std::optional<std::string> converted;
     if (FConverter) {
         converted = FConverter->fromUtf8(statement);
-        if (!converted) return false;
+        if (!converted) {
+            if (FDiagnostics)
+                FDiagnostics("charset", 0,
+                             "the statement holds characters that the character set " +
+                                 FOptions.charset + " cannot hold; it is not sent");
+            return false;
+        }
     }
     const std::string& sent = converted ? *converted : statement;
     if (mysql::mysql_real_query(FHandle, sent.data(), sent.size()) != 0) {
@@ -387,8 +394,9 @@ std::string TMySQLClass::FieldByName(const std::string& name) {
     return FieldByIndex(FieldIndex(name));
 }
 
-std::string TMySQLClass::RefuseValue() {
+std::string TMySQLClass::RefuseValue(const std::string& why) {
     FValueUnsendable = true;
+    if (!why.empty() && FDiagnostics) FDiagnostics("charset", 0, why + "; it is not sent");
     return {};
 }
 
@@ -397,35 +405,48 @@ std::string TMySQLClass::EscapeString(const std::string& text) {
     std::optional<std::string> encoded;
     if (FConverter) {
         encoded = FConverter->fromUtf8(text);
-        if (!encoded) return RefuseValue();
+        if (!encoded)
+            return RefuseValue("the character set " + FOptions.charset +
+                               " cannot hold every character of the value '" + text + "'");
         // ASCII means the same on both sides (CharsetConverter::open); any other character
         // is sent only as the server itself reads it, even one that iconv turns into
         // ASCII (¥ into the backslash, in its Shift_JIS).
         const bool beyondAscii = std::any_of(
             text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+        // serverReadsAs has told why.
         if (beyondAscii && !serverReadsAs(FHandle, FOptions.charset, *encoded, text, FDiagnostics))
-            return RefuseValue();
+            return RefuseValue({});
     }
     const std::string& value = encoded ? *encoded : text;
     std::vector<char> buffer(value.size() * 2 + 1);
     unsigned long length = mysql::mysql_real_escape_string(
         FHandle, buffer.data(), value.data(), static_cast<unsigned long>(value.size()));
     // The library signals a failure with (unsigned long)-1; never read past what it wrote.
-    if (length >= buffer.size()) return RefuseValue();
+    if (length >= buffer.size())
+        return RefuseValue("the client library could not escape the value '" + text + "' in " +
+                           FOptions.charset);
     std::string escaped(buffer.data(), length);
     if (!FConverter) return escaped;
     // Query converts the whole statement back. The escaped bytes must come out of that
     // exactly as the library wrote them, or the escaping would not be the one sent.
     std::optional<std::string> utf8 = FConverter->toUtf8(escaped);
-    if (!utf8 || FConverter->fromUtf8(*utf8) != escaped) return RefuseValue();
+    if (!utf8 || FConverter->fromUtf8(*utf8) != escaped)
+        return RefuseValue("the value '" + text +
+                           "' would not keep its escaping in the character " + "set " +
+                           FOptions.charset);
     return *utf8;
 }
 
 void TMySQLClass::ReportFailure(std::string_view step) {
     if (!FDiagnostics) return;
     const unsigned int number = mysql::mysql_errno(FHandle);
+    // The library keeps a state for its own errors too (HY000, as the mariadb client shows).
+    const char* state = number != 0 && mysql::ClientEntryPointPresent(mysql::mysql_sqlstate)
+                            ? mysql::mysql_sqlstate(FHandle)
+                            : nullptr;
+    const std::string sqlState = state != nullptr ? state : "";
     if (number == CR_PLUGIN_NOT_ALLOWED) {
-        FDiagnostics(step, number, refusedLoginMethodReason(FReach, FOptions));
+        FDiagnostics(step, number, sqlState, refusedLoginMethodReason(FReach, FOptions));
         return;
     }
     // mysql_error is not among the required entry points: without it the number must do.
@@ -436,7 +457,7 @@ void TMySQLClass::ReportFailure(std::string_view step) {
     if (FLocalSocket && FLocalSocket->pinned)
         if (const std::size_t at = told.find(FLocalSocket->pinned->path()); at != std::string::npos)
             told.replace(at, FLocalSocket->pinned->path().size(), FLocalSocket->path);
-    FDiagnostics(step, number, told);
+    FDiagnostics(step, number, sqlState, told);
     TellDeadline();
 }
 

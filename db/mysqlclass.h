@@ -105,8 +105,9 @@ class TMySQLClass {
     void Reset();
     // Tells the diagnostics what the library said about the failed step.
     void ReportFailure(std::string_view step);
-    // What EscapeString answers for a value it cannot escape for this connection.
-    std::string RefuseValue();
+    // What EscapeString answers for a value it cannot escape for this connection; the
+    // diagnostics are told why, unless it is empty (told already).
+    std::string RefuseValue(const std::string& why);
     // Tells the diagnostics, once, that the search's deadline cut the connection.
     void TellDeadline();
 

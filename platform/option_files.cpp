@@ -368,7 +368,7 @@ std::string folderName(std::string folder) {
 
 } // namespace
 
-std::vector<std::string> defaultOptionFiles() {
+std::vector<std::string> defaultOptionFiles(const std::string& extraFile) {
     std::vector<std::string> folders = {"/etc/", "/etc/mysql/"};
     // MARIADB_HOME, once set, stands even when empty: MYSQL_HOME is not read then.
     const char* home = std::getenv("MARIADB_HOME");
@@ -383,6 +383,7 @@ std::vector<std::string> defaultOptionFiles() {
     std::vector<std::string> files;
     for (const std::string& folder : folders)
         files.push_back(folder + "my.cnf");
+    if (!extraFile.empty()) files.push_back(extraFile);
     if (const char* userHome = std::getenv("HOME"); userHome != nullptr && *userHome != '\0')
         files.push_back(std::string(userHome) + "/.my.cnf");
     return files;

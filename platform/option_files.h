@@ -45,8 +45,10 @@ struct OptionFileKeys {
 inline constexpr long MaxOptionFileBytes = 1 << 20;
 
 // The files the mysql client reads by default, in its order: /etc/my.cnf,
-// /etc/mysql/my.cnf, $MARIADB_HOME/my.cnf (else $MYSQL_HOME/my.cnf) and ~/.my.cnf.
-std::vector<std::string> defaultOptionFiles();
+// /etc/mysql/my.cnf, $MARIADB_HOME/my.cnf (else $MYSQL_HOME/my.cnf) and ~/.my.cnf; an
+// extra file (--defaults-extra-file), unless empty, before ~/.my.cnf, where the client
+// reads it.
+std::vector<std::string> defaultOptionFiles(const std::string& extraFile = {});
 
 // The keys of the given groups in the files; a key set again later, in the same file or
 // a later one, wins, as with the mysql client.

@@ -284,11 +284,14 @@ TSearchOutcome RunSearch(const TSearchRequest& request, const TConnectionOptions
     TSearchOutcome outcome;
     // The first failure the session tells is the reason, unless the deadline cut it: the
     // library's own text for that cut (a read error, a TLS error) would mislead.
+    // What the session saw on the local socket is no failure of its own.
     auto keepReason = [&outcome, &diagnostics](std::string_view step, unsigned int number,
-                                               std::string_view text) {
-        if (outcome.reason.empty() || (step == "deadline" && outcome.reason.step != "deadline"))
-            outcome.reason = TFailureReason{std::string(step), number, {}, std::string(text)};
-        if (diagnostics) diagnostics(step, number, text);
+                                               std::string_view sqlState, std::string_view text) {
+        if (step != "socket" &&
+            (outcome.reason.empty() || (step == "deadline" && outcome.reason.step != "deadline")))
+            outcome.reason =
+                TFailureReason{std::string(step), number, std::string(sqlState), std::string(text)};
+        if (diagnostics) diagnostics(step, number, sqlState, text);
     };
     TMySQLClass session(request.Host, request.User, request.Password, SearchDatabase, options,
                         keepReason);
@@ -368,7 +371,9 @@ TSearchOutcome RunSearch(const TSearchRequest& request, const TConnectionOptions
 
 std::string FailureReasonText(const TFailureReason& reason) {
     std::string line = reason.step;
-    line.append(": ").append(std::to_string(reason.number));
+    line.append(":");
+    // 0: the search or the session gave up itself, and no library number says more.
+    if (reason.number != 0) line.append(" ").append(std::to_string(reason.number));
     if (!reason.sqlState.empty()) line.append(" (").append(reason.sqlState).append(")");
     if (!reason.text.empty()) line.append(" ").append(reason.text);
     return line;

@@ -115,7 +115,8 @@ struct TFailureReason {
     bool empty() const { return step.empty(); }
 };
 
-// How a reason reads on one line: "connect: 1045 (28000) Access denied for user ...".
+// How a reason reads on one line: "connect: 1045 (28000) Access denied for user ...",
+// or without a number where the library gave none: "deadline: the search took longer ...".
 std::string FailureReasonText(const TFailureReason& reason);
 
 // What a search did, beyond its lines.

@@ -161,6 +161,15 @@ struct CliCase {
     std::vector<std::string> environment = {};
 };
 
+std::string AccessDenied(const char* usingPassword) {
+    return "navlook-search: connect: 1045 (28000) Access denied for user 'orv'@'localhost' (using "
+           "password: " +
+           std::string(usingPassword) + ")\n";
+}
+const std::string SelectDenied =
+    "navlook-search: query: 1142 (42000) SELECT command denied to user "
+    "'navlook_one_column'@'localhost' for table `ie`.`ielog`\n";
+
 // With no session bus (as the tests run the program) and no password from anywhere.
 const std::string NoPassword =
     "navlook-search: no password for orv: no session bus, so no keyring and none in an option "
@@ -190,22 +199,24 @@ const std::vector<CliCase>& cliCases() {
          "IP地址：192.168.2.7 - "
          "MAC地址：AA-BB-CC-DD-EE-07 - 网址：https://example.net/search?q=100%25\n",
          ""},
+        // Every failure says why, in one line, --verbose or not.
         {"login refused", login({"--name", "LAB"}), "wrong\n", 1, "连接失败\n查询结果：-1 条\n",
-         ""},
+         AccessDenied("YES")},
         {"no password given: the empty default, and the ways to give one",
          {"--name", "LAB"},
          "",
          1,
          "连接失败\n查询结果：-1 条\n",
-         NoPassword},
+         NoPassword + AccessDenied("NO")},
         {"statement refused: count -1",
          {"--user", "navlook_one_column", "--password-stdin"},
          "one-column\n",
          1,
          "连接成功\n查询结果：-1 条\n",
-         ""},
+         SelectDenied},
         {"client library file that is no library", login({"--library", "/etc/passwd"}), Password, 1,
-         "连接失败\n查询结果：-1 条\n", ""},
+         "连接失败\n查询结果：-1 条\n",
+         "navlook-search: client library /etc/passwd: missing (invalid ELF header)\n"},
         {"unknown option",
          {"--bogus=x"},
          "",
@@ -644,22 +655,22 @@ const std::vector<CliCase>& searchOptionCases() {
          "navlook-search: listed 1 of 3 rows (the row limit); --rows all lists every one\n"},
         {"-q and -N", login({"-qN", "--format", "tsv", "--name", "LAB"}), Password, 0,
          "2007-03-17 10:30:00\tLAB-7\thttps://example.net/search?q=100%25\n", ""},
-        // Quiet drops the connect and count lines, but a failure still says so.
+        // Quiet drops the connect and count lines, but a failure still says why.
         {"-q keeps errors: login refused", login({"-q", "--format", "tsv", "--name", "LAB"}),
-         "wrong\n", 1, "", "navlook-search: the connection failed; --verbose tells why\n"},
+         "wrong\n", 1, "", AccessDenied("YES")},
         {"-q keeps errors: no server",
          {"-q", "--format", "json", "--no-defaults", "-h", "127.0.0.1", "-P", "1",
           "--password-stdin"},
          Password,
          1,
          "",
-         "navlook-search: the connection failed; --verbose tells why\n"},
+         "navlook-search: connect: 2002 (HY000) Can't connect to server on '127.0.0.1' (107)\n"},
         {"-q keeps errors: statement refused",
          {"-q", "--format", "csv", "--user", "navlook_one_column", "--password-stdin"},
          "one-column\n",
          1,
          "",
-         "navlook-search: the statement failed; --verbose tells why\n"},
+         SelectDenied},
         // What the warnings say the server reads is what it reads.
         {"leading zeros: the number that the server reads",
          login({"--time", ">000020070316", "--name", "PC-A"}), Password, 0,
@@ -740,8 +751,11 @@ TEST_F(NavlookSearch, OptionFilesAsTheMysqlClientReadsThem) {
     r = run({"--name", "LAB", "--connect-timeout", "2"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, refused);
-    EXPECT_EQ(r.err, "navlook-search: option file " + myCnf + " is world-writable; ignored\n" +
-                         NoPassword);
+    // The library's own socket, wherever it was built to look, is where nobody listens.
+    const std::string passedOver =
+        "navlook-search: option file " + myCnf + " is world-writable; ignored\n" + NoPassword +
+        "navlook-search: connect: 2002 (HY000) Can't connect to local server through socket '";
+    EXPECT_EQ(r.err.substr(0, passedOver.size()), passedOver);
     WithoutSocketVariable = false;
     writeFile(myCnf, login);
 
@@ -753,13 +767,14 @@ TEST_F(NavlookSearch, OptionFilesAsTheMysqlClientReadsThem) {
                               std::string("navlook-search: no password for orv: no session bus, "
                                           "so no keyring; trying an empty one. Give one with -p, "
                                           "--password-stdin or a keyring item (secret-tool store "
-                                          "--label=NAVLOOK service navlook user orv)\n")));
+                                          "--label=NAVLOOK service navlook user orv)\n") +
+                                  AccessDenied("NO")));
     EXPECT_EQ(r.out, refused);
     writeFile(other, "[navlook-search]\nuser=navlook_one_column\npassword=one-column\n");
     r = run({"--defaults-file=" + other});
     // That user may log in but not read the rows: the refused statement shows who it was.
     EXPECT_EQ(std::make_tuple(r.status, r.out, r.err),
-              std::make_tuple(1, std::string("连接成功\n查询结果：-1 条\n"), std::string()));
+              std::make_tuple(1, std::string("连接成功\n查询结果：-1 条\n"), SelectDenied));
 
     // Precedence: the command line, the environment, navlook.conf, the option files.
     writeFile(myCnf, "[client]\nuser=navlook_one_column\nsocket=/nonexistent.sock\nport=1\n");
@@ -943,4 +958,60 @@ TEST_F(NavlookSearch, TheBoundsAreARangeOfAnIndexOnTime) {
         EXPECT_EQ(key, "by_time") << query.Text;
     }
     adminSql("drop database navlook_indexed;");
+// The mariadb client's habits: an extra option file before the user's own, the options
+// that the files give shown with no password in the clear, and the protocol named.
+TEST_F(NavlookSearch, TheMariadbClientsHabits) {
+    const std::string myCnf = Dir + "/.my.cnf", extra = Dir + "/extra.cnf";
+    writeFile(myCnf, "[client]\nuser = orv\npassword = \"navlook-test\"\n");
+    writeFile(extra, "[client-server]\nuser=navlook_one_column\nport=1\n[navlook-search]\n"
+                     "loose_passw=one-column\n");
+    // Read after the system's files and before ~/.my.cnf, whose user and password win.
+    ProgramOutput r = run({"--defaults-extra-file", extra, "--name", "LAB"});
+    EXPECT_EQ(std::make_tuple(r.status, r.out, r.err),
+              std::make_tuple(0, "连接成功\n查询结果：1 条\n" + LabLine, std::string()));
+    r = run({"--defaults-extra-file=" + extra, "--print-defaults"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    const std::string printed = "--user=navlook_one_column\n--port=1\n--loose_passw=*****\n"
+                                "--user=orv\n--password=*****\n";
+    EXPECT_TRUE(r.out.ends_with(printed)) << r.out; // after whatever /etc holds
+    EXPECT_EQ(r.out.find("navlook-test"), std::string::npos);
+    EXPECT_EQ(r.out.find("one-column"), std::string::npos);
+    r = run({"--defaults-file=" + extra, "--print-defaults"});
+    EXPECT_EQ(r.out, "--user=navlook_one_column\n--port=1\n--loose_passw=*****\n");
+    r = run({"--no-defaults", "--print-defaults"});
+    EXPECT_EQ(std::make_tuple(r.status, r.out, r.err),
+              std::make_tuple(0, std::string(), std::string()));
+    std::remove(myCnf.c_str());
+    std::remove(extra.c_str());
+
+    // TCP to localhost: the search gets there with the library's socket pointing nowhere.
+    WithoutSocketVariable = true;
+    ExtraEnvironment = {"MYSQL_UNIX_PORT=/nonexistent/mysqld.sock"};
+    const std::string port = std::to_string(testServer().port);
+    r = run(login({"--protocol", "TCP", "--port", port, "--tls", "disabled", "--name", "LAB"}),
+            Password);
+    EXPECT_EQ(std::make_tuple(r.status, r.out, r.err),
+              std::make_tuple(0, "连接成功\n查询结果：1 条\n" + LabLine, std::string()));
+    r = run(login({"--protocol", "socket", "--port", port, "--name", "LAB"}), Password);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "navlook-search: connect: 2002 (HY000) Can't connect to local server through "
+                     "socket '/nonexistent/mysqld.sock' (2)\n");
+    ExtraEnvironment.clear();
+    WithoutSocketVariable = false;
+}
+
+// A value that a spreadsheet would run as a formula reaches it as text, after the mark.
+TEST_F(NavlookSearch, CsvForASpreadsheet) {
+    adminSql("INSERT INTO ie.ielog (time, name, url) VALUES ('2007-03-22 00:00:00', "
+             "'=cmd|''/C calc''!A0', '财务-2');");
+    const std::vector<std::string> day = {"--time", "=2007-03-22", "--format", "csv", "-q"};
+    std::vector<std::string> args = login(day);
+    ProgramOutput plain = run(args, Password);
+    args.push_back("--spreadsheet");
+    ProgramOutput spreadsheet = run(args, Password);
+    adminSql("DELETE FROM ie.ielog WHERE time = '2007-03-22 00:00:00';");
+    EXPECT_EQ(plain.out, "time,name,url\r\n2007-03-22 00:00:00,=cmd|'/C calc'!A0,财务-2\r\n");
+    EXPECT_EQ(spreadsheet.out,
+              "\xEF\xBB\xBFtime,name,url\r\n2007-03-22 00:00:00,'=cmd|'/C calc'!A0,财务-2\r\n");
 }

@@ -74,7 +74,7 @@ class Terminal:
     """navlook-search in a session of its own whose controlling terminal is a new pty;
     with ignored signals that it starts with ignored, or as the job of a shell there."""
 
-    def __init__(self, port, home, ignored=(), as_job=False):
+    def __init__(self, port, home, ignored=(), as_job=False, asking="--password-stdin"):
         self.master, self.slave = os.openpty()
         self.screen = b""
         self.echo_at_start = echo_on(self.slave)  # before the program can change it
@@ -87,7 +87,7 @@ class Terminal:
 
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home,
                "XDG_CONFIG_HOME": home, "LC_ALL": "C.UTF-8"}
-        program = [BINARY, "--password-stdin", "--host", "127.0.0.1", "--port", str(port),
+        program = [BINARY, asking, "--host", "127.0.0.1", "--port", str(port),
                    "--connect-timeout", "5"]
         if as_job:
             program = [sys.executable, "-c", JOB_SHELL] + program
@@ -146,9 +146,18 @@ class PasswordPrompt(unittest.TestCase):
         terminal = Terminal(self.port, self.home.name, **how)
         self.addCleanup(terminal.close)
         self.assertTrue(terminal.echo_at_start)
-        self.assertTrue(terminal.read_until(b"Password: "), terminal.screen)
+        self.assertTrue(terminal.read_until(b"Enter password: "), terminal.screen)
         self.assertFalse(echo_on(terminal.slave), "echo is on while the password is typed")
         return terminal
+
+    def test_both_ways_ask_alike(self):
+        # -p and --password-stdin on a terminal: one prompt, as the mariadb client's.
+        for asking in ("-p", "--password-stdin"):
+            with self.subTest(asking):
+                terminal = self.start(asking=asking)
+                self.assertTrue(terminal.screen.startswith(b"Enter password: "), terminal.screen)
+                os.write(terminal.master, PASSWORD + b"\n")
+                self.assertEqual(terminal.wait(), 1)  # the connection is refused
 
     def test_typed_password_is_not_shown(self):
         terminal = self.start()

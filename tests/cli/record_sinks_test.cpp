@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cli/csv_record_sink.h"
 #include "cli/json_record_sink.h"
@@ -146,6 +147,71 @@ TEST(RecordSinks, EscapeEveryByteOfARunOfThem) {
               withName(Format::json, R"("\"\"\\\n财)"
                                      "\uFFFD"
                                      R"(财\u0001\"")"));
+}
+
+// csv for a spreadsheet, as the sink writes it for names (one row each, time "t" and a
+// NULL url), with its header or without, and the count that ends the listing.
+std::string spreadsheetCsv(bool spreadsheet, const std::vector<std::string>& names, bool header,
+                           std::int32_t count) {
+    char* bytes = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&bytes, &size);
+    if (out == nullptr) return "open_memstream failed";
+    {
+        TCsvRecordSink sink(
+            out, false, [](const std::string&) {}, spreadsheet);
+        if (!header) sink.SkipHeader();
+        for (const std::string& name : names) {
+            TResultRow row;
+            row.values[0] = "t";
+            row.values[1] = name;
+            sink.AddRow(row, false);
+        }
+        sink.AddCount(count);
+        sink.Flush();
+    }
+    std::fclose(out);
+    std::string written(bytes, size);
+    std::free(bytes);
+    return written;
+}
+
+const std::string Mark = "\xEF\xBB\xBF";
+
+// Each lead by which a spreadsheet takes a cell for a formula gets a ' before it, quoted
+// as any field is when it must be; the byte-order mark comes once, before the first line.
+// Plain csv keeps every byte as it was.
+TEST(RecordSinks, CsvForASpreadsheetDefusesFormulas) {
+    struct Case {
+        std::string value, defused, plain;
+    };
+    const Case cases[] = {
+        {"=cmd|' /C calc'!A0", "'=cmd|' /C calc'!A0", "=cmd|' /C calc'!A0"},
+        {"+1+1", "'+1+1", "+1+1"},
+        {"-2+3", "'-2+3", "-2+3"},
+        {"@SUM(1)", "'@SUM(1)", "@SUM(1)"},
+        {"\t=1", "'\t=1", "\t=1"},
+        {"\r=1", "\"'\r=1\"", "\"\r=1\""},
+        {"=a,b", "\"'=a,b\"", "\"=a,b\""},
+        // Not at the start, or not a lead: as it is.
+        {"a=1", "a=1", "a=1"},
+        {"财务-2", "财务-2", "财务-2"},
+        {" =1", " =1", " =1"},
+        {"'=1", "'=1", "'=1"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(spreadsheetCsv(true, {c.value}, false, 1), Mark + "t," + c.defused + ",\r\n")
+            << testing::PrintToString(c.value);
+        EXPECT_EQ(spreadsheetCsv(false, {c.value}, false, 1), "t," + c.plain + ",\r\n")
+            << testing::PrintToString(c.value);
+    }
+    EXPECT_EQ(spreadsheetCsv(true, {"=1", "PC"}, true, 2),
+              Mark + "time,name,url\r\nt,'=1,\r\nt,PC,\r\n");
+    EXPECT_EQ(spreadsheetCsv(false, {"=1", "PC"}, true, 2), "time,name,url\r\nt,=1,\r\nt,PC,\r\n");
+    // An empty result has its header and mark; a failed search leaves the output empty.
+    EXPECT_EQ(spreadsheetCsv(true, {}, true, 0), Mark + "time,name,url\r\n");
+    EXPECT_EQ(spreadsheetCsv(true, {}, true, -1), "");
 }
 
 } // namespace

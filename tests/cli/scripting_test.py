@@ -117,6 +117,8 @@ def read_json(out):
 
 
 TRY_HELP = "Try 'navlook-search --help'.\n"
+ACCESS_DENIED = ("navlook-search: connect: 1045 (28000) Access denied for user 'orv'@'localhost' "
+                 "(using password: YES)\n")
 
 
 class RecordFormats(unittest.TestCase):
@@ -189,7 +191,7 @@ class RecordFormats(unittest.TestCase):
             ("csv", ["--name", "no such machine"], PASSWORD, 0, b"time,name,url\r\n", CONNECTED + "查询结果：0 条\n"),
             ("tsv", ["--name", "no such machine"], PASSWORD, 0, b"time\tname\turl\n", CONNECTED + "查询结果：0 条\n"),
             ("json", ["--name", "no such machine"], PASSWORD, 0, b"", CONNECTED + "查询结果：0 条\n"),
-            ("json", [], b"wrong\n", 1, b"", "连接失败\n查询结果：-1 条\n"),
+            ("json", [], b"wrong\n", 1, b"", "连接失败\n查询结果：-1 条\n" + ACCESS_DENIED),
             # Bad usage: nothing on standard output, nothing sent.
             ("csv", ["--time", "2007"], b"wrong\n", 2, b"",
              "navlook-search: option --time takes >DIGITS, <DIGITS or =TEXT, not '2007'\n" + TRY_HELP),
@@ -308,17 +310,17 @@ class Verbose(unittest.TestCase):
         default_library = r"navlook-search: client library libmariadb\.so\.3 \(/\S*libmariadb\.so\.3\): " \
                           r"(ready|incomplete, without [a-z_ ]+)(; it lacks [a-z_ ]+, which NAVLOOK never calls)?\n"
         # Over the local socket: who listens there, the suite's own server.
-        local_peer = r"navlook-search: socket: 0 the local socket \S+/mysqld\.sock: the server runs as \S+ " \
+        local_peer = r"navlook-search: socket: the local socket \S+/mysqld\.sock: the server runs as \S+ " \
                      r"\(uid \d+\), process \d+; trusted as the system's server or the user's own\n"
         cases = [
             ("refused login", LOGIN, b"wrong\n", 1, default_library + local_peer +
-             "navlook-search: connect: 1045 Access denied for user 'orv'@'localhost' \\(using password: YES\\)\n"
+             "navlook-search: connect: 1045 \\(28000\\) Access denied for user 'orv'@'localhost' \\(using password: YES\\)\n"
              "连接失败\n查询结果：-1 条\n"),
             ("missing database",
              ["--host", "127.0.0.1", "--port", self.server_port, "--user", "orv", "--password-stdin"], PASSWORD, 1,
-             default_library + "navlook-search: connect: 1049 Unknown database 'ie'\n连接失败\n查询结果：-1 条\n"),
+             default_library + "navlook-search: connect: 1049 \\(42000\\) Unknown database 'ie'\n连接失败\n查询结果：-1 条\n"),
             ("statement refused", ["--user", "navlook_id_only", "--password-stdin"], b"id-only\n", 1,
-             default_library + local_peer + "连接成功\nnavlook-search: query: 1142 SELECT command denied to user "
+             default_library + local_peer + "连接成功\nnavlook-search: query: 1142 \\(42000\\) SELECT command denied to user "
              "'navlook_id_only'@'localhost' for table `ie`.`ielog`\n查询结果：-1 条\n"),
             ("a file that is no library", LOGIN + ["--library", "/etc/passwd"], PASSWORD, 1,
              "navlook-search: client library /etc/passwd: missing \\(invalid ELF header\\)\n连接失败\n"
@@ -341,9 +343,9 @@ class Verbose(unittest.TestCase):
                 _, _, err = run(LOGIN + ["--library", path, "--verbose"])
                 self.assertTrue(err.startswith(f"navlook-search: client library {path}: {status}\n"), err)
 
-    def test_without_verbose_no_reason(self):
+    def test_without_verbose_the_reason_alone(self):
         status, _, err = run(LOGIN, stdin=b"wrong\n")
-        self.assertEqual((status, err), (1, ""))
+        self.assertEqual((status, err), (1, ACCESS_DENIED))
 
 
 class TerminalPrompt(unittest.TestCase):

@@ -35,6 +35,8 @@ std::string flagTexts(const TSearchOptions& options) {
     if (choice.tlsModeChosen) note("tls", tlsModeName(set.tls));
     if (choice.tlsCaChosen) note("tls-ca", set.tlsCa);
     if (set.charset != none.charset) note("charset", set.charset);
+    if (set.protocol != none.protocol)
+        note("protocol", set.protocol == TProtocol::tcp ? "tcp" : "socket");
     return texts;
 }
 
@@ -70,7 +72,7 @@ const std::vector<ParseCase>& parseCases() {
              EXPECT_EQ(flagTexts(o), "host=db.local user=reader ");
              EXPECT_EQ(o.passwordSource, TPasswordSource::standardInput);
          }},
-        {{"-hdb.local", "-u", "reader", "-P3307", "-S", "/s", "-p", "-qN", "-V"},
+        {{"-hdb.local", "-u", "reader", "-P3307", "-S", "/s", "-p", "-qN", "-V", "--format=tsv"},
          "",
          [](const TSearchOptions& o) {
              EXPECT_EQ(flagTexts(o), "host=db.local user=reader port=3307 socket=/s ");
@@ -292,6 +294,63 @@ const std::vector<ParseCase>& parseCases() {
         {{"--charset", "UTF8"},
          "",
          [](const TSearchOptions& o) { EXPECT_EQ(flagTexts(o), "charset=UTF8 "); }},
+        // The mariadb client's habits: its names of the protocols in any case, and no other.
+        {{"--protocol", "TCP"},
+         "",
+         [](const TSearchOptions& o) { EXPECT_EQ(flagTexts(o), "protocol=tcp "); }},
+        {{"--protocol=Socket"},
+         "",
+         [](const TSearchOptions& o) { EXPECT_EQ(flagTexts(o), "protocol=socket "); }},
+        {{"--protocol", "pipe"}, "option --protocol takes tcp or socket, not 'pipe'", nullptr},
+        {{"--protocol", "tc"}, "option --protocol takes tcp or socket, not 'tc'", nullptr},
+        // An abbreviation of one option is that option; of several, none of them.
+        {{"--t", "x"},
+         "ambiguous option --t: --time, --tls, --tls-ca, --tls-cert, --tls-key",
+         nullptr},
+        {{"--defaults-e=" + ThereFile, "--tls-ca=" + ThereFile, "--spread", "--form=csv"},
+         "",
+         [](const TSearchOptions& o) {
+             EXPECT_EQ(o.defaultsExtraFiles, std::vector<std::string>{ThereFile});
+             EXPECT_EQ(flagTexts(o), "tls-ca=" + ThereFile + " ");
+             EXPECT_TRUE(o.spreadsheet);
+         }},
+        {{"--defaults=/x.cnf"},
+         "ambiguous option --defaults: --defaults-extra-file, --defaults-file",
+         nullptr},
+        {{"--defaults-extra-file", "/nonexistent/x.cnf"},
+         "option --defaults-extra-file: cannot read '/nonexistent/x.cnf': No such file or "
+         "directory",
+         nullptr},
+        {{"--defaults-extra-file", ThereFile, "--defaults-file=/x.cnf"},
+         "--defaults-extra-file adds a file to the option files, and --defaults-file one alone: "
+         "give one of them",
+         nullptr},
+        {{"--no-defaults", "--defaults-extra-file", ThereFile},
+         "--defaults-extra-file adds a file to the option files, and --no-defaults reads none: "
+         "give one of them",
+         nullptr},
+        {{"--defaults-extra-file", ThereFile, "--defaults-extra-file", ThereFile},
+         "--defaults-extra-file is given twice: the option files take one",
+         nullptr},
+        {{"--print-defaults", "--no-defaults"},
+         "",
+         [](const TSearchOptions& o) { EXPECT_TRUE(o.printDefaults && o.noDefaults); }},
+        // -q drops the lines that are the lines format's output.
+        {{"-q"},
+         "-q (--quiet) drops the connect and count lines of --format tsv, csv and json; in the "
+         "lines format they are the output itself",
+         nullptr},
+        {{"--quiet", "--format", "lines"},
+         "-q (--quiet) drops the connect and count lines of --format tsv, csv and json; in the "
+         "lines format they are the output itself",
+         nullptr},
+        {{"--spreadsheet"}, "--spreadsheet is a form of --format csv, which it needs", nullptr},
+        {{"-q", "--spreadsheet", "--help"},
+         "",
+         [](const TSearchOptions& o) { EXPECT_TRUE(o.showHelp); }},
+        {{"--spreadsheet", "--format", "tsv"},
+         "--spreadsheet is a form of --format csv, which it needs",
+         nullptr},
     };
     return cases;
 }
@@ -350,6 +409,55 @@ TEST(SearchOptions, DefaultsAndPasswordOverTheLevelsOfSettings) {
     EXPECT_EQ(given.request.Password, "typed");
     EXPECT_EQ(given.connection.port, 3307);
     EXPECT_EQ(problems, std::vector<std::string>{});
+}
+
+// --defaults-extra-file's file comes after the system's files and before the user's own,
+// as the mariadb client reads them.
+TEST(SearchOptions, TheExtraOptionFileComesBeforeTheUsersOwn) {
+    const std::vector<std::string> defaults = platform::defaultOptionFiles();
+    ASSERT_FALSE(defaults.empty());
+    TSearchOptions options = parseSearchOptions({"--defaults-extra-file", ThereFile}).options;
+    std::vector<std::string> expected = defaults;
+    expected.insert(expected.end() - (defaults.back().ends_with("/.my.cnf") ? 1 : 0), ThereFile);
+    EXPECT_EQ(optionFilesToRead(options), expected);
+    EXPECT_EQ(optionFilesToRead(parseSearchOptions({"--defaults-file=/x.cnf"}).options),
+              std::vector<std::string>{"/x.cnf"});
+    EXPECT_EQ(optionFilesToRead(parseSearchOptions({"--no-defaults"}).options),
+              std::vector<std::string>{});
+}
+
+// What --print-defaults shows: every option as written, in the files' order, but never a
+// password's value, under any spelling the client takes for the password.
+TEST(SearchOptions, PrintedDefaultsShowNoPassword) {
+    platform::OptionFileKeys files;
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::optional<std::string>>>{
+             {"user", "orv"},
+             {"password", "secret-1"},
+             {"ssl_ca", "/a b.pem"},
+             {"loose-password", "secret-2"},
+             {"passw", "secret-3"},
+             {"pass", "secret-4"},
+             {"password", std::nullopt},
+             {"pager", "less"},
+             {"p", "3307"}})
+        files.entries.push_back({key, value, "f line 1"});
+    EXPECT_EQ(printedDefaults(files),
+              (std::vector<std::string>{"--user=orv", "--password=*****", "--ssl_ca=/a b.pem",
+                                        "--loose-password=*****", "--passw=*****", "--pass=*****",
+                                        "--password", "--pager=less", "--p=3307"}));
+}
+
+// The library reaches any other host than localhost over TCP, whatever --protocol asks.
+TEST(SearchOptions, TheSocketProtocolIsForLocalhostAlone) {
+    for (const auto& [host, usable] : std::vector<std::pair<std::string, bool>>{
+             {"localhost", true}, {"", true}, {"127.0.0.1", false}, {"db.example", false}}) {
+        TSearchOptions options =
+            parseSearchOptions({"--protocol", "socket", "--host", host}).options;
+        std::vector<std::string> problems;
+        applyConnectionDefaults(options, {}, {}, problems);
+        EXPECT_EQ(options.connection.unusable.empty(), usable) << host;
+        EXPECT_EQ(problems.size(), usable ? 0u : 1u) << host;
+    }
 }
 
 struct PasswordCase {

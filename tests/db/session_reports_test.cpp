@@ -86,6 +86,33 @@ TEST(SessionReports, EachFailedStepOnceWithTheLibrarysNumberAndText) {
     }
 }
 
+// The SQL state comes with the library's own failure where the library has the entry
+// point; a library without it is no less ready, and its failures come without a state.
+TEST(SessionReports, TheSqlStateWhereTheLibraryTellsOne) {
+    const std::string without = fakeclient::withoutPath("mysql_sqlstate");
+    struct Case {
+        const char* path;
+        std::string state;
+    };
+    for (const Case& c : {Case{fakeclient::CompletePath, "28000"}, Case{without.c_str(), ""}}) {
+        FakeClient fake(c.path);
+        EXPECT_EQ(mysql::ClientLibraryStatus, mysql::clsReady) << c.path;
+        fake.set("errno", 1045);
+        fake.set("connect", 0);
+        std::vector<std::string> states;
+        {
+            TMySQLClass session("db.test", "orv", "secret", "ie", TConnectionOptions{},
+                                [&states](std::string_view step, unsigned int number,
+                                          std::string_view sqlState, std::string_view) {
+                                    states.push_back(std::string(step) + " " +
+                                                     std::to_string(number) + " " +
+                                                     std::string(sqlState));
+                                });
+        }
+        EXPECT_EQ(states, std::vector<std::string>{"connect 1045 " + c.state}) << c.path;
+    }
+}
+
 TEST(SessionReports, NullApartFromEmpty) {
     FakeClient fake(fakeclient::CompletePath);
     const std::vector<const char*> names = {"empty", "nul", "url"};

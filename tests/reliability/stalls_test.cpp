@@ -5,6 +5,7 @@
 // host name of the test's own also stands for two addresses that never answer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -122,6 +123,18 @@ void flushRules() {
     run("nft flush chain inet stall in"), run("nft delete chain inet stall in");
 }
 
+// A failed search says why in one line (which wait ran out first is the timers' to say);
+// one that counted says nothing.
+void expectReasonOfStatus(const testsupport::RunResult& r) {
+    if (r.status == 0) {
+        EXPECT_EQ(r.err, "");
+        return;
+    }
+    EXPECT_EQ(r.err.rfind("navlook-search: ", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.err.find(": 0 "), std::string::npos) << r.err;
+}
+
 struct StallCase {
     const char* label;
     Stall stall;
@@ -185,7 +198,7 @@ TEST_P(Stalls, EndWithTheFailureLines) {
     EXPECT_EQ(r.signal, 0) << "ended by a signal";
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.err, "");
+    expectReasonOfStatus(r);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -276,9 +289,9 @@ TEST_F(StallSearch, VerboseNamesTheReason) {
         EXPECT_EQ(r.out, out);
         const std::string reason =
             stall == Stall::okToSelect
-                ? "\nnavlook-search: query: 0 the server answered the select without a result set "
+                ? "\nnavlook-search: query: the server answered the select without a result set "
                   "(12345 rows affected)\n"
-                : "\nnavlook-search: deadline: 0 the search took longer than its search_timeout of "
+                : "\nnavlook-search: deadline: the search took longer than its search_timeout of "
                   "2 s; its connection was cut\n";
         EXPECT_NE(r.err.find(reason), std::string::npos) << r.err;
     }
@@ -302,7 +315,7 @@ TEST_F(StallSearch, WaitsComeFromTheSettingsFileToo) {
         const testsupport::RunResult r = testsupport::runProgram("navlook-search", setup, folder);
         EXPECT_FALSE(r.killed);
         EXPECT_EQ(r.out, stall == Stall::noGreeting ? Failed : threeRows());
-        EXPECT_EQ(r.err, "");
+        expectReasonOfStatus(r);
     }
     std::remove((folder + "/navlook/navlook.conf").c_str());
 }

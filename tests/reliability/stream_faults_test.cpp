@@ -40,16 +40,19 @@ testsupport::RunSetup searchIn(const std::string& format, const std::string& soc
 }
 
 // What a broken search may leave: the lines format nothing but its two lines, a data
-// format its records so far, each whole, and the two lines on standard error.
+// format its records so far, each whole, and the two lines on standard error; and then
+// why, from the library's fetch.
 void expectBroken(const std::string& format, const testsupport::RunResult& r) {
     EXPECT_TRUE(r.exited && !r.killed) << format;
     EXPECT_EQ(r.status, 1) << format;
+    const std::string reason = "navlook-search: fetch: 2013 (HY000) Lost connection to server "
+                               "during query\n";
     if (format == "lines") {
         EXPECT_EQ(r.out, Broken);
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, reason);
         return;
     }
-    EXPECT_EQ(r.err, Broken) << format;
+    EXPECT_EQ(r.err, Broken + reason) << format;
     EXPECT_TRUE(r.out.empty() || r.out.back() == '\n') << format << ": a record cut short";
 }
 

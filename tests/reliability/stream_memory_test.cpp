@@ -58,7 +58,7 @@ TEST(StreamMemory, AMillionRowsInABoundedAddressSpace) {
             c.format + " rows '" + c.rows + "'" + (c.temporaryFolder.empty() ? "" : " no spool");
         testsupport::RunSetup setup;
         setup.args = {"--host",           "localhost", "--user", "orv",
-                      "--password-stdin", "--format",  c.format, "--verbose"};
+                      "--password-stdin", "--format",  c.format};
         if (!c.rows.empty()) setup.args.insert(setup.args.end(), {"--rows", c.rows});
         setup.input = "navlook-test\n";
         setup.env = {"MYSQL_UNIX_PORT=" + server.socket()};

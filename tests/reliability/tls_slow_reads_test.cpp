@@ -103,8 +103,7 @@ TEST_P(TlsSlowReads, NavlookSearchCountsWhatTheServerHolds) {
                   "--tls",
                   "required",
                   "--search-timeout",
-                  std::to_string(c.searchTimeout),
-                  "--verbose"};
+                  std::to_string(c.searchTimeout)};
     setup.input = "navlook-test\n";
     std::thread holder = holdLock(c.lockSeconds);
     const testsupport::RunResult run = testsupport::runProgram("navlook-search", setup, home);
@@ -113,10 +112,13 @@ TEST_P(TlsSlowReads, NavlookSearchCountsWhatTheServerHolds) {
     EXPECT_TRUE(run.exited) << run.err;
     EXPECT_LT(run.seconds, LooseBoundSeconds);
     EXPECT_EQ(run.out, "连接成功\n" + std::string(c.countLine) + "\n") << run.err;
-    // Only the deadline cuts the connection; then the library's error comes first.
+    // Only the deadline cuts the connection, and then it is the reason, not the TLS error
+    // that the library meets on the socket it shuts.
     const bool cut = c.searchTimeout != 0 && c.searchTimeout < c.lockSeconds;
-    EXPECT_EQ(run.err.find("TLS/SSL error") != std::string::npos, cut) << run.err;
-    EXPECT_EQ(run.err.find("deadline: 0") != std::string::npos, cut) << run.err;
+    EXPECT_EQ(run.err, cut ? "navlook-search: deadline: the search took longer than its "
+                             "search_timeout of " +
+                                 std::to_string(c.searchTimeout) + " s; its connection was cut\n"
+                           : "");
 }
 
 TEST_P(TlsSlowReads, RunSearchCountsWhatTheServerHolds) {

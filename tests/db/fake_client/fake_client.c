@@ -288,6 +288,13 @@ const char* STDCALL mysql_error(MYSQL* mysql) {
     return errno_answer != 0 ? "scripted error" : "";
 }
 
+/* The state the server sends with its refusal of a login, else the library's own. */
+const char* STDCALL mysql_sqlstate(MYSQL* mysql) {
+    (void)mysql;
+    LOG_NAME();
+    return errno_answer == 1045 ? "28000" : errno_answer != 0 ? "HY000" : "00000";
+}
+
 const char* STDCALL mysql_info(MYSQL* mysql) {
     (void)mysql;
     LOG_NAME();
