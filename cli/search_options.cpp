@@ -251,8 +251,6 @@ TParsedOptions parseSearchOptions(const std::vector<std::string>& args, TWallTim
         parsed.error = std::string("--defaults-extra-file adds a file to the option files, and ") +
                        (o.noDefaults ? "--no-defaults reads none" : "--defaults-file one alone") +
                        ": give one of them";
-    if (parsed.error.empty() && o.defaultsExtraFiles.size() > 1)
-        parsed.error = "--defaults-extra-file is given twice: the option files take one";
     // Of the output's shape: nothing to judge where no search writes any.
     const bool searches = !o.showHelp && !o.showVersion && !o.printDefaults && !o.forgetServer;
     if (parsed.error.empty() && searches && o.spreadsheet && o.format != TOutputFormat::csv)

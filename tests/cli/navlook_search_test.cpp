@@ -958,6 +958,8 @@ TEST_F(NavlookSearch, TheBoundsAreARangeOfAnIndexOnTime) {
         EXPECT_EQ(key, "by_time") << query.Text;
     }
     adminSql("drop database navlook_indexed;");
+}
+
 // The mariadb client's habits: an extra option file before the user's own, the options
 // that the files give shown with no password in the clear, and the protocol named.
 TEST_F(NavlookSearch, TheMariadbClientsHabits) {

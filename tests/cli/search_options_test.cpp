@@ -330,7 +330,7 @@ const std::vector<ParseCase>& parseCases() {
          "give one of them",
          nullptr},
         {{"--defaults-extra-file", ThereFile, "--defaults-extra-file", ThereFile},
-         "--defaults-extra-file is given twice: the option files take one",
+         "option --defaults-extra-file is given twice; it takes one value",
          nullptr},
         {{"--print-defaults", "--no-defaults"},
          "",
@@ -615,7 +615,8 @@ TEST(SearchOptions, AValueOptionGivenTwiceIsBadUsage) {
               "option --time is given twice; it takes one value (for a range, give --since and "
               "--until)");
     // Toggles may repeat: each says the same.
-    EXPECT_EQ(
-        parseSearchOptions({"--advanced", "--advanced", "-q", "-q", "--exact", "--exact"}).error,
-        "");
+    EXPECT_EQ(parseSearchOptions(
+                  {"--advanced", "--advanced", "-q", "-q", "--exact", "--exact", "--format", "tsv"})
+                  .error,
+              "");
 }
