@@ -131,9 +131,8 @@ TExitStatus runHeadlessReport(const TSearchOptions& options, std::FILE* out, std
     }
     TExitStatus status = exitNotCounted;
     try {
-        const TReportOutcome outcome =
-            RunReport(options.request, options.connection, options.reports, *sink, toErr,
-                      diagnostics);
+        const TReportOutcome outcome = RunReport(options.request, options.connection,
+                                                 options.reports, *sink, toErr, diagnostics);
         if (outcome.failedStep == TSearchStep::none) {
             status = exitCounted;
         } else if (outcome.failedStep != TSearchStep::output) {

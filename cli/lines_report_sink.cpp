@@ -45,13 +45,11 @@ std::string shareText(std::int64_t value, std::int64_t total) {
 } // namespace
 
 std::string ReportBar(std::int64_t value, std::int64_t most, std::size_t columns) {
-    static constexpr std::string_view Eighths[] = {"",  "▏", "▎", "▍",
-                                                   "▌", "▋", "▊", "▉"};
+    static constexpr std::string_view Eighths[] = {"", "▏", "▎", "▍", "▌", "▋", "▊", "▉"};
     if (value <= 0 || most <= 0) return "";
     // In long double: a count times the bar's eighths may pass 64 bits.
-    auto eighths = static_cast<std::int64_t>(static_cast<long double>(value) * 8 *
-                                                 static_cast<long double>(columns) / most +
-                                             0.5L);
+    auto eighths = static_cast<std::int64_t>(
+        static_cast<long double>(value) * 8 * static_cast<long double>(columns) / most + 0.5L);
     eighths = std::clamp<std::int64_t>(eighths, 1, static_cast<std::int64_t>(columns) * 8);
     std::string bar;
     for (std::int64_t i = 0; i < eighths / 8; ++i)
@@ -123,8 +121,8 @@ void TLinesReportSink::EndReport(std::int64_t visits, std::int64_t groups, bool 
     text += "  ";
     text += "  visits in " + std::to_string(groups) + (groups == 1 ? " group" : " groups");
     if (static_cast<std::int64_t>(FGroups.size()) < groups)
-        text += ", the first " + std::to_string(FGroups.size()) +
-                " shown (--rows all shows every one)";
+        text +=
+            ", the first " + std::to_string(FGroups.size()) + " shown (--rows all shows every one)";
     text += '\n';
     FOutput.Write(text);
     FGroups.clear();

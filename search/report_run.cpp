@@ -90,10 +90,14 @@ TReportOutcome RunReport(const TSearchRequest& request, const TConnectionOptions
     const std::int64_t groupLimit = groupLimitOf(request.RowLimitText);
     TReportOutcome outcome;
     // The first failure the session tells is the reason, unless the deadline cut it, as
-    // for a search.
+    // for a search. What the session saw of a local socket's listener is told on every
+    // connection through one, a note and no failure.
     auto keepReason = [&outcome, &diagnostics](std::string_view step, unsigned int number,
                                                std::string_view text) {
-        if (outcome.reason.empty() || (step == "deadline" && outcome.reason.step != "deadline"))
+        if (step == "socket") {
+            // not a reason
+        } else if (outcome.reason.empty() ||
+                   (step == "deadline" && outcome.reason.step != "deadline"))
             outcome.reason = TFailureReason{std::string(step), number, {}, std::string(text)};
         if (diagnostics) diagnostics(step, number, text);
     };
