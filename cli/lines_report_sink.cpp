@@ -118,7 +118,6 @@ void TLinesReportSink::EndReport(std::int64_t visits, std::int64_t groups, bool 
     text += "total";
     pad(text, labelColumns - 5 + 2);
     appendRight(text, std::to_string(visits), countColumns);
-    text += "  ";
     text += "  visits in " + std::to_string(groups) + (groups == 1 ? " group" : " groups");
     if (static_cast<std::int64_t>(FGroups.size()) < groups)
         text +=

@@ -134,8 +134,8 @@ std::vector<Expected> expectedGroups(TReportKind kind, const std::string& where)
     const std::string order =
         std::string(timeOrder ? "" : "count(*) desc, ") + value + " is not null, " + value;
     std::istringstream lines(server->sql("SELECT coalesce(" + value + ", 'NULL'), count(*) FROM " +
-                                         "ie.ielog " + where + " GROUP BY " + value +
-                                         " ORDER BY " + order + ";"));
+                                         "ie.ielog " + where + " GROUP BY " + value + " ORDER BY " +
+                                         order + ";"));
     std::vector<Expected> groups;
     for (std::string line; std::getline(lines, line);) {
         const std::size_t tab = line.find('\t');
@@ -181,22 +181,24 @@ TEST_F(ReportRun, CountsEachKindAsTheServersOwnGroupByWithFiltersAndRowLimits) {
             for (const Expected& e : all)
                 visits += e.visits;
             const auto groups = static_cast<std::int64_t>(all.size());
-            for (const std::int64_t limit : {std::int64_t{0}, std::int64_t{1}, groups, groups + 1,
-                                             std::int64_t{INT32_MAX}}) {
-                SCOPED_TRACE(std::string(ReportKindName(kind)) + ", '" + c.nameFilter +
-                             "', rows " + std::to_string(limit));
+            for (const std::int64_t limit :
+                 {std::int64_t{0}, std::int64_t{1}, groups, groups + 1, std::int64_t{INT32_MAX}}) {
+                SCOPED_TRACE(std::string(ReportKindName(kind)) + ", '" + c.nameFilter + "', rows " +
+                             std::to_string(limit));
                 TSearchRequest r = request(std::to_string(limit));
                 r.NameFilter = c.nameFilter;
                 RecordingSink sink;
                 const TReportOutcome outcome = run(r, {kind}, sink);
-                ASSERT_EQ(outcome.failedStep, TSearchStep::none) << FailureReasonText(outcome.reason);
+                ASSERT_EQ(outcome.failedStep, TSearchStep::none)
+                    << FailureReasonText(outcome.reason);
                 EXPECT_EQ(outcome.reportsDone, 1);
                 ASSERT_EQ(sink.recorded.reports.size(), 1u);
                 const std::vector<Expected> kept(
                     all.begin(), all.begin() + std::min<std::int64_t>(limit, groups));
                 EXPECT_EQ(keysOf(kind, sink.recorded.reports[0].second), kept);
-                EXPECT_EQ(sink.recorded.ends, (std::vector<std::tuple<std::int64_t, std::int64_t, bool>>{
-                                                  {visits, groups, true}}));
+                EXPECT_EQ(sink.recorded.ends,
+                          (std::vector<std::tuple<std::int64_t, std::int64_t, bool>>{
+                              {visits, groups, true}}));
                 EXPECT_TRUE(sink.recorded.finished);
             }
         }
@@ -295,9 +297,8 @@ TEST_F(ReportRun, TellsAFailureAsASearchDoes) {
         r.User = "navlook_id_only";
         r.Password = "id-only";
         RecordingSink sink;
-        const TReportOutcome outcome = run(r, {TReportKind::hours, TReportKind::machines,
-                                                TReportKind::days},
-                                           sink);
+        const TReportOutcome outcome =
+            run(r, {TReportKind::hours, TReportKind::machines, TReportKind::days}, sink);
         server->sql("DROP USER 'navlook_id_only'@'localhost';");
         EXPECT_EQ(outcome.failedStep, TSearchStep::query);
         EXPECT_EQ(outcome.failedKind, TReportKind::machines);
