@@ -55,8 +55,10 @@ std::string SiteHostExpression(const std::string& column) {
     const std::string withoutPort = "if(left(" + host + ", 1) = '[', if(" + bracketEnd +
                                     " > 0, left(" + host + ", " + bracketEnd + "), " + host +
                                     "), substring_index(" + host + ", ':', 1))";
-    return "lower(if(" + noHost + ", concat(substring_index(" + a + ", ':', 1), ':'), " +
-           withoutPort + "))";
+    // Cut to a length that no host name passes, the server groups the hosts in memory: the
+    // url's own length (2,048) would make its grouping table a third slower.
+    return "cast(lower(if(" + noHost + ", concat(substring_index(" + a + ", ':', 1), ':'), " +
+           withoutPort + ")) as char(255))";
 }
 
 std::string ReportStatement(TReportKind kind, const TSearchQuery& query, std::int64_t groupLimit) {

@@ -19,7 +19,8 @@ std::string ReportStatement(TReportKind kind, const TSearchQuery& query, std::in
 
 // The web host of the url column's value, as the server computes it: what follows the
 // scheme's "://" (the whole text without one), up to the first "/", "?" or "#", after the
-// last "@", before the port's ":"; an IPv6 address keeps its brackets; in lower case. A
-// text without "://" whose first ":" is not followed by a digit ("javascript:alert(1)",
-// "mailto:...") has no host, and counts under its scheme and that ":" ("javascript:").
+// last "@", before the port's ":"; an IPv6 address keeps its brackets; in lower case; at
+// most its first 255 characters (a host name has at most 253). A text without "://" whose
+// first ":" is not followed by a digit ("javascript:alert(1)", "mailto:...") has no host,
+// and counts under its scheme and that ":" ("javascript:").
 std::string SiteHostExpression(const std::string& column);

@@ -53,8 +53,8 @@ class ReportFormats : public ::testing::Test {
 
 testsupport::RunResult search(std::vector<std::string> args) {
     testsupport::RunSetup setup;
-    setup.args = {"--no-defaults", "--host", "localhost", "--socket", server->socket(), "--user",
-                  "orv",           "--password-stdin"};
+    setup.args = {"--no-defaults",  "--host", "localhost", "--socket",
+                  server->socket(), "--user", "orv",       "--password-stdin"};
     setup.args.insert(setup.args.end(), args.begin(), args.end());
     setup.input = "navlook-test\n";
     return testsupport::runProgram("navlook-search", setup, configHome);
@@ -175,10 +175,9 @@ std::vector<std::pair<std::string, Group>> readRecords(const std::string& format
         for (std::size_t i = 1; i < lines.size(); ++i) {
             const std::size_t first = lines[i].find('\t');
             const std::size_t last = lines[i].rfind('\t');
-            records.push_back(
-                {lines[i].substr(0, first),
-                 {tsvField(lines[i].substr(first + 1, last - first - 1)),
-                  std::stoll(lines[i].substr(last + 1))}});
+            records.push_back({lines[i].substr(0, first),
+                               {tsvField(lines[i].substr(first + 1, last - first - 1)),
+                                std::stoll(lines[i].substr(last + 1))}});
         }
     } else if (format == "csv") {
         const auto rows = csvRecords(out);
@@ -194,8 +193,8 @@ std::vector<std::pair<std::string, Group>> readRecords(const std::string& format
             EXPECT_FALSE(d.HasParseError()) << line;
             if (d.HasParseError()) continue;
             Group g;
-            if (!d["group"].IsNull()) g.label = std::string(d["group"].GetString(),
-                                                            d["group"].GetStringLength());
+            if (!d["group"].IsNull())
+                g.label = std::string(d["group"].GetString(), d["group"].GetStringLength());
             g.visits = d["visits"].GetInt64();
             records.push_back({d["report"].GetString(), g});
         }
@@ -223,9 +222,8 @@ TEST_F(ReportFormats, WritesEachKindInEachDataFormatAsTheServerCountsIt) {
                 groups.push_back(group);
             }
             EXPECT_EQ(groups, expected);
-            EXPECT_EQ(r.err, "navlook-search: " + kind + ": " +
-                                 std::to_string(visitsOf(expected)) + " visits in " +
-                                 std::to_string(expected.size()) + " groups\n");
+            EXPECT_EQ(r.err, "navlook-search: " + kind + ": " + std::to_string(visitsOf(expected)) +
+                                 " visits in " + std::to_string(expected.size()) + " groups\n");
         }
     }
 }
@@ -262,8 +260,8 @@ TEST_F(ReportFormats, ShowsEachKindInLinesAsAnAlignedTableWithBars) {
             EXPECT_EQ(std::stoll(m[2].str()), expected[i].visits);
             EXPECT_EQ(m[4].str(), ReportBar(expected[i].visits, most, 30));
             // Every count ends in the same column, whatever the width of the text before.
-            const std::size_t end =
-                platform::displayWidth(std::string_view(line).substr(0, m.position(2) + m.length(2)));
+            const std::size_t end = platform::displayWidth(
+                std::string_view(line).substr(0, m.position(2) + m.length(2)));
             if (countEnd) {
                 EXPECT_EQ(end, *countEnd) << line;
             }
@@ -333,9 +331,9 @@ TEST_F(ReportFormats, RefusesBadUsageBeforeConnecting) {
 
 TEST_F(ReportFormats, TellsAFailedReportWithItsReasonAndExitsOne) {
     testsupport::RunSetup setup;
-    setup.args = {"--no-defaults", "--host",    "localhost", "--socket", server->socket(),
-                  "--user",        "orv",       "--password-stdin",      "--report",
-                  "machines",      "--format",  "tsv"};
+    setup.args = {"--no-defaults",  "--host",   "localhost", "--socket",
+                  server->socket(), "--user",   "orv",       "--password-stdin",
+                  "--report",       "machines", "--format",  "tsv"};
     setup.input = "wrong\n";
     const testsupport::RunResult r = testsupport::runProgram("navlook-search", setup, configHome);
     EXPECT_EQ(r.status, 1);

@@ -255,6 +255,7 @@ TEST_F(ReportRun, TakesTheWebHostOfEachUrlAsItsTableFixes) {
         {"http://e.example.com#x", "e.example.com"},
         {"mailto:someone@f.example.com", "mailto:"},
         {"http://例子.EXAMPLE.com/页面", "例子.example.com"},
+        {"http://" + std::string(300, 'H') + ".example/", std::string(255, 'h')},
     };
     ASSERT_EQ(cases[8].url.size(), 2048u);
     std::string insert = "INSERT INTO ie.ielog (time, name, url) VALUES ";
