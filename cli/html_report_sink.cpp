@@ -392,9 +392,9 @@ class THtmlReportSink final : public TReportSink {
             return;
         }
         const auto position =
-            !group.label ? std::nullopt
-                         : (FKind == TReportKind::days ? dayNumber(*group.label)
-                                                       : hourNumber(*group.label));
+            !group.label
+                ? std::nullopt
+                : (FKind == TReportKind::days ? dayNumber(*group.label) : hourNumber(*group.label));
         if (!position)
             ++FOffChart;
         else if (FPoints.size() < ChartPoints)
@@ -534,8 +534,8 @@ class THtmlReportSink final : public TReportSink {
         AppendChartStart(8 + RowHeight * static_cast<double>(FBars.size()), "Bar chart");
         for (std::size_t i = 0; i < FBars.size(); ++i) {
             const double top = 4 + RowHeight * static_cast<double>(i);
-            const double width = BarWidth * static_cast<double>(std::max<std::int64_t>(
-                                                FBars[i].visits, 0)) /
+            const double width = BarWidth *
+                                 static_cast<double>(std::max<std::int64_t>(FBars[i].visits, 0)) /
                                  static_cast<double>(most);
             FPage += "<text x=\"0\" y=\"" + at(top + 12) + "\">";
             FPage += FBars[i].label;
@@ -552,9 +552,9 @@ class THtmlReportSink final : public TReportSink {
             FPage += ".</p>\n";
         }
         if (FLabelCut)
-            FPage += "<p class=\"note\">A label longer than " +
-                     countText(ChartLabelCharacters) + " characters is cut in the chart (" +
-                     std::string(CutMark) + ") and whole in the table.</p>\n";
+            FPage += "<p class=\"note\">A label longer than " + countText(ChartLabelCharacters) +
+                     " characters is cut in the chart (" + std::string(CutMark) +
+                     ") and whole in the table.</p>\n";
     }
 
     // Visits over the days or the hours as a line over a shaded area: every day from
@@ -595,9 +595,9 @@ class THtmlReportSink final : public TReportSink {
                               static_cast<double>(last - first);
         };
         const auto y = [&](std::int64_t visits) {
-            return Bottom -
-                   (Bottom - Top) * static_cast<double>(std::max<std::int64_t>(visits, 0)) /
-                       static_cast<double>(most);
+            return Bottom - (Bottom - Top) *
+                                static_cast<double>(std::max<std::int64_t>(visits, 0)) /
+                                static_cast<double>(most);
         };
 
         AppendChartStart(Height, days ? "Visits per day" : "Visits per hour of the day");
@@ -608,8 +608,8 @@ class THtmlReportSink final : public TReportSink {
             const std::string level = at(y(mark));
             FPage += "<line class=\"grid\" x1=\"" + at(Left) + "\" y1=\"" + level + "\" x2=\"" +
                      at(Right) + "\" y2=\"" + level + "\" /><text class=\"tick\" x=\"" +
-                     at(Left - 6) + "\" y=\"" + at(y(mark) + 4) +
-                     "\" text-anchor=\"end\">" + countText(mark) + "</text>\n";
+                     at(Left - 6) + "\" y=\"" + at(y(mark) + 4) + "\" text-anchor=\"end\">" +
+                     countText(mark) + "</text>\n";
         }
         std::string line;
         for (const auto& [position, visits] : series)
@@ -639,13 +639,13 @@ class THtmlReportSink final : public TReportSink {
                 ticks.push_back(count == 1 ? first : first + span * i / (count - 1));
         }
         for (std::size_t i = 0; i < ticks.size(); ++i) {
-            const std::string_view anchor = ticks.size() == 1 ? "middle"
-                                            : !days           ? "middle"
-                                            : i == 0          ? "start"
+            const std::string_view anchor = ticks.size() == 1       ? "middle"
+                                            : !days                 ? "middle"
+                                            : i == 0                ? "start"
                                             : i + 1 == ticks.size() ? "end"
                                                                     : "middle";
-            FPage += "<text class=\"tick\" x=\"" + at(x(ticks[i])) + "\" y=\"" +
-                     at(Bottom + 18) + "\" text-anchor=\"" + std::string(anchor) + "\">" +
+            FPage += "<text class=\"tick\" x=\"" + at(x(ticks[i])) + "\" y=\"" + at(Bottom + 18) +
+                     "\" text-anchor=\"" + std::string(anchor) + "\">" +
                      (days ? dayText(ticks[i]) : std::to_string(ticks[i])) + "</text>\n";
         }
         FPage += "<text class=\"tick\" x=\"" + at(Right) + "\" y=\"" + at(Bottom + 36) +

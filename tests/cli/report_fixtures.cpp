@@ -36,17 +36,16 @@ Page demoPage() {
     page.context.filters = {{"--since", "2026-12-01"}, {"--until", "2026-12-31 23:59:59"}};
     page.context.madeAt = "2027-01-02 09:30:00";
 
-    page.reports.push_back(report(TReportKind::machines,
-                                  {{"PC-A01", 4210},
-                                   {"PC-A02", 3877},
-                                   {"\u8d22\u52a1-\u7535\u8111", 2954},
-                                   {"LAB-7", 2410},
-                                   {"PC-B01", 1980},
-                                   {"PC-B02", 1544},
-                                   {"RECEPTION", 1201},
-                                   {"LAB-8", 876},
-                                   {std::nullopt, 312},
-                                   {"", 97}}));
+    page.reports.push_back(report(TReportKind::machines, {{"PC-A01", 4210},
+                                                          {"PC-A02", 3877},
+                                                          {"\u8d22\u52a1-\u7535\u8111", 2954},
+                                                          {"LAB-7", 2410},
+                                                          {"PC-B01", 1980},
+                                                          {"PC-B02", 1544},
+                                                          {"RECEPTION", 1201},
+                                                          {"LAB-8", 876},
+                                                          {std::nullopt, 312},
+                                                          {"", 97}}));
     page.reports.push_back(report(TReportKind::sites,
                                   {{"www.example.com", 6120},
                                    {"news.example.org", 3302},
@@ -59,7 +58,7 @@ Page demoPage() {
                                   6, 1208));
     std::vector<TReportGroup> days;
     for (int day = 1; day <= 31; ++day) {
-        if (day == 25) continue; // nobody in
+        if (day == 25) continue;           // nobody in
         const int weekday = (day + 1) % 7; // 2026-12-01 is a Tuesday
         const bool weekend = weekday == 5 || weekday == 6;
         char label[16];
@@ -68,16 +67,16 @@ Page demoPage() {
     }
     page.reports.push_back(report(TReportKind::days, std::move(days)));
     std::vector<TReportGroup> hours;
-    constexpr std::int64_t PerHour[24] = {12,  4,   0,   0,   0,    0,   9,   88,
-                                          610, 1240, 1390, 1310, 720, 980, 1350, 1280,
-                                          1190, 930, 410, 160, 95,  60,  41,  22};
+    constexpr std::int64_t PerHour[24] = {12,   4,    0,    0,    0,   0,   9,    88,
+                                          610,  1240, 1390, 1310, 720, 980, 1350, 1280,
+                                          1190, 930,  410,  160,  95,  60,  41,   22};
     for (int hour = 0; hour < 24; ++hour)
         if (PerHour[hour] > 0) hours.push_back({std::to_string(hour), PerHour[hour]});
     page.reports.push_back(report(TReportKind::hours, std::move(hours)));
-    page.reports.push_back(report(TReportKind::ips, countedDown({"192.168.1.11", "192.168.1.12",
-                                                                 "10.0.0.8", "192.168.2.7",
-                                                                 "192.168.1.21", std::nullopt},
-                                                                4210, 520)));
+    page.reports.push_back(
+        report(TReportKind::ips, countedDown({"192.168.1.11", "192.168.1.12", "10.0.0.8",
+                                              "192.168.2.7", "192.168.1.21", std::nullopt},
+                                             4210, 520)));
     page.reports.push_back(
         report(TReportKind::macs, countedDown({"00-11-22-33-44-01", "00-11-22-33-44-02",
                                                "00-11-22-33-44-08", "AA-BB-CC-DD-EE-07", ""},
@@ -124,8 +123,8 @@ Page hostilePage() {
     std::vector<Label> labels;
     for (std::string& label : hostileLabels())
         labels.emplace_back(std::move(label));
-    for (const TReportKind kind : {TReportKind::machines, TReportKind::sites, TReportKind::ips,
-                                   TReportKind::macs})
+    for (const TReportKind kind :
+         {TReportKind::machines, TReportKind::sites, TReportKind::ips, TReportKind::macs})
         page.reports.push_back(report(kind, countedDown(labels, 900, 30)));
     // The time lines place what they can read and leave the rest to the table.
     std::vector<Label> days = labels, hours = labels;
@@ -133,9 +132,8 @@ Page hostilePage() {
     hours.insert(hours.end(), {"7", "9", "24", std::nullopt});
     page.reports.push_back(report(TReportKind::days, countedDown(days, 900, 30)));
     page.reports.push_back(report(TReportKind::hours, countedDown(hours, 900, 30)));
-    Report failed =
-        report(TReportKind::machines,
-               {{"GROUP-OF-A-FAILED-REPORT", 5}, {"<script>document.title='pwned'</script>", 4}});
+    Report failed = report(TReportKind::machines, {{"GROUP-OF-A-FAILED-REPORT", 5},
+                                                   {"<script>document.title='pwned'</script>", 4}});
     failed.complete = false;
     page.reports.push_back(std::move(failed));
     return page;
