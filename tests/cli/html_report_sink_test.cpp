@@ -82,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
         LabelCase{"an entity stays text", "&lt;&amp;", "&amp;lt;&amp;amp;"},
         LabelCase{"CDATA end and SVG end", "]]></svg>", "]]&gt;&lt;/svg&gt;"},
         LabelCase{"bidi override as its code", "PC-\u202etxt.exe", "PC-&lt;U+202E&gt;txt.exe"},
-        LabelCase{"isolates and marks", "\u2066a\u2069\u200f", "&lt;U+2066&gt;a&lt;U+2069&gt;&lt;U+200F&gt;"},
+        LabelCase{"isolates and marks", "\u2066a\u2069\u200f",
+                  "&lt;U+2066&gt;a&lt;U+2069&gt;&lt;U+200F&gt;"},
         LabelCase{"NUL, ESC, CR LF, DEL", "a\0b\x1b\r\n\x7f"s, "a\u2400b\u241b\u240d\u240a\u2421"},
         LabelCase{"a C1 control", "\xc2\x9b", "\u2426"},
         LabelCase{"line separator", "a\u2028b", "a\u2424b"},
@@ -131,9 +132,7 @@ TEST(HtmlReportSink, TotalSaysWhatRowsKept) {
     };
     const Case cases[] = {
         {{{"a", 1}}, 1, "<p class=\"total\">1 visit in 1 group.</p>"},
-        {{{"a", 2000}, {"b", 1000}},
-         2,
-         "<p class=\"total\">3,000 visits in 2 groups.</p>"},
+        {{{"a", 2000}, {"b", 1000}}, 2, "<p class=\"total\">3,000 visits in 2 groups.</p>"},
         {{{"a", 2}, {"b", 1}},
          1234,
          "<p class=\"total\">3 visits in 1,234 groups; --rows kept the first 2, and each share "
@@ -201,10 +200,10 @@ TEST(HtmlReportSink, PageWithoutReportsSaysSo) {
 // Days are placed by the calendar: a day between two with visits is a point at zero.
 TEST(HtmlReportSink, TimeLineDipsToZeroOnDaysWithoutVisits) {
     const std::string page = pageOf(TReportKind::days, {{"2026-12-01", 10},
-                                                         {"2026-12-02", 5},
-                                                         {"2026-12-06", 10},
-                                                         {std::nullopt, 3},
-                                                         {"not a day", 3}});
+                                                        {"2026-12-02", 5},
+                                                        {"2026-12-06", 10},
+                                                        {std::nullopt, 3},
+                                                        {"not a day", 3}});
     const auto line = page.find("<polyline class=\"line\" points=\"");
     ASSERT_NE(line, std::string::npos);
     const std::string points = page.substr(line, page.find('"', line + 33) - line);
@@ -229,7 +228,8 @@ TEST(HtmlReportSink, HoursLineHasEveryHour) {
 // Past a megabyte the groups wait in a temporary file; they come back whole and in order.
 TEST(HtmlReportSink, KeepsGroupsPastMemoryInOrder) {
     const auto label = [](int i) {
-        return i % 7 == 0 ? std::nullopt : std::optional(std::to_string(i) + std::string(1000, 'h'));
+        return i % 7 == 0 ? std::nullopt
+                          : std::optional(std::to_string(i) + std::string(1000, 'h'));
     };
     std::vector<TReportGroup> groups;
     for (int i = 0; i < 3000; ++i)
