@@ -5,6 +5,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstring>
@@ -206,7 +207,28 @@ TParsedOptions parseSearchOptions(const std::vector<std::string>& args) {
                        "of them";
     if (parsed.options.timeFilter)
         parsed.options.request.TimeConditions.push_back(*parsed.options.timeFilter);
+    if (parsed.error.empty()) parsed.error = settleReports(parsed.options);
     return parsed;
+}
+
+std::string settleReports(TSearchOptions& options) {
+    const bool advanced = options.request.Advanced;
+    if (options.allReports)
+        for (TReportKind kind : {TReportKind::machines, TReportKind::sites, TReportKind::days,
+                                 TReportKind::hours, TReportKind::ips, TReportKind::macs})
+            if (advanced || (kind != TReportKind::ips && kind != TReportKind::macs))
+                if (std::find(options.reports.begin(), options.reports.end(), kind) ==
+                    options.reports.end())
+                    options.reports.push_back(kind);
+    for (TReportKind kind : options.reports)
+        if (!advanced && (kind == TReportKind::ips || kind == TReportKind::macs))
+            return "--report " + std::string(ReportKindName(kind)) +
+                   " counts the addresses of the advanced mode: add --advanced (or --ip, --mac)";
+    if (options.format == TOutputFormat::html && options.reports.empty())
+        return "--format html writes reports: give --report KIND";
+    if (!options.reports.empty() && options.forgetServer)
+        return "--forget-server makes no report: give it alone";
+    return "";
 }
 
 bool needsKeyringPassword(const TSearchOptions& options) {
@@ -291,9 +313,10 @@ std::string usageText() {
                 text += helpEntry(o.shortFlag, o.flag, o.valueName, o.help);
     }
     return text + "\n"
-                  "Exit status: 0 when the search counted 0 or more rows; 1 when the connection\n"
-                  "failed, the count is -1 or the lines could not be written; 2 for bad usage,\n"
-                  "before anything is sent to the server.\n";
+                  "Exit status: 0 when the search counted 0 or more rows (or every report was\n"
+                  "made); 1 when the connection failed, the count is -1, a report failed or the\n"
+                  "output could not be written; 2 for bad usage, before anything is sent to\n"
+                  "the server.\n";
 }
 
 std::vector<std::string> searchOptionNames() {

@@ -13,10 +13,12 @@
 #include "platform/option_files.h"
 #include "platform/secret_text.h"
 #include "platform/settings.h"
+#include "search/report.h"
 #include "search/search_request.h"
 
-// What standard output holds: the window's lines, or records for other programs.
-enum class TOutputFormat { lines, tsv, csv, json };
+// What standard output holds: the window's lines, or records for other programs; html
+// is for reports alone.
+enum class TOutputFormat { lines, tsv, csv, json, html };
 
 // Where the password comes from: the settings (the keyring, else an option file), the
 // first line of standard input, or the terminal, asked with its echo off.
@@ -48,6 +50,10 @@ struct TSearchOptions {
     bool showVersion = false;
     // What the user should know before the search runs (a time the server reads otherwise).
     std::vector<std::string> warnings;
+    // --report's kinds in the order given, each once: a report in place of the listing.
+    // --report all adds every kind the mode allows once the command line has been read.
+    std::vector<TReportKind> reports;
+    bool allReports = false;
 };
 
 struct TParsedOptions {
@@ -61,6 +67,11 @@ struct TParsedOptions {
 // Every value is checked here, so that bad usage never reaches the server. A password
 // given on the command line is refused without being repeated.
 TParsedOptions parseSearchOptions(const std::vector<std::string>& args);
+
+// --report's kinds once every option is read: all's kinds added, the advanced ones
+// refused without the advanced mode, html refused without a report. The bad usage, or
+// empty.
+std::string settleReports(TSearchOptions& options);
 
 // Whether the keyring is to be asked: only when the password comes from the settings.
 bool needsKeyringPassword(const TSearchOptions& options);
