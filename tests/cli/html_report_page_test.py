@@ -230,6 +230,30 @@ class ProxyHandler(http.server.BaseHTTPRequestHandler):
         pass
 
 
+def browse(chromium, proxy, folder, *args):
+    """chromium on a profile of its own in folder, with every request through the
+    recording proxy and no name resolved, so that nothing it does can reach past this
+    machine."""
+    profile = tempfile.mkdtemp(dir=folder)
+    command = [chromium, "--headless=new", "--no-sandbox", "--disable-gpu",
+               "--user-data-dir=" + profile, "--no-first-run", "--disable-sync",
+               "--disable-background-networking", "--disable-component-update",
+               "--disable-default-apps", "--disable-extensions",
+               "--proxy-server=http://127.0.0.1:%d" % proxy.server_address[1],
+               "--proxy-bypass-list=<-loopback>",
+               "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
+               "--virtual-time-budget=3000"] + list(args)
+    return subprocess.run(command, capture_output=True, timeout=120)
+
+
+def title_after_scripts(dump):
+    """The title of a --dump-dom, which writes the document as its scripts (had any run)
+    left it."""
+    reader = PageReader()
+    reader.feed(dump.decode("utf-8", errors="replace"))
+    return reader.title
+
+
 class Browser(unittest.TestCase):
     """The pages in the real browser, which runs a script and fetches an address where a
     page lets it: a page that could be made to, in the control pages, is caught."""
@@ -250,18 +274,7 @@ class Browser(unittest.TestCase):
         shutil.rmtree(cls.folder, ignore_errors=True)
 
     def browse(self, *args):
-        """chromium on its own profile, with every request through the recording proxy and
-        no name resolved, so nothing it does can reach past this machine."""
-        profile = tempfile.mkdtemp(dir=self.folder)
-        command = [self.chromium, "--headless=new", "--no-sandbox", "--disable-gpu",
-                   "--user-data-dir=" + profile, "--no-first-run", "--disable-sync",
-                   "--disable-background-networking", "--disable-component-update",
-                   "--disable-default-apps", "--disable-extensions",
-                   "--proxy-server=http://127.0.0.1:%d" % self.proxy.server_address[1],
-                   "--proxy-bypass-list=<-loopback>",
-                   "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
-                   "--virtual-time-budget=3000"] + list(args)
-        run = subprocess.run(command, capture_output=True, timeout=120)
+        run = browse(self.chromium, self.proxy, self.folder, *args)
         self.assertEqual(run.returncode, 0, run.stderr.decode(errors="replace")[-2000:])
         return run.stdout
 
@@ -271,10 +284,7 @@ class Browser(unittest.TestCase):
         return url
 
     def title_after_scripts(self, url):
-        # --dump-dom writes the document as its scripts (had any run) left it.
-        reader = PageReader()
-        reader.feed(self.browse("--dump-dom", url).decode("utf-8", errors="replace"))
-        return reader.title
+        return title_after_scripts(self.browse("--dump-dom", url))
 
     def test_control_pages_show_a_script_and_a_request(self):
         control = ("<!DOCTYPE html><title>%s</title><img src=x "
