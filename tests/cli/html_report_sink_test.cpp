@@ -142,6 +142,15 @@ TEST(HtmlReportSink, TotalSaysWhatRowsKept) {
         EXPECT_NE(pageOf(TReportKind::machines, c.groups, c.groupCount).find(c.total),
                   std::string::npos)
             << c.total;
+    PageCapture capture;
+    const auto sink = htmlReportSink(capture.stream(), {});
+    sink->BeginReport(TReportKind::sites);
+    sink->EndReport(5, 3, true); // --rows 0
+    sink->Finish();
+    EXPECT_NE(capture.text().find(
+                  "<p class=\"total\">5 visits in 3 groups; --rows kept none of them.</p>"),
+              std::string::npos);
+    EXPECT_EQ(capture.text().find("No visit"), std::string::npos);
     const std::string thirds = pageOf(TReportKind::ips, {{"a", 1}, {"b", 2}});
     EXPECT_NE(thirds.find(">33.3\u00a0%<"), std::string::npos);
     EXPECT_NE(thirds.find(">66.7\u00a0%<"), std::string::npos);
