@@ -163,7 +163,8 @@ bool appendValidUtf8(std::string& out, std::string_view value, std::size_t limit
 
 // A value from the log or the command line as the page shows it: the controls and the
 // format characters that show nothing (a bidi override among them) as the same signs as
-// in the lines format, then escaped. Cut after limit characters, with a mark.
+// in the lines format, then escaped. Cut after limit characters, with a mark that is an
+// SVG element: only the chart cuts.
 bool appendValue(std::string& page, std::string_view value,
                  std::size_t limit = std::string_view::npos) {
     std::string valid;
@@ -414,7 +415,7 @@ class THtmlReportSink final : public TReportSink {
             FPage += "<p class=\"failed\">This report&#39;s groups outgrew the room for them "
                      "(the temporary file&#39;s disk): it has no figures.</p>\n";
         } else if (FStore.Count() == 0) {
-            FPage += "<p class=\"note\">No visit was counted.</p>\n";
+            if (groups == 0) FPage += "<p class=\"note\">No visit was counted.</p>\n";
             AppendTotal(visits, groups);
         } else {
             if (timeLine(FKind))
@@ -509,7 +510,9 @@ class THtmlReportSink final : public TReportSink {
         FPage += plural(visits, "visit", "visits");
         FPage += " in ";
         FPage += plural(groups, "group", "groups");
-        if (groups > FStore.Count()) {
+        if (FStore.Count() == 0 && groups > 0) {
+            FPage += "; --rows kept none of them";
+        } else if (groups > FStore.Count()) {
             FPage += "; --rows kept the first ";
             FPage += countText(FStore.Count());
             FPage += ", and each share is of all the visits";

@@ -33,7 +33,8 @@ std::vector<TReportGroup> countedDown(const std::vector<Label>& labels, std::int
 
 Page demoPage() {
     Page page;
-    page.context.filters = {{"--since", "2026-12-01"}, {"--until", "2026-12-31 23:59:59"}};
+    page.context.filters = {
+        {"--time", ">20261201000000"}, {"--time", "<20270101000000"}, {"--rows", "1000"}};
     page.context.madeAt = "2027-01-02 09:30:00";
 
     page.reports.push_back(report(TReportKind::machines, {{"PC-A01", 4210},
@@ -81,6 +82,12 @@ Page demoPage() {
         report(TReportKind::macs, countedDown({"00-11-22-33-44-01", "00-11-22-33-44-02",
                                                "00-11-22-33-44-08", "AA-BB-CC-DD-EE-07", ""},
                                               4210, 610)));
+    return page;
+}
+
+Page readmePage() {
+    Page page = demoPage();
+    page.reports = {page.reports[0], page.reports[2]};
     return page;
 }
 

@@ -28,6 +28,9 @@ struct Page {
 // A month of a small office's visits, every kind once, as --report all gives them.
 Page demoPage();
 
+// The README's picture: the demo's machines and days, as --report machines --report days.
+Page readmePage();
+
 // Labels that try to end an element, open a script, an event handler, a CDATA section or a
 // comment, turn the text's direction, or carry controls, bytes that are not UTF-8 and a
 // megabyte of text, in every kind; hostile filters; a failed report whose groups must not
