@@ -24,7 +24,7 @@ TEST(ReportBar, ShowsEighthsOfAColumnAndAtLeastOneForAnyVisit) {
         {10, 10, 3, "███"},
         {3, 8, 1, "▍"},
         {7, 8, 1, "▉"},
-        {1, 16, 1, "▏"},                  // half an eighth rounds up to one
+        {1, 16, 1, "▏"},                 // half an eighth rounds up to one
         {1, 1'000'000'000'000, 30, "▏"}, // never nothing for a visit
         {9'000'000'000'000'000'000, 9'000'000'000'000'000'000, 30, std::string()},
     };

@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include <rapidjson/document.h>
-
 #include "cli/lines_report_sink.h"
 #include "platform/display_width.h"
 #include "platform/visible_text.h"
@@ -165,6 +163,43 @@ std::vector<std::vector<std::string>> csvRecords(const std::string& text) {
     return records;
 }
 
+// A JSON string at text[at] (or null) after the member's opening; at moves past it. The
+// escapes are those a JSON writer uses: \" \\ \/ \b \f \n \r \t and \u for the rest
+// of the controls, which are all below U+0080.
+std::optional<std::string> jsonMember(const std::string& text, const std::string& opening,
+                                      std::size_t& at) {
+    EXPECT_EQ(text.compare(at, opening.size(), opening), 0) << text;
+    at += opening.size();
+    if (text.compare(at, 4, "null") == 0) {
+        at += 4;
+        return std::nullopt;
+    }
+    EXPECT_EQ(text[at], '"') << text;
+    std::string value;
+    for (++at; at < text.size() && text[at] != '"'; ++at) {
+        if (text[at] != '\\') {
+            value += text[at];
+            continue;
+        }
+        const char c = text[++at];
+        if (c == 'u') {
+            const long code = std::stol(text.substr(at + 1, 4), nullptr, 16);
+            EXPECT_LT(code, 0x80) << text;
+            value += static_cast<char>(code);
+            at += 4;
+        } else {
+            value += c == 'b'   ? '\b'
+                     : c == 'f' ? '\f'
+                     : c == 'n' ? '\n'
+                     : c == 'r' ? '\r'
+                     : c == 't' ? '\t'
+                                : c;
+        }
+    }
+    ++at; // the closing quote
+    return value;
+}
+
 // The report's records of the output in format, as (report, group) pairs.
 std::vector<std::pair<std::string, Group>> readRecords(const std::string& format,
                                                        const std::string& out) {
@@ -188,15 +223,14 @@ std::vector<std::pair<std::string, Group>> readRecords(const std::string& format
         }
     } else {
         for (const std::string& line : splitLines(out, "\n")) {
-            rapidjson::Document d;
-            d.Parse(line.c_str(), line.size());
-            EXPECT_FALSE(d.HasParseError()) << line;
-            if (d.HasParseError()) continue;
-            Group g;
-            if (!d["group"].IsNull())
-                g.label = std::string(d["group"].GetString(), d["group"].GetStringLength());
-            g.visits = d["visits"].GetInt64();
-            records.push_back({d["report"].GetString(), g});
+            std::size_t at = 0;
+            const std::optional<std::string> report = jsonMember(line, "{\"report\":", at);
+            const std::optional<std::string> group = jsonMember(line, ",\"group\":", at);
+            const std::string visits = ",\"visits\":";
+            EXPECT_EQ(line.compare(at, visits.size(), visits), 0) << line;
+            EXPECT_TRUE(line.ends_with("}")) << line;
+            if (!report || line.compare(at, visits.size(), visits) != 0) continue;
+            records.push_back({*report, {group, std::stoll(line.substr(at + visits.size()))}});
         }
     }
     return records;

@@ -19,12 +19,12 @@ TEST(DisplayWidth, CountsEachCharactersColumnsInTheCLocaleToo) {
         {"", 0},
         {"PC-A01", 6},
         {"财务-电脑", 9},
-        {"ｆｕｌｌ", 8},           // full-width forms
-        {"e\u0301", 1},             // a combining accent takes none
-        {"\u200b", 0},              // zero width space
-        {"\u2400\u241b", 2},        // the lines format's control pictures
-        {"\xff\xfe", 2},            // no UTF-8: a sign each
-        {"\xe8\xb4", 2},            // a character cut short
+        {"ｆｕｌｌ", 8},     // full-width forms
+        {"e\u0301", 1},      // a combining accent takes none
+        {"\u200b", 0},       // zero width space
+        {"\u2400\u241b", 2}, // the lines format's control pictures
+        {"\xff\xfe", 2},     // no UTF-8: a sign each
+        {"\xe8\xb4", 2},     // a character cut short
         {"😀", 2},
     };
     for (const char* locale : {"C", "C.UTF-8"}) {
