@@ -155,10 +155,10 @@ const std::vector<TSearchOption>& searchOptionTable() {
         {.flag = "--format",
          .valueName = "FORMAT",
          .help = "lines (default), tsv, csv or json; html with --report.\n"
-                 "In lines a value's\n"
-                 "controls show as signs (U+2400 plus the code for C0,\n"
-                 "U+2421 for DEL, U+2426 for C1, U+2424 for U+2028,\n"
-                 "U+00B6 for U+2029), so that each visit is one line.\n"
+                 "In lines a value's controls show as signs (U+2400\n"
+                 "plus the code for C0, U+2421 for DEL, U+2426 for C1,\n"
+                 "U+2424 for U+2028, U+00B6 for U+2029), so that each\n"
+                 "visit is one line.\n"
                  "In tsv, csv and json standard output holds one record\n"
                  "per listed row (time, name, url, and ip, mac with\n"
                  "--advanced) and the other lines go to standard error;\n"
