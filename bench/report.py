@@ -381,6 +381,43 @@ def goals_report(s, ls, a):
     return out
 
 
+REPORT_KINDS = ["machines", "sites", "days", "hours", "ips", "macs"]
+
+
+def reports_report(rs, a):
+    """Each report against the same GROUP BY through mariadb --batch --quick, with the goals
+    (wall time at most 1.1×, peak RSS at most 1.2× mariadb --quick's)."""
+    if not rs.runs:
+        return []
+    t = "single"
+    out = ["## Reports", "",
+           "`navlook-search --report KIND --rows all --advanced` in lines and json, against the "
+           "statement it sends run through `mariadb --batch --quick` (one server).", ""]
+    goals = ["| goal | measured | limit | |", "|---|---|---:|---|"]
+    for size in a.sizes:
+        out += [f"{size} rows:", "",
+                "| report | lines, wall | json, wall | mariadb --quick, wall | lines, peak RSS "
+                "| json, peak RSS | mariadb --quick, peak RSS |",
+                "|---|---|---|---|---|---|---|"]
+        for kind in a.reports:
+            k = lambda v: (t, size, kind, v)
+            if k("report-mariadb") not in rs.runs:
+                continue
+            out.append(f"| {kind} | {seconds(rs.stats(k('report-lines'), WALL))} | "
+                       f"{seconds(rs.stats(k('report-json'), WALL))} | "
+                       f"{seconds(rs.stats(k('report-mariadb'), WALL))} | "
+                       f"{mebibytes(rs.stats(k('report-lines'), RSS))} | "
+                       f"{mebibytes(rs.stats(k('report-json'), RSS))} | "
+                       f"{mebibytes(rs.stats(k('report-mariadb'), RSS))} |")
+            for f in ["lines", "json"]:
+                goals.append(goal_line(f"report {kind}, {size} rows, {f}: wall / mariadb --quick",
+                                       rs.ratio(k(f"report-{f}"), k("report-mariadb"), WALL), 1.1))
+                goals.append(goal_line(f"report {kind}, {size} rows, {f}: peak RSS / mariadb --quick",
+                                       rs.ratio(k(f"report-{f}"), k("report-mariadb"), RSS), 1.2))
+        out.append("")
+    return out + goals + [""]
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("samples")
@@ -393,7 +430,10 @@ def main():
     p.add_argument("--links", default="loopback")
     p.add_argument("--link-samples")
     p.add_argument("--link-bytes-per-second", type=int, default=12500000)
+    p.add_argument("--report-samples")
+    p.add_argument("--reports", default=",".join(REPORT_KINDS))
     a = p.parse_args()
+    a.reports = [r for r in a.reports.split(",") if r]
     a.topologies, a.sizes, a.statements, a.links = (
         x.split(",") for x in (a.topologies, a.sizes, a.statements, a.links))
     s = Samples(a.samples)
@@ -404,12 +444,17 @@ def main():
             t, size, stmt, count = line.split()
             matches[(t, size, stmt)] = count
     lines = ["# NAVLOOK benchmark", "", machine(a.runs), ""]
-    for t in a.topologies:
-        lines += topology_report(s, a, t, matches)
+    # --statements none: no listing was measured.
+    listings = a.statements != [""]
+    if listings:
+        for t in a.topologies:
+            lines += topology_report(s, a, t, matches)
     lines += link_report(ls, a)
-    lines += growth_report(s, a)
-    if "single" in a.topologies:
-        lines += goals_report(s, ls, a)
+    if listings:
+        lines += growth_report(s, a)
+        if "single" in a.topologies:
+            lines += goals_report(s, ls, a)
+    lines += reports_report(Samples(a.report_samples), a)
     print("\n".join(lines))
 
 

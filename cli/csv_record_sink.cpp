@@ -34,6 +34,10 @@ void TCsvRecordSink::WriteRecord(std::span<const std::string_view> names,
 }
 
 void TCsvRecordSink::AppendField(std::string& record, const TFieldValue& value) {
+    appendCsvField(record, value);
+}
+
+void appendCsvField(std::string& record, const TRecordSink::TFieldValue& value) {
     if (!value) return;
     std::string_view text = *value;
     if (FSpreadsheet && startsFormula(text)) {

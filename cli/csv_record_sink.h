@@ -7,6 +7,9 @@
 
 #include "cli/record_sink.h"
 
+// One field as a csv record writes it.
+void appendCsvField(std::string& record, const TRecordSink::TFieldValue& value);
+
 class TCsvRecordSink : public TDelimitedRecordSink {
   public:
     TCsvRecordSink(std::FILE* out, bool advanced, TTextOut text, bool spreadsheet = false)

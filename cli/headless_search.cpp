@@ -38,6 +38,7 @@ std::unique_ptr<TRecordSink> recordSink(TOutputFormat format, std::FILE* out, bo
     case TOutputFormat::json:
         return std::make_unique<TJsonRecordSink>(out, advanced, std::move(text));
     case TOutputFormat::lines:
+    case TOutputFormat::html: // reports alone, refused for a listing
         break;
     }
     return nullptr;

@@ -132,3 +132,19 @@ void TJsonRecordSink::WriteRecord(std::span<const std::string_view> names,
     text += "}\n";
     Write(text);
 }
+
+void appendJsonString(std::string& text, std::string_view value) {
+    TJsonText out;
+    out.text.swap(text);
+    if (plainJsonText(value)) {
+        out.text += '"';
+        out.text += value;
+        out.text += '"';
+    } else {
+        std::string replaced;
+        value = replacedToUtf8(value, replaced);
+        rapidjson::Writer<TJsonText> writer(out);
+        writer.String(value.data(), static_cast<rapidjson::SizeType>(value.size()));
+    }
+    text.swap(out.text);
+}

@@ -6,6 +6,9 @@
 
 #include "cli/record_sink.h"
 
+// A text as a JSON string, quotes included, as a record writes its values.
+void appendJsonString(std::string& text, std::string_view value);
+
 class TJsonRecordSink : public TRecordSink {
   public:
     TJsonRecordSink(std::FILE* out, bool advanced, TTextOut text);

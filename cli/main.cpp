@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/headless_report.h"
 #include "cli/headless_search.h"
 #include "cli/search_options.h"
 #include "platform/keyring.h"
@@ -203,5 +204,6 @@ int main(int argc, char** argv) {
 
     // The session's copy is this one, wiped with it once the login is done.
     options.request.Password.shareCopies();
+    if (!options.reports.empty()) return runHeadlessReport(options, stdout, stderr);
     return runHeadlessSearch(options, stdout, stderr);
 }

@@ -1,5 +1,6 @@
 #include "search_option_table.h"
 
+#include <algorithm>
 #include <climits>
 #include <string>
 
@@ -14,6 +15,7 @@ std::optional<TOutputFormat> parseOutputFormat(std::string_view text) {
     if (text == "tsv") return TOutputFormat::tsv;
     if (text == "csv") return TOutputFormat::csv;
     if (text == "json") return TOutputFormat::json;
+    if (text == "html") return TOutputFormat::html;
     return std::nullopt;
 }
 
@@ -33,6 +35,21 @@ bool takeRowLimit(TSearchOptions& o, std::string_view value) {
     }
     o.request.RowLimitText = text;
     return true;
+}
+
+bool takeReport(TSearchOptions& o, std::string_view value) {
+    if (value == "all") {
+        o.allReports = true;
+        return true;
+    }
+    for (TReportKind kind : {TReportKind::machines, TReportKind::sites, TReportKind::days,
+                             TReportKind::hours, TReportKind::ips, TReportKind::macs})
+        if (value == ReportKindName(kind)) {
+            if (std::find(o.reports.begin(), o.reports.end(), kind) == o.reports.end())
+                o.reports.push_back(kind);
+            return true;
+        }
+    return false;
 }
 
 bool takeTimeFilter(TSearchOptions& o, std::string_view value) {
@@ -213,10 +230,11 @@ const std::vector<TSearchOption>& searchOptionTable() {
              }},
         {.flag = "--format",
          .valueName = "FORMAT",
-         .help = "lines (default), tsv, csv or json. In lines a value's\n"
-                 "controls show as signs (U+2400 plus the code for C0,\n"
-                 "U+2421 for DEL, U+2426 for C1, U+2424 for U+2028,\n"
-                 "U+00B6 for U+2029), so that each visit is one line.\n"
+         .help = "lines (default), tsv, csv or json; html with --report.\n"
+                 "In lines a value's controls show as signs (U+2400\n"
+                 "plus the code for C0, U+2421 for DEL, U+2426 for C1,\n"
+                 "U+2424 for U+2028, U+00B6 for U+2029), so that each\n"
+                 "visit is one line.\n"
                  "In tsv, csv and json standard output holds one record\n"
                  "per listed row (time, name, url, and ip, mac with\n"
                  "--advanced) and the other lines go to standard error;\n"
@@ -225,7 +243,7 @@ const std::vector<TSearchOption>& searchOptionTable() {
                  "follows RFC 4180 with CRLF line ends, json writes one\n"
                  "object a line (NULL as null) and replaces bytes that\n"
                  "are not UTF-8 with U+FFFD",
-         .expected = "one of lines, tsv, csv, json",
+         .expected = "one of lines, tsv, csv, json, html (with --report)",
          .take =
              [](TSearchOptions& o, std::string_view value) {
                  const auto format = parseOutputFormat(value);
@@ -238,6 +256,18 @@ const std::vector<TSearchOption>& searchOptionTable() {
                  "starts with =, +, -,\n@, a tab or a carriage return, so that a\nspreadsheet "
                  "reads the text and runs no formula",
          .take = takeToggle<&TSearchOptions::spreadsheet>},
+        {.flag = "--report",
+         .valueName = "KIND",
+         .help = "count the visits per group on the server instead of\n"
+                 "listing them: machines, sites (web host), days, hours,\n"
+                 "ips, macs (these two with --advanced), or all; may be\n"
+                 "given again for more reports. The filters apply; --rows\n"
+                 "keeps the first groups (machines, sites, ips and macs\n"
+                 "by visits, days and hours in time order). In lines a\n"
+                 "table with bars; tsv, csv and json write the fields\n"
+                 "report, group, visits; html one page with charts",
+         .expected = "one of machines, sites, days, hours, ips, macs, all",
+         .take = takeReport},
         {.flag = "--skip-column-names",
          .shortFlag = 'N',
          .kind = TOptionKind::toggle,

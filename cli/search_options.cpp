@@ -267,6 +267,7 @@ TParsedOptions parseSearchOptions(const std::vector<std::string>& args, TWallTim
         o.request.TimeConditions.push_back({TTimeComparison::from, timeBoundText(*o.since)});
     if (o.until)
         o.request.TimeConditions.push_back({TTimeComparison::before, timeBoundText(*o.until)});
+    if (parsed.error.empty()) parsed.error = settleReports(o);
     return parsed;
 }
 
@@ -291,6 +292,26 @@ std::vector<std::string> printedDefaults(const platform::OptionFileKeys& optionF
         lines.push_back(std::move(line));
     }
     return lines;
+}
+
+std::string settleReports(TSearchOptions& options) {
+    const bool advanced = options.request.Advanced;
+    if (options.allReports)
+        for (TReportKind kind : {TReportKind::machines, TReportKind::sites, TReportKind::days,
+                                 TReportKind::hours, TReportKind::ips, TReportKind::macs})
+            if (advanced || (kind != TReportKind::ips && kind != TReportKind::macs))
+                if (std::find(options.reports.begin(), options.reports.end(), kind) ==
+                    options.reports.end())
+                    options.reports.push_back(kind);
+    for (TReportKind kind : options.reports)
+        if (!advanced && (kind == TReportKind::ips || kind == TReportKind::macs))
+            return "--report " + std::string(ReportKindName(kind)) +
+                   " counts the addresses of the advanced mode: add --advanced (or --ip, --mac)";
+    if (options.format == TOutputFormat::html && options.reports.empty())
+        return "--format html writes reports: give --report KIND";
+    if (!options.reports.empty() && options.forgetServer)
+        return "--forget-server makes no report: give it alone";
+    return "";
 }
 
 bool needsKeyringPassword(const TSearchOptions& options) {
@@ -383,9 +404,10 @@ std::string usageText() {
                 text += helpEntry(o.shortFlag, o.flag, o.valueName, o.help);
     }
     return text + "\n"
-                  "Exit status: 0 when the search counted 0 or more rows; 1 when the connection\n"
-                  "failed, the count is -1 or the lines could not be written; 2 for bad usage,\n"
-                  "before anything is sent to the server.\n";
+                  "Exit status: 0 when the search counted 0 or more rows (or every report was\n"
+                  "made); 1 when the connection failed, the count is -1, a report failed or the\n"
+                  "output could not be written; 2 for bad usage, before anything is sent to\n"
+                  "the server.\n";
 }
 
 std::vector<std::string> searchOptionNames() {

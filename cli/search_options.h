@@ -13,10 +13,12 @@
 #include "platform/option_files.h"
 #include "platform/secret_text.h"
 #include "platform/settings.h"
+#include "search/report.h"
 #include "search/search_request.h"
 
-// What standard output holds: the window's lines, or records for other programs.
-enum class TOutputFormat { lines, tsv, csv, json };
+// What standard output holds: the window's lines, or records for other programs; html
+// is for reports alone.
+enum class TOutputFormat { lines, tsv, csv, json, html };
 
 // Where the password comes from: the settings (the keyring, else an option file), the
 // first line of standard input, or the terminal, asked with its echo off.
@@ -59,6 +61,10 @@ struct TSearchOptions {
     bool showVersion = false;
     // What the user should know before the search runs (a time the server reads otherwise).
     std::vector<std::string> warnings;
+    // --report's kinds in the order given, each once: a report in place of the listing.
+    // --report all adds every kind the mode allows once the command line has been read.
+    std::vector<TReportKind> reports;
+    bool allReports = false;
 };
 
 struct TParsedOptions {
@@ -84,6 +90,11 @@ std::vector<std::string> optionFilesToRead(const TSearchOptions& options);
 // --print-defaults's lines: each option that the files give, "--name=value" or "--name"
 // as written there, in the order read, but a password's value, which shows as *****.
 std::vector<std::string> printedDefaults(const platform::OptionFileKeys& optionFiles);
+
+// --report's kinds once every option is read: all's kinds added, the advanced ones
+// refused without the advanced mode, html refused without a report. The bad usage, or
+// empty.
+std::string settleReports(TSearchOptions& options);
 
 // Whether the keyring is to be asked: only when the password comes from the settings.
 bool needsKeyringPassword(const TSearchOptions& options);

@@ -30,6 +30,10 @@ std::string_view escaped(char c) {
 } // namespace
 
 void TTsvRecordSink::AppendField(std::string& record, const TFieldValue& value) {
+    appendTsvField(record, value);
+}
+
+void appendTsvField(std::string& record, const TRecordSink::TFieldValue& value) {
     if (!value) {
         record += "\\N";
         return;

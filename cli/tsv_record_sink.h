@@ -4,6 +4,9 @@
 
 #include "cli/record_sink.h"
 
+// One field as a tsv record writes it.
+void appendTsvField(std::string& record, const TRecordSink::TFieldValue& value);
+
 class TTsvRecordSink : public TDelimitedRecordSink {
   public:
     TTsvRecordSink(std::FILE* out, bool advanced, TTextOut text)

@@ -281,7 +281,7 @@ const std::vector<ParseCase>& parseCases() {
          "'on'",
          nullptr},
         {{"--format", "xml"},
-         "option --format takes one of lines, tsv, csv, json, not 'xml'",
+         "option --format takes one of lines, tsv, csv, json, html (with --report), not 'xml'",
          nullptr},
         {{"--charset", "gbk;drop"},
          "option --charset takes utf8mb4, utf8mb3, utf8 or a set that the README lists under "

@@ -1,0 +1,157 @@
+#include "headless_report.h"
+
+#include <climits>
+#include <ctime>
+#include <memory>
+
+#include "cli/html_report_sink.h"
+#include "cli/lines_report_sink.h"
+#include "cli/record_report_sink.h"
+#include "db/mysql.h"
+#include "db/mysqlclass.h"
+#include "db/remembered_server.h"
+#include "platform/integer_conversion.h"
+#include "search/report_run.h"
+#include "search/time_filter.h"
+
+namespace {
+
+// The client library lives from before the reports to after them, on every way out.
+class TClientLibraryScope {
+  public:
+    explicit TClientLibraryScope(const std::string& fileName) {
+        mysql::LoadClientLibrary(fileName.empty() ? nullptr : fileName.c_str());
+    }
+    ~TClientLibraryScope() { mysql::FreeClientLibrary(); }
+    TClientLibraryScope(const TClientLibraryScope&) = delete;
+    TClientLibraryScope& operator=(const TClientLibraryScope&) = delete;
+};
+
+std::string localTimeNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    char text[32] = "";
+    if (localtime_r(&now, &local) != nullptr)
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+// A time condition as --time writes it back.
+std::string timeConditionText(const TTimeCondition& condition) {
+    switch (condition.comparison) {
+    case TTimeComparison::later:
+        return ">" + condition.bound;
+    case TTimeComparison::earlier:
+        return "<" + condition.bound;
+    case TTimeComparison::contains:
+        break;
+    }
+    return "=" + condition.bound;
+}
+
+const char* stepText(TSearchStep step) {
+    switch (step) {
+    case TSearchStep::connect:
+        return "the connection failed";
+    case TSearchStep::query:
+        return "the statement failed";
+    case TSearchStep::rows:
+        return "the result broke off";
+    case TSearchStep::memory:
+        return "the memory ran out";
+    case TSearchStep::output:
+        return "the output could take no more";
+    case TSearchStep::none:
+        break;
+    }
+    return "it failed";
+}
+
+} // namespace
+
+TReportContext reportContext(const TSearchOptions& options, std::string madeAt) {
+    TReportContext context;
+    const TSearchRequest& r = options.request;
+    for (const TTimeCondition& condition : r.TimeConditions)
+        context.filters.emplace_back("--time", timeConditionText(condition));
+    if (!r.NameFilter.empty()) context.filters.emplace_back("--name", r.NameFilter);
+    if (!r.UrlFilter.empty()) context.filters.emplace_back("--url", r.UrlFilter);
+    if (r.Advanced && !r.IpFilter.empty()) context.filters.emplace_back("--ip", r.IpFilter);
+    if (r.Advanced && !r.MacFilter.empty()) context.filters.emplace_back("--mac", r.MacFilter);
+    if (r.Advanced) context.filters.emplace_back("--advanced", "");
+    context.filters.emplace_back("--rows", r.RowLimitText == std::to_string(INT32_MAX)
+                                               ? std::string("all")
+                                               : r.RowLimitText);
+    context.madeAt = std::move(madeAt);
+    return context;
+}
+
+TExitStatus runHeadlessReport(const TSearchOptions& options, std::FILE* out, std::FILE* err) {
+    TClientLibraryScope library(options.libraryFile);
+    auto toErr = [out, err](const std::string& text) {
+        std::fflush(out);
+        std::fputs(text.c_str(), err);
+        std::fputc('\n', err);
+        std::fflush(err);
+    };
+    std::unique_ptr<TReportSink> sink;
+    switch (options.format) {
+    case TOutputFormat::lines:
+        sink = std::make_unique<TLinesReportSink>(out);
+        break;
+    case TOutputFormat::html:
+        sink = htmlReportSink(out, reportContext(options, localTimeNow()));
+        break;
+    case TOutputFormat::tsv:
+    case TOutputFormat::csv:
+    case TOutputFormat::json: {
+        TRecordReportSink::TTextOut text = [&toErr](const std::string& line) {
+            toErr("navlook-search: " + line);
+        };
+        if (options.quiet) text = [](const std::string&) {};
+        auto records = recordReportSink(options.format, out, std::move(text));
+        if (options.skipColumnNames) records->SkipHeader();
+        sink = std::move(records);
+        break;
+    }
+    }
+
+    TSessionDiagnostics diagnostics;
+    if (options.verbose) {
+        toErr("navlook-search: client library " +
+              mysql::ClientLibraryReport(sessionCallsEntryPoint));
+        diagnostics = [&toErr](std::string_view step, unsigned int number, std::string_view text) {
+            toErr("navlook-search: " + sessionDiagnosticText(step, number, text));
+        };
+    } else {
+        diagnostics = [&toErr](std::string_view step, unsigned int number, std::string_view text) {
+            if (step == RememberedServerStep)
+                toErr("navlook-search: " + sessionDiagnosticText(step, number, text));
+        };
+    }
+    TExitStatus status = exitNotCounted;
+    try {
+        const TReportOutcome outcome = RunReport(options.request, options.connection,
+                                                 options.reports, *sink, toErr, diagnostics);
+        if (outcome.failedStep == TSearchStep::none) {
+            status = exitCounted;
+        } else if (outcome.failedStep != TSearchStep::output) {
+            // A report that failed says so in every case: its output holds nothing of it.
+            std::string line = "navlook-search: ";
+            if (outcome.failedKind)
+                line += "report " + std::string(ReportKindName(*outcome.failedKind)) + ": ";
+            line += stepText(outcome.failedStep);
+            if (!outcome.reason.empty()) line += ": " + FailureReasonText(outcome.reason);
+            toErr(line);
+        }
+    } catch (const platform::EConvertError& error) {
+        toErr(std::string(error.what()) + ".");
+        status = exitUsage;
+    }
+    sink.reset();
+    if (std::fflush(out) != 0 || std::ferror(out)) {
+        std::fputs("navlook-search: cannot write standard output\n", err);
+        return exitNotCounted;
+    }
+    return status;
+}
