@@ -6,8 +6,6 @@ namespace {
 
 constexpr platform::ByteSet QuotedBytes = platform::byteSet(",\"\r\n");
 
-constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
-
 // The leads by which a spreadsheet takes a cell for a formula (OWASP's CSV injection).
 bool startsFormula(std::string_view text) {
     return !text.empty() &&
@@ -34,16 +32,23 @@ void TCsvRecordSink::WriteRecord(std::span<const std::string_view> names,
 }
 
 void TCsvRecordSink::AppendField(std::string& record, const TFieldValue& value) {
-    appendCsvField(record, value);
+    if (FSpreadsheet)
+        appendSpreadsheetCsvField(record, value);
+    else
+        appendCsvField(record, value);
+}
+
+void appendSpreadsheetCsvField(std::string& record, const TRecordSink::TFieldValue& value) {
+    if (!value || !startsFormula(*value)) {
+        appendCsvField(record, value);
+        return;
+    }
+    appendCsvField(record, "'" + std::string(*value));
 }
 
 void appendCsvField(std::string& record, const TRecordSink::TFieldValue& value) {
     if (!value) return;
-    std::string_view text = *value;
-    if (FSpreadsheet && startsFormula(text)) {
-        FGuarded.assign("'").append(text);
-        text = FGuarded;
-    }
+    const std::string_view text = *value;
     if (platform::findInSet<'\r' + 1, false, ',', '"'>(text, 0, QuotedBytes) == text.size()) {
         record += text;
         return;

@@ -9,6 +9,10 @@
 
 // One field as a csv record writes it.
 void appendCsvField(std::string& record, const TRecordSink::TFieldValue& value);
+// The same for a spreadsheet: a value it would run as a formula gets a ' in front.
+void appendSpreadsheetCsvField(std::string& record, const TRecordSink::TFieldValue& value);
+// What a spreadsheet's csv starts with: the UTF-8 byte-order mark.
+inline constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
 
 class TCsvRecordSink : public TDelimitedRecordSink {
   public:
@@ -28,5 +32,4 @@ class TCsvRecordSink : public TDelimitedRecordSink {
 
     bool FSpreadsheet;
     bool FMarkPending;
-    std::string FGuarded;
 };

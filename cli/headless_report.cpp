@@ -36,13 +36,18 @@ std::string localTimeNow() {
     return text;
 }
 
-// A time condition as --time writes it back.
+// A time condition as its option writes it back: --time's with its comparison, a bound
+// as the time it stands for.
 std::string timeConditionText(const TTimeCondition& condition) {
     switch (condition.comparison) {
     case TTimeComparison::later:
         return ">" + condition.bound;
     case TTimeComparison::earlier:
         return "<" + condition.bound;
+    case TTimeComparison::from:
+        return condition.bound;
+    case TTimeComparison::before:
+        return condition.bound;
     case TTimeComparison::contains:
         break;
     }
@@ -73,12 +78,17 @@ TReportContext reportContext(const TSearchOptions& options, std::string madeAt) 
     TReportContext context;
     const TSearchRequest& r = options.request;
     for (const TTimeCondition& condition : r.TimeConditions)
-        context.filters.emplace_back("--time", timeConditionText(condition));
+        context.filters.emplace_back(condition.comparison == TTimeComparison::from     ? "--since"
+                                     : condition.comparison == TTimeComparison::before ? "--until"
+                                                                                       : "--time",
+                                     timeConditionText(condition));
     if (!r.NameFilter.empty()) context.filters.emplace_back("--name", r.NameFilter);
     if (!r.UrlFilter.empty()) context.filters.emplace_back("--url", r.UrlFilter);
     if (r.Advanced && !r.IpFilter.empty()) context.filters.emplace_back("--ip", r.IpFilter);
     if (r.Advanced && !r.MacFilter.empty()) context.filters.emplace_back("--mac", r.MacFilter);
     if (r.Advanced) context.filters.emplace_back("--advanced", "");
+    if (r.ExactFilters) context.filters.emplace_back("--exact", "");
+    if (r.LiteralPatterns) context.filters.emplace_back("--literal", "");
     context.filters.emplace_back("--rows", r.RowLimitText == std::to_string(INT32_MAX)
                                                ? std::string("all")
                                                : r.RowLimitText);
@@ -109,7 +119,7 @@ TExitStatus runHeadlessReport(const TSearchOptions& options, std::FILE* out, std
             toErr("navlook-search: " + line);
         };
         if (options.quiet) text = [](const std::string&) {};
-        auto records = recordReportSink(options.format, out, std::move(text));
+        auto records = recordReportSink(options.format, out, std::move(text), options.spreadsheet);
         if (options.skipColumnNames) records->SkipHeader();
         sink = std::move(records);
         break;

@@ -12,12 +12,13 @@ using TFieldAppender = void (*)(std::string& record, const TRecordSink::TFieldVa
 class TDelimitedReportSink final : public TRecordReportSink {
   public:
     TDelimitedReportSink(std::FILE* out, TTextOut text, TFieldAppender append, char separator,
-                         std::string_view lineEnd)
+                         std::string_view lineEnd, std::string_view lead = {})
         : TRecordReportSink(out, std::move(text)), FAppend(append), FSeparator(separator),
-          FLineEnd(lineEnd) {}
+          FLineEnd(lineEnd), FLead(lead) {}
 
   protected:
     void WriteHeader() override {
+        WriteLeadOnce();
         FRecord.clear();
         for (std::size_t i = 0; i < std::size(FieldNames); ++i) {
             if (i > 0) FRecord += FSeparator;
@@ -28,6 +29,7 @@ class TDelimitedReportSink final : public TRecordReportSink {
     }
     void WriteRecord(std::string_view report, const std::optional<std::string>& group,
                      std::int64_t visits) override {
+        WriteLeadOnce();
         FRecord.clear();
         FAppend(FRecord, report);
         FRecord += FSeparator;
@@ -39,9 +41,17 @@ class TDelimitedReportSink final : public TRecordReportSink {
     }
 
   private:
+    // Before the first line, header or record (a byte-order mark).
+    void WriteLeadOnce() {
+        if (FLead.empty()) return;
+        Write(FLead);
+        FLead = {};
+    }
+
     TFieldAppender FAppend;
     char FSeparator;
     std::string_view FLineEnd;
+    std::string_view FLead;
     std::string FRecord;
 };
 
@@ -110,12 +120,16 @@ std::string ReportTotalText(TReportKind kind, std::int64_t visits, std::int64_t 
 }
 
 std::unique_ptr<TRecordReportSink> recordReportSink(TOutputFormat format, std::FILE* out,
-                                                    TRecordReportSink::TTextOut text) {
+                                                    TRecordReportSink::TTextOut text,
+                                                    bool spreadsheet) {
     switch (format) {
     case TOutputFormat::tsv:
         return std::make_unique<TDelimitedReportSink>(out, std::move(text), appendTsvField, '\t',
                                                       "\n");
     case TOutputFormat::csv:
+        if (spreadsheet)
+            return std::make_unique<TDelimitedReportSink>(
+                out, std::move(text), appendSpreadsheetCsvField, ',', "\r\n", Utf8ByteOrderMark);
         return std::make_unique<TDelimitedReportSink>(out, std::move(text), appendCsvField, ',',
                                                       "\r\n");
     case TOutputFormat::json:

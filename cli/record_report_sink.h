@@ -52,4 +52,5 @@ std::string ReportTotalText(TReportKind kind, std::int64_t visits, std::int64_t 
 
 // The sink of format (tsv, csv or json) for reports.
 std::unique_ptr<TRecordReportSink> recordReportSink(TOutputFormat format, std::FILE* out,
-                                                    TRecordReportSink::TTextOut text);
+                                                    TRecordReportSink::TTextOut text,
+                                                    bool spreadsheet = false);

@@ -267,7 +267,8 @@ const std::vector<TSearchOption>& searchOptionTable() {
                  "table with bars; tsv, csv and json write the fields\n"
                  "report, group, visits; html one page with charts",
          .expected = "one of machines, sites, days, hours, ips, macs, all",
-         .take = takeReport},
+         .take = takeReport,
+         .repeats = true},
         {.flag = "--skip-column-names",
          .shortFlag = 'N',
          .kind = TOptionKind::toggle,

@@ -25,6 +25,9 @@ struct TSearchOption {
     bool passwordOrFiles = false;
     // A value such as -2h is its own (a time before now), not an option or a negative number.
     bool takesDashValue = false;
+    // Each value adds to the ones before it (--report machines --report sites) rather than
+    // replacing them, so the option may be given again.
+    bool repeats = false;
 };
 
 // In the order --help shows them.

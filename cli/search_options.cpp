@@ -169,7 +169,8 @@ std::string takeOption(int c, char** argv, std::size_t at, TSearchOptions& optio
     }
     // A second value would replace the first without a word: --time '>A' --time '<B' is
     // no range, and a script that adds its own --name would not search what it says.
-    if (std::find(given.begin(), given.end(), entry) != given.end())
+    const bool repeats = entry->search != nullptr && entry->search->repeats;
+    if (!repeats && std::find(given.begin(), given.end(), entry) != given.end())
         return "option " + std::string(entry->flag) + " is given twice; it takes one value" +
                (entry->flag == "--time" ? " (for a range, give --since and --until)" : "");
     given.push_back(entry);

@@ -12,6 +12,7 @@
 
 #include "cli/csv_record_sink.h"
 #include "cli/json_record_sink.h"
+#include "cli/record_report_sink.h"
 #include "cli/tsv_record_sink.h"
 
 namespace {
@@ -176,6 +177,29 @@ std::string spreadsheetCsv(bool spreadsheet, const std::vector<std::string>& nam
     return written;
 }
 
+// The same for a report of machines, one group a name, a visit each.
+std::string spreadsheetReportCsv(bool spreadsheet, const std::vector<std::string>& names) {
+    char* bytes = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&bytes, &size);
+    if (out == nullptr) return "open_memstream failed";
+    {
+        const std::unique_ptr<TRecordReportSink> sink = recordReportSink(
+            TOutputFormat::csv, out, [](const std::string&) {}, spreadsheet);
+        sink->SkipHeader();
+        sink->BeginReport(TReportKind::machines);
+        for (const std::string& name : names)
+            sink->AddGroup({name, 1});
+        sink->EndReport(static_cast<std::int64_t>(names.size()),
+                        static_cast<std::int64_t>(names.size()), true);
+        sink->Finish();
+    }
+    std::fclose(out);
+    std::string written(bytes, size);
+    std::free(bytes);
+    return written;
+}
+
 const std::string Mark = "\xEF\xBB\xBF";
 
 // Each lead by which a spreadsheet takes a cell for a formula gets a ' before it, quoted
@@ -204,6 +228,10 @@ TEST(RecordSinks, CsvForASpreadsheetDefusesFormulas) {
         EXPECT_EQ(spreadsheetCsv(true, {c.value}, false, 1), Mark + "t," + c.defused + ",\r\n")
             << testing::PrintToString(c.value);
         EXPECT_EQ(spreadsheetCsv(false, {c.value}, false, 1), "t," + c.plain + ",\r\n")
+            << testing::PrintToString(c.value);
+        EXPECT_EQ(spreadsheetReportCsv(true, {c.value}), Mark + "machines," + c.defused + ",1\r\n")
+            << testing::PrintToString(c.value);
+        EXPECT_EQ(spreadsheetReportCsv(false, {c.value}), "machines," + c.plain + ",1\r\n")
             << testing::PrintToString(c.value);
     }
     EXPECT_EQ(spreadsheetCsv(true, {"=1", "PC"}, true, 2),

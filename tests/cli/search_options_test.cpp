@@ -589,6 +589,7 @@ TEST(SearchOptions, AValueOptionGivenTwiceIsBadUsage) {
         {"--defaults-file", ThereFile},
         {"--defaults-extra-file", ThereFile},
         {"--protocol", "tcp"},
+        {"--report", "machines"},
     };
     int valueOptions = 0;
     for (const std::string& flag : searchOptionNames()) {
@@ -601,6 +602,11 @@ TEST(SearchOptions, AValueOptionGivenTwiceIsBadUsage) {
         if (once.error == "option " + flag + " takes no value" || flag == "--password") continue;
         ++valueOptions;
         ASSERT_EQ(once.error, "") << flag << ": give this test a value that holds";
+        // Its values add up, as each report is one more.
+        if (flag == "--report") {
+            EXPECT_EQ(parseSearchOptions({flag, value, flag + "=sites"}).error, "");
+            continue;
+        }
         const std::string twice = "option " + flag + " is given twice; it takes one value";
         EXPECT_EQ(parseSearchOptions({flag, value, flag + "=" + value}).error.rfind(twice, 0), 0u)
             << flag;
