@@ -89,20 +89,8 @@ TReportOutcome RunReport(const TSearchRequest& request, const TConnectionOptions
                          const TNotify& notify, const TSessionDiagnostics& diagnostics) {
     const std::int64_t groupLimit = groupLimitOf(request.RowLimitText);
     TReportOutcome outcome;
-    // The first failure the session tells is the reason, unless the deadline cut it, as
-    // for a search. What the session saw of a local socket's listener is told on every
-    // connection through one, a note and no failure.
-    auto keepReason = [&outcome, &diagnostics](std::string_view step, unsigned int number,
-                                               std::string_view text) {
-        if (step == "socket") {
-            // not a reason
-        } else if (outcome.reason.empty() ||
-                   (step == "deadline" && outcome.reason.step != "deadline"))
-            outcome.reason = TFailureReason{std::string(step), number, {}, std::string(text)};
-        if (diagnostics) diagnostics(step, number, text);
-    };
     TMySQLClass session(request.Host, request.User, request.Password, SearchDatabase, options,
-                        keepReason);
+                        KeepingReason(outcome.reason, diagnostics));
     outcome.connected = session.Connected();
 
     const TSearchQuery query = BuildSearchQuery(request, session);

@@ -282,19 +282,8 @@ TSearchOutcome RunSearch(const TSearchRequest& request, const TConnectionOptions
                          TLineSink& sink, const TNotify& notify,
                          const TSessionDiagnostics& diagnostics) {
     TSearchOutcome outcome;
-    // The first failure the session tells is the reason, unless the deadline cut it: the
-    // library's own text for that cut (a read error, a TLS error) would mislead.
-    // What the session saw on the local socket is no failure of its own.
-    auto keepReason = [&outcome, &diagnostics](std::string_view step, unsigned int number,
-                                               std::string_view sqlState, std::string_view text) {
-        if (step != "socket" &&
-            (outcome.reason.empty() || (step == "deadline" && outcome.reason.step != "deadline")))
-            outcome.reason =
-                TFailureReason{std::string(step), number, std::string(sqlState), std::string(text)};
-        if (diagnostics) diagnostics(step, number, sqlState, text);
-    };
     TMySQLClass session(request.Host, request.User, request.Password, SearchDatabase, options,
-                        keepReason);
+                        KeepingReason(outcome.reason, diagnostics));
 
     outcome.connected = session.Connected();
     sink.Add(outcome.connected ? ConnectedLine : NotConnectedLine);
@@ -367,6 +356,17 @@ TSearchOutcome RunSearch(const TSearchRequest& request, const TConnectionOptions
     if (plan.badLimit && outcome.count > 0 && outcome.failedStep == TSearchStep::none)
         std::rethrow_exception(plan.badLimit);
     return outcome;
+}
+
+TSessionDiagnostics KeepingReason(TFailureReason& reason, const TSessionDiagnostics& diagnostics) {
+    return [&reason, diagnostics](std::string_view step, unsigned int number,
+                                  std::string_view sqlState, std::string_view text) {
+        if (step != "socket" &&
+            (reason.empty() || (step == "deadline" && reason.step != "deadline")))
+            reason =
+                TFailureReason{std::string(step), number, std::string(sqlState), std::string(text)};
+        if (diagnostics) diagnostics(step, number, sqlState, text);
+    };
 }
 
 std::string FailureReasonText(const TFailureReason& reason) {

@@ -115,6 +115,13 @@ struct TFailureReason {
     bool empty() const { return step.empty(); }
 };
 
+// Diagnostics that keep the reason of a failure in reason as the session tells it, then
+// pass each on to diagnostics: the first failure told, unless the deadline cut the session
+// (the library's own word for that cut, a read or a TLS error, would mislead). What the
+// session saw of a local socket's listener is told on every connection through one: a
+// note, no failure.
+TSessionDiagnostics KeepingReason(TFailureReason& reason, const TSessionDiagnostics& diagnostics);
+
 // How a reason reads on one line: "connect: 1045 (28000) Access denied for user ...",
 // or without a number where the library gave none: "deadline: the search took longer ...".
 std::string FailureReasonText(const TFailureReason& reason);
