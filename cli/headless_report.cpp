@@ -150,8 +150,9 @@ TExitStatus runHeadlessReport(const TSearchOptions& options, std::FILE* out, std
             std::string line = "navlook-search: ";
             if (outcome.failedKind)
                 line += "report " + std::string(ReportKindName(*outcome.failedKind)) + ": ";
-            line += stepText(outcome.failedStep);
-            if (!outcome.reason.empty()) line += ": " + FailureReasonText(outcome.reason);
+            // As a search's: the reason, where the session told one.
+            line += outcome.reason.empty() ? std::string(stepText(outcome.failedStep))
+                                           : FailureReasonText(outcome.reason);
             toErr(line);
         }
     } catch (const platform::EConvertError& error) {
