@@ -22,7 +22,7 @@ from statistics import median
 FORMATS = ["lines", "tsv", "csv", "json"]
 STATEMENTS = {
     "all": "select * from ielog;",
-    "tenth": "select * from ielog where name like '%1%' and url like '%.html%';",
+    "tenth": "select * from ielog where name like '%1%' escape '!' and url like '%.html%' escape '!';",
     "after": "select * from ielog where time>20070408031200;",
     "day": "select * from ielog where time>20070411080000;",
     "after-indexed": "select * from ielog where time>20070408031200; (index on time)",
@@ -172,7 +172,7 @@ def machine(runs):
 def topology_report(s, a, t, matches):
     out = []
     if t == "single" and (t, "startup", "none", "search") in s.runs:
-        out += [f"Start-up on one server, `select * from ielog where name like '%no-such-machine%';` "
+        out += [f"Start-up on one server, `select * from ielog where name like '%no-such-machine%' escape '!';` "
                 f"on the fixture's rows, {a.runs * 10} rounds:", "",
                 "| variant | wall time | peak RSS |", "|---|---|---|"]
         for variant, name in (("search", "navlook-search"), ("mariadb", "mariadb --batch")):
