@@ -4,6 +4,7 @@
 #include <ctime>
 #include <memory>
 
+#include "cli/client_library_scope.h"
 #include "cli/html_report_sink.h"
 #include "cli/lines_report_sink.h"
 #include "cli/record_report_sink.h"
@@ -15,17 +16,6 @@
 #include "search/time_filter.h"
 
 namespace {
-
-// The client library lives from before the reports to after them, on every way out.
-class TClientLibraryScope {
-  public:
-    explicit TClientLibraryScope(const std::string& fileName) {
-        mysql::LoadClientLibrary(fileName.empty() ? nullptr : fileName.c_str());
-    }
-    ~TClientLibraryScope() { mysql::FreeClientLibrary(); }
-    TClientLibraryScope(const TClientLibraryScope&) = delete;
-    TClientLibraryScope& operator=(const TClientLibraryScope&) = delete;
-};
 
 std::string localTimeNow() {
     const std::time_t now = std::time(nullptr);

@@ -1,5 +1,6 @@
 #include "headless_search.h"
 
+#include "cli/client_library_scope.h"
 #include "cli/csv_record_sink.h"
 #include "cli/json_record_sink.h"
 #include "cli/stream_line_sink.h"
@@ -16,17 +17,6 @@
 #include <vector>
 
 namespace {
-
-// The client library lives from before the search to after it, on every way out.
-class TClientLibraryScope {
-  public:
-    explicit TClientLibraryScope(const std::string& fileName) {
-        mysql::LoadClientLibrary(fileName.empty() ? nullptr : fileName.c_str());
-    }
-    ~TClientLibraryScope() { mysql::FreeClientLibrary(); }
-    TClientLibraryScope(const TClientLibraryScope&) = delete;
-    TClientLibraryScope& operator=(const TClientLibraryScope&) = delete;
-};
 
 std::unique_ptr<TRecordSink> recordSink(TOutputFormat format, std::FILE* out, bool advanced,
                                         bool spreadsheet, TRecordSink::TTextOut text) {

@@ -372,8 +372,7 @@ TEST_F(ReportFormats, TellsAFailedReportWithItsReasonAndExitsOne) {
     const testsupport::RunResult r = testsupport::runProgram("navlook-search", setup, configHome);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("navlook-search: connect: 1045 (28000) Access denied"),
-              std::string::npos)
+    EXPECT_NE(r.err.find("navlook-search: connect: 1045 (28000) Access denied"), std::string::npos)
         << r.err;
 }
 
