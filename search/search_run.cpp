@@ -280,18 +280,21 @@ TSearchOutcome RunSearch(const TSearchRequest& request, TLineSink& sink, const T
 
 TSearchOutcome RunSearch(const TSearchRequest& request, const TConnectionOptions& options,
                          TLineSink& sink, const TNotify& notify,
-                         const TSessionDiagnostics& diagnostics) {
+                         const TSessionDiagnostics& diagnostics, TSessionStop* stop) {
     TSearchOutcome outcome;
     // The first failure the session tells is the reason, unless the deadline cut it: the
     // library's own text for that cut (a read error, a TLS error) would mislead.
     auto keepReason = [&outcome, &diagnostics](std::string_view step, unsigned int number,
                                                std::string_view text) {
-        if (outcome.reason.empty() || (step == "deadline" && outcome.reason.step != "deadline"))
+        // What the session saw of who listens on the local socket is told, not a failure.
+        const bool failure = step != "socket";
+        if (failure && (outcome.reason.empty() ||
+                        (step == "deadline" && outcome.reason.step != "deadline")))
             outcome.reason = TFailureReason{std::string(step), number, {}, std::string(text)};
         if (diagnostics) diagnostics(step, number, text);
     };
     TMySQLClass session(request.Host, request.User, request.Password, SearchDatabase, options,
-                        keepReason);
+                        keepReason, stop);
 
     outcome.connected = session.Connected();
     sink.Add(outcome.connected ? ConnectedLine : NotConnectedLine);
@@ -361,6 +364,9 @@ TSearchOutcome RunSearch(const TSearchRequest& request, const TConnectionOptions
     sink.Flush();
     session.ResumeDeadline(); // the session's closing pings follow
     if (outcome.failedStep == TSearchStep::none) outcome.reason = {};
+    // Whatever the library made of the cut, it was the stop.
+    else if (stop != nullptr && stop->Stopped())
+        outcome.reason = TFailureReason{StoppedStep, 0, {}, "the search was stopped before its end"};
     if (plan.badLimit && outcome.count > 0 && outcome.failedStep == TSearchStep::none)
         std::rethrow_exception(plan.badLimit);
     return outcome;

@@ -1,17 +1,22 @@
 #include "main.h"
 
 #include <QMessageBox>
+#include <QTimer>
+
+#include <new>
 
 #include <cstdio>
 
 #include "db/mysql.h"
 #include "db/mysqlclass.h"
 #include "platform/memory.h"
+#include "platform/visible_text.h"
 #include "search/search_run.h"
 #include "ui/Unit2.h"
 #include "ui/busy_window.h"
 #include "ui/designed_fonts.h"
 #include "ui/handler_errors.h"
+#include "ui/memo_line_sink.h"
 #include "ui/message_box.h"
 #include "ui/pane_paste.h"
 #include "ui/pane_search.h"
@@ -42,6 +47,26 @@ void putOnRecord(const std::string& text) {
 // no icon.
 void showMessage(QWidget* parent, const std::string& text) {
     showBox(QMessageBox::NoIcon, QString::fromStdString(text), parent);
+}
+
+// Where nothing told why, the step at which the search gave up says it.
+TFailureReason unexplainedReason(const TSearchOutcome& outcome) {
+    if (!mysql::ClientLibraryLoaded())
+        return {"connect", 0, {}, "client library " + mysql::ClientLibraryReport()};
+    switch (outcome.failedStep) {
+    case TSearchStep::connect:
+        return {"connect", 0, {}, "no connection"};
+    case TSearchStep::memory:
+        return {"memory", 0, {}, "the lines outgrew the memory available"};
+    case TSearchStep::output:
+        return {"output", 0, {}, "the pane could take no more"};
+    case TSearchStep::rows:
+        return {"fetch", 0, {}, "the result broke off"};
+    case TSearchStep::query:
+    case TSearchStep::none:
+        break;
+    }
+    return {"query", 0, {}, "the statement gave no result"};
 }
 
 } // namespace
@@ -118,7 +143,8 @@ void TForm1::Button3Click() {
     // the lines written before it are in the pane): the input made meanwhile is dropped,
     // then the memory of the result and of the lines on their way goes back.
     const TFreedMemoryReturn freedMemory;
-    TBusyWindow busy;
+    TPaneSearch search;
+    TBusyWindow busy(*this, [&search] { search.Stop(); });
     // Without the library no session connects, and there is no library to say why.
     if (!mysql::ClientLibraryLoaded())
         putOnRecord("client library " + mysql::ClientLibraryReport(sessionCallsEntryPoint));
@@ -127,8 +153,24 @@ void TForm1::Button3Click() {
         showMessage(this, text);
         busy.EndNotice();
     };
-    runPaneSearch(request, FConnection, *FUi->Memo1, notify,
-                  [](std::string_view step, unsigned int number, std::string_view text) {
-                      putOnRecord(sessionDiagnosticText(step, number, text));
-                  });
+    const TSearchOutcome outcome =
+        search.Run(request, FConnection, *FUi->Memo1, notify,
+                   [](std::string_view step, unsigned int number, std::string_view text) {
+                       putOnRecord(sessionDiagnosticText(step, number, text));
+                   });
+    if (outcome.count < 0) ShowReason(outcome);
+    // Closing is what the user asked for during the search.
+    if (busy.CloseAsked()) QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void TForm1::ShowReason(const TSearchOutcome& outcome) {
+    TFailureReason reason = outcome.reason;
+    if (reason.empty()) reason = unexplainedReason(outcome);
+    std::string line = ReasonPrefix;
+    platform::appendVisibleValue(line, FailureReasonText(reason));
+    // Where the pane has no room left for it, the failure's lines stand alone.
+    try {
+        TMemoLineSink(*FUi->Memo1).Add(line);
+    } catch (const std::bad_alloc&) {
+    }
 }

@@ -176,8 +176,12 @@ class SearchWindowStreamTest : public windowtest::WindowsFixture {
         });
         searchEveryRow();
         killer.join();
-        QCOMPARE(paneLines(FUi->Memo1), (QStringList{QString::fromUtf8("连接成功"),
-                                                     QString::fromUtf8("查询结果：-1 条")}));
+        const QStringList lines = windowtest::paneLinesReasonsCut(FUi->Memo1);
+        QCOMPARE(lines.mid(0, 2), (QStringList{QString::fromUtf8("连接成功"),
+                                               QString::fromUtf8("查询结果：-1 条")}));
+        // The connection lost (2013), at whichever step the library noticed it.
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines[2].endsWith(u": 2013"), qPrintable(lines[2]));
     }
 };
 
