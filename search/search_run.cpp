@@ -288,8 +288,8 @@ TSearchOutcome RunSearch(const TSearchRequest& request, const TConnectionOptions
                                                std::string_view text) {
         // What the session saw of who listens on the local socket is told, not a failure.
         const bool failure = step != "socket";
-        if (failure && (outcome.reason.empty() ||
-                        (step == "deadline" && outcome.reason.step != "deadline")))
+        if (failure &&
+            (outcome.reason.empty() || (step == "deadline" && outcome.reason.step != "deadline")))
             outcome.reason = TFailureReason{std::string(step), number, {}, std::string(text)};
         if (diagnostics) diagnostics(step, number, text);
     };
@@ -366,7 +366,8 @@ TSearchOutcome RunSearch(const TSearchRequest& request, const TConnectionOptions
     if (outcome.failedStep == TSearchStep::none) outcome.reason = {};
     // Whatever the library made of the cut, it was the stop.
     else if (stop != nullptr && stop->Stopped())
-        outcome.reason = TFailureReason{StoppedStep, 0, {}, "the search was stopped before its end"};
+        outcome.reason =
+            TFailureReason{StoppedStep, 0, {}, "the search was stopped before its end"};
     if (plan.badLimit && outcome.count > 0 && outcome.failedStep == TSearchStep::none)
         std::rethrow_exception(plan.badLimit);
     return outcome;

@@ -145,8 +145,7 @@ class TSessionStop;
 // the search ends as one that failed or broke off there, with the reason "stop".
 TSearchOutcome RunSearch(const TSearchRequest& request, const TConnectionOptions& options,
                          TLineSink& sink, const TNotify& notify,
-                         const TSessionDiagnostics& diagnostics = {},
-                         TSessionStop* stop = nullptr);
+                         const TSessionDiagnostics& diagnostics = {}, TSessionStop* stop = nullptr);
 
 // The reason a search that was stopped gives.
 inline constexpr const char* StoppedStep = "stop";

@@ -1,7 +1,6 @@
 #include "main.h"
 
 #include <QMessageBox>
-#include <QTimer>
 
 #include <new>
 
@@ -139,28 +138,32 @@ void TForm1::Button3Click() {
     request.MacFilter = boxText(FUi->Edit9);
     request.Advanced = FUi->CB1->isChecked();
 
-    // Destroyed in this order also when the row-limit error passes through here (by then
-    // the lines written before it are in the pane): the input made meanwhile is dropped,
-    // then the memory of the result and of the lines on their way goes back.
-    const TFreedMemoryReturn freedMemory;
-    TPaneSearch search;
-    TBusyWindow busy(*this, [&search] { search.Stop(); });
-    // Without the library no session connects, and there is no library to say why.
-    if (!mysql::ClientLibraryLoaded())
-        putOnRecord("client library " + mysql::ClientLibraryReport(sessionCallsEntryPoint));
-    auto notify = [this, &busy](const std::string& text) {
-        busy.BeginNotice();
-        showMessage(this, text);
-        busy.EndNotice();
-    };
-    const TSearchOutcome outcome =
-        search.Run(request, FConnection, *FUi->Memo1, notify,
-                   [](std::string_view step, unsigned int number, std::string_view text) {
-                       putOnRecord(sessionDiagnosticText(step, number, text));
-                   });
-    if (outcome.count < 0) ShowReason(outcome);
+    bool closeAsked = false;
+    {
+        // Destroyed in this order also when the row-limit error passes through here (by
+        // then the lines written before it are in the pane): the input made meanwhile is
+        // dropped, then the memory of the result and of the lines on their way goes back.
+        const TFreedMemoryReturn freedMemory;
+        TPaneSearch search;
+        TBusyWindow busy(*this, [&search] { search.Stop(); });
+        // Without the library no session connects, and there is no library to say why.
+        if (!mysql::ClientLibraryLoaded())
+            putOnRecord("client library " + mysql::ClientLibraryReport(sessionCallsEntryPoint));
+        auto notify = [this, &busy](const std::string& text) {
+            busy.BeginNotice();
+            showMessage(this, text);
+            busy.EndNotice();
+        };
+        const TSearchOutcome outcome =
+            search.Run(request, FConnection, *FUi->Memo1, notify,
+                       [](std::string_view step, unsigned int number, std::string_view text) {
+                           putOnRecord(sessionDiagnosticText(step, number, text));
+                       });
+        if (outcome.count < 0) ShowReason(outcome);
+        closeAsked = busy.CloseAsked();
+    }
     // Closing is what the user asked for during the search.
-    if (busy.CloseAsked()) QTimer::singleShot(0, this, &QWidget::close);
+    if (closeAsked) close();
 }
 
 void TForm1::ShowReason(const TSearchOutcome& outcome) {

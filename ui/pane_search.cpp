@@ -48,9 +48,8 @@ class TPaneChannel final : public TPaneOutlet {
         // A stopped listing's lines go again anyway.
         const bool dropped = batch.kind == TPaneBatch::TKind::listed && FStop.Stopped();
         if (!dropped) {
-            FRoom.wait(lock, [this] {
-                return FItems.size() < MaxWaiting || FClosed || FStop.Stopped();
-            });
+            FRoom.wait(lock,
+                       [this] { return FItems.size() < MaxWaiting || FClosed || FStop.Stopped(); });
         }
         if (!FClosed && !dropped) {
             FItems.emplace_back(std::move(batch));

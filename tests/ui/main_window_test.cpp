@@ -151,9 +151,12 @@ class MainWindowTest : public windowtest::WindowsFixture {
         QTest::keyClick(FUi->Button3, Qt::Key_Enter);
         QCOMPARE(windowtest::paneLinesReasonsCut(FUi->Memo1),
                  (QStringList{"连接失败", "查询结果：-1 条", "原因：connect: 0"}));
-        QVERIFY2(paneLines(FUi->Memo1).at(2).startsWith(QString::fromUtf8(
-                     "原因：connect: 0 client library /nonexistent/libmariadb-missing.so.3: missing")),
-                 qPrintable(paneLines(FUi->Memo1).at(2)));
+        QVERIFY2(
+            paneLines(FUi->Memo1)
+                .at(2)
+                .startsWith(QString::fromUtf8("原因：connect: 0 client library "
+                                              "/nonexistent/libmariadb-missing.so.3: missing")),
+            qPrintable(paneLines(FUi->Memo1).at(2)));
         QVERIFY(closer.shown.isEmpty());
     }
 

@@ -43,8 +43,8 @@ class SearchDeadlineTest : public QObject {
         QTest::newRow("rows dripped a byte a second") << Stall::drippedRows << rejected << deadline;
         // The test runs in a small address space: the rows end at the deadline or in the
         // client library's own memory failure.
-        QTest::newRow("rows without end")
-            << Stall::endlessRows << rejected << QStringList{"原因：deadline: 0", "原因：fetch: 2008"};
+        QTest::newRow("rows without end") << Stall::endlessRows << rejected
+                                          << QStringList{"原因：deadline: 0", "原因：fetch: 2008"};
         QTest::newRow("an OK packet in answer to the select")
             << Stall::okToSelect << rejected << QStringList{"原因：query: 0"};
     }
