@@ -1,18 +1,26 @@
 // The window's search, timed offscreen: from Button3Click until it returns with every
 // line in the result pane; then 清除结果.
-//   navlook-bench-window HOST USER PASSWORD ROWS [NAME]
-// Prints "SECONDS LINES RSS_KIB": the handler's wall time, the lines the pane then holds
-// and the resident memory once 清除结果 has emptied it.
+//   navlook-bench-window [--esc] HOST USER PASSWORD ROWS [NAME]
+// Prints "SECONDS LINES RSS_KIB FIRST_SECONDS BUSY_SECONDS ESC_SECONDS": the handler's wall
+// time, the lines the pane then holds, the resident memory once 清除结果 has emptied it,
+// the time from the press to the first line in the pane, the longest the window's event
+// loop was kept from a timer of 10 ms during the search (what a ping would wait at
+// most), and, with --esc, the time from an Esc pressed as the first listed lines reach
+// the pane until the window is ready again (0 without).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 #include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTimer>
 
 #include "db/mysql.h"
 #include "ui/designed_fonts.h"
@@ -20,17 +28,29 @@
 
 namespace {
 
+using TClock = std::chrono::steady_clock;
+
 long residentKib() {
     long pages = 0, resident = 0;
     std::ifstream("/proc/self/statm") >> pages >> resident;
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+double secondsBetween(TClock::time_point from, TClock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    const bool esc = argc > 1 && std::strcmp(argv[1], "--esc") == 0;
+    if (esc) {
+        --argc;
+        ++argv;
+    }
     if (argc != 5 && argc != 6) {
-        std::fprintf(stderr, "usage: navlook-bench-window HOST USER PASSWORD ROWS [NAME]\n");
+        std::fprintf(stderr,
+                     "usage: navlook-bench-window [--esc] HOST USER PASSWORD ROWS [NAME]\n");
         return 2;
     }
     int qtArgc = 1;
@@ -51,23 +71,56 @@ int main(int argc, char** argv) {
             box(filter)->clear();
         if (argc == 6) box("Edit6")->setText(QString::fromUtf8(argv[5]));
         form.findChild<QCheckBox*>("CB1")->setChecked(false);
+        auto* pane = form.findChild<QPlainTextEdit*>("Memo1");
         form.show();
         QApplication::processEvents();
 
-        const auto start = std::chrono::steady_clock::now();
+        TClock::time_point start, firstLine, escPressed;
+        bool escSent = false;
+        QObject::connect(pane->document(), &QTextDocument::contentsChanged, pane, [&] {
+            const TClock::time_point now = TClock::now();
+            if (firstLine == TClock::time_point()) firstLine = now;
+            // The first listed lines: beyond the connect and count lines.
+            if (esc && !escSent && pane->document()->characterCount() > 200) {
+                escSent = true;
+                escPressed = now;
+                // As the key reaches the window: through the application's event delivery.
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(pane, &press);
+            }
+        });
+        TClock::time_point lastTick;
+        double busy = 0;
+        QTimer ticker;
+        constexpr int TickMilliseconds = 10;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const TClock::time_point now = TClock::now();
+            busy = std::max(busy, secondsBetween(lastTick, now) - TickMilliseconds / 1000.0);
+            lastTick = now;
+        });
+        ticker.start(TickMilliseconds);
+
+        start = lastTick = TClock::now();
         form.Button3Click();
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        const TClock::time_point end = TClock::now();
+        // The wait since the last tick counts too.
+        busy = std::max(busy, secondsBetween(lastTick, end) - TickMilliseconds / 1000.0);
+        ticker.stop();
 
         // Lines as the pane gives them back: a paragraph may hold several.
         qsizetype lines = 0;
         {
-            const QString text = form.findChild<QPlainTextEdit*>("Memo1")->toPlainText();
+            const QString text = pane->toPlainText();
             lines = text.isEmpty() ? 0 : text.count(u'\n') + 1;
         }
         form.Button1Click();
         QApplication::processEvents();
-        std::printf("%.6f %lld %ld\n", elapsed.count(), static_cast<long long>(lines),
-                    residentKib());
+        const double first = firstLine == TClock::time_point() ? secondsBetween(start, end)
+                                                               : secondsBetween(start, firstLine);
+        const double ready = escSent ? secondsBetween(escPressed, end) : 0;
+        std::printf("%.6f %lld %ld %.6f %.6f %.6f\n", secondsBetween(start, end),
+                    static_cast<long long>(lines), residentKib(), first, std::max(busy, 0.0),
+                    ready);
         Form1 = nullptr;
     }
     mysql::FreeClientLibrary();
