@@ -3,15 +3,18 @@
 //   navlook-bench-window [--esc] HOST USER PASSWORD ROWS [NAME]
 // Prints "SECONDS LINES RSS_KIB FIRST_SECONDS BUSY_SECONDS ESC_SECONDS": the handler's wall
 // time, the lines the pane then holds, the resident memory once 清除结果 has emptied it,
-// the time from the press to the first line in the pane, the longest the window's event
-// loop was kept from a timer of 10 ms during the search (what a ping would wait at
-// most), and, with --esc, the time from an Esc pressed as the first listed lines reach
+// the time from the press to the first line in the pane, the longest the window's thread
+// took to handle an event posted to it during the search (as a ping is one), and, with
+// --esc, the time from an Esc pressed as the first listed lines reach
 // the pane until the window is ready again (0 without).
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #include <unistd.h>
 
@@ -20,7 +23,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTimer>
 
 #include "db/mysql.h"
 #include "ui/designed_fonts.h"
@@ -39,6 +41,51 @@ long residentKib() {
 double secondsBetween(TClock::time_point from, TClock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }
+
+// On a thread of its own: posts an event to the window's thread, waits for it to be
+// handled, then 10 ms, and again, until stopped.
+class TProbe final : public QObject {
+  public:
+    void Start() {
+        FThread = std::thread([this] {
+            std::unique_lock lock(FMutex);
+            while (!FStop) {
+                FAnswered = false;
+                const TClock::time_point asked = TClock::now();
+                QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+                FChanged.wait(lock, [this] { return FAnswered || FStop; });
+                if (FAnswered) FLongest = std::max(FLongest, secondsBetween(asked, TClock::now()));
+                FChanged.wait_for(lock, std::chrono::milliseconds(10), [this] { return FStop; });
+            }
+        });
+    }
+    // The longest wait for an answer.
+    double Stop() {
+        {
+            const std::lock_guard lock(FMutex);
+            FStop = true;
+            FChanged.notify_all();
+        }
+        FThread.join();
+        QCoreApplication::removePostedEvents(this);
+        return FLongest;
+    }
+    bool event(QEvent* event) override {
+        if (event->type() != QEvent::User) return QObject::event(event);
+        const std::lock_guard lock(FMutex);
+        FAnswered = true;
+        FChanged.notify_all();
+        return true;
+    }
+
+  private:
+    std::thread FThread;
+    std::mutex FMutex;
+    std::condition_variable FChanged;
+    bool FAnswered = false;
+    bool FStop = false;
+    double FLongest = 0;
+};
 
 } // namespace
 
@@ -89,23 +136,14 @@ int main(int argc, char** argv) {
                 QApplication::sendEvent(pane, &press);
             }
         });
-        TClock::time_point lastTick;
-        double busy = 0;
-        QTimer ticker;
-        constexpr int TickMilliseconds = 10;
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            const TClock::time_point now = TClock::now();
-            busy = std::max(busy, secondsBetween(lastTick, now) - TickMilliseconds / 1000.0);
-            lastTick = now;
-        });
-        ticker.start(TickMilliseconds);
-
-        start = lastTick = TClock::now();
+        // A probe that asks the window's thread, every 10 ms, to handle an event, as the
+        // desktop's ping is one, and keeps the longest it waited for the answer.
+        TProbe probe;
+        start = TClock::now();
+        probe.Start();
         form.Button3Click();
         const TClock::time_point end = TClock::now();
-        // The wait since the last tick counts too.
-        busy = std::max(busy, secondsBetween(lastTick, end) - TickMilliseconds / 1000.0);
-        ticker.stop();
+        const double busy = probe.Stop();
 
         // Lines as the pane gives them back: a paragraph may hold several.
         qsizetype lines = 0;
