@@ -89,10 +89,17 @@ TForm1::TForm1(const TConnectionChoice& connection, QWidget* parent)
         edit->setCursorPosition(0);
 
     using handlers::guarded;
+    // During a search no button's handler runs, so two searches never overlap. The check box
+    // still follows its state, so that the advanced boxes never disagree with it.
+    auto unlessSearching = [this](void (TForm1::*handler)()) {
+        return guarded([this, handler] {
+            if (!FSearching) (this->*handler)();
+        });
+    };
     connect(FUi->CB1, &QCheckBox::toggled, this, guarded([this] { CB1Click(); }));
-    connect(FUi->Button1, &QPushButton::clicked, this, guarded([this] { Button1Click(); }));
-    connect(FUi->Button2, &QPushButton::clicked, this, guarded([this] { Button2Click(); }));
-    connect(FUi->Button3, &QPushButton::clicked, this, guarded([this] { Button3Click(); }));
+    connect(FUi->Button1, &QPushButton::clicked, this, unlessSearching(&TForm1::Button1Click));
+    connect(FUi->Button2, &QPushButton::clicked, this, unlessSearching(&TForm1::Button2Click));
+    connect(FUi->Button3, &QPushButton::clicked, this, unlessSearching(&TForm1::Button3Click));
 
     FormCreate();
 }
@@ -140,6 +147,11 @@ void TForm1::Button3Click() {
 
     bool closeAsked = false;
     {
+        FSearching = true;
+        struct TSearchEnd {
+            bool& searching;
+            ~TSearchEnd() { searching = false; }
+        } searchEnd{FSearching};
         // Destroyed in this order also when the row-limit error passes through here (by
         // then the lines written before it are in the pane): the input made meanwhile is
         // dropped, then the memory of the result and of the lines on their way goes back.

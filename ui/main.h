@@ -35,6 +35,9 @@ class TForm1 : public QWidget {
     void ShowReason(const TSearchOutcome& outcome);
 
     std::unique_ptr<Ui::TForm1> FUi;
+    // A search runs: its event loop delivers what is not input (an accessibility tool's
+    // press, say), and no handler may run on it.
+    bool FSearching = false;
     // How searches reach the server: the settings' waits, encryption and character set.
     TConnectionOptions FConnection;
 };
