@@ -60,8 +60,8 @@ def label(variant):
         "window-esc": "window program, every row, Esc as the first lines arrive (whole process)",
         "window-first": "window, every row: 搜索 until the pane's first line",
         "window-1000-first": "window, default limit 1000: 搜索 until the pane's first line",
-        "window-busy": "window, every row: longest its event loop was held up (a ping's wait)",
-        "window-1000-busy": "window, default limit 1000: longest its event loop was held up",
+        "window-busy": "window, every row: longest answer to an event posted every 10 ms (a ping)",
+        "window-1000-busy": "window, default limit 1000: longest answer to an event posted every 10 ms",
         "window-esc-ready": "window, every row: Esc until the window is ready again",
         "search-all-first": "navlook-search, every row, lines: start until its first line",
         "search-1000-first": "navlook-search, default limit 1000, lines: start until its first line",
@@ -379,8 +379,8 @@ def goals_report(s, ls, a):
     for variant, text in (("window-busy", "every row"), ("window-1000-busy", "default limit 1000")):
         busy = s.stats(k(w, "all", variant), WALL)
         if busy:
-            out.append(goal_line(f"window, {text} of {w}: the longest its event loop was held up "
-                                 "(a ping's answer), seconds", busy, 0.1, seconds(busy)))
+            out.append(goal_line(f"window, {text} of {w}: the longest answer to an event posted "
+                                 "every 10 ms (a ping), seconds", busy, 0.1, seconds(busy)))
     ready = s.stats(k(w, "all", "window-esc-ready"), WALL)
     if ready:
         out.append(goal_line(f"window, every row of {w}: Esc to a window ready again, seconds",
