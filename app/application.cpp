@@ -11,10 +11,12 @@
 #include "ui/handler_errors.h"
 #include "ui/main.h"
 #include "ui/message_box.h"
+#include "ui/paint_threads.h"
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     substituteDesignedFonts();
     installAccessibility();
+    keepPaintingThreads();
     // Without a catalogue for the user's languages (an English desktop, or Qt's
     // translations not installed) Qt keeps its English texts. The C locale is English
     // whatever LANGUAGE lists, as gettext has it.

@@ -10,6 +10,7 @@
 #include "app/window_connection.h"
 #include "db/mysql.h"
 #include "db/mysqlclass.h"
+#include "platform/memory.h"
 #include "platform/secret_text.h"
 #include "platform/session_bus.h"
 #include "ui/Unit2.h"
@@ -18,6 +19,8 @@
 int main(int, char** argv) {
     // Before the keyring's password is read.
     platform::keepMemoryPrivate();
+    // Before any thread starts.
+    platform::shareHeapsBetweenThreads();
     // The program has no command line: the user's arguments are no options of Qt's
     // (-reverse, -qwindowtitle, ...). The desktop configures Qt through QT_* variables.
     // Before Qt, whose accessibility bridge and desktop services look for the bus.

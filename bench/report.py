@@ -57,6 +57,14 @@ def label(variant):
         "window-1000": "window program, default limit 1000 (whole process)",
         "window-small": "window program, a search that matches nothing (whole process)",
         "button3click": "window: Button3Click until the pane holds every line",
+        "window-esc": "window program, every row, Esc as the first lines arrive (whole process)",
+        "window-first": "window, every row: 搜索 until the pane's first line",
+        "window-1000-first": "window, default limit 1000: 搜索 until the pane's first line",
+        "window-busy": "window, every row: longest answer to an event posted every 10 ms (a ping)",
+        "window-1000-busy": "window, default limit 1000: longest answer to an event posted every 10 ms",
+        "window-esc-ready": "window, every row: Esc until the window is ready again",
+        "search-all-first": "navlook-search, every row, lines: start until its first line",
+        "search-1000-first": "navlook-search, default limit 1000, lines: start until its first line",
     }
     if variant in fixed:
         return fixed[variant]
@@ -74,7 +82,9 @@ def variants():
     yield from (f"search-0-{f}" for f in FORMATS)
     yield from ["mariadb", "mariadb-quick", "mariadb-quick-count", "mariadb-quick-1000", "floor",
                 "floor-use", "window", "window-1000",
-                "window-small", "button3click"]
+                "window-small", "button3click", "window-esc", "window-first", "window-1000-first",
+                "window-busy", "window-1000-busy", "window-esc-ready", "search-all-first",
+                "search-1000-first"]
 
 
 class Samples:
@@ -188,7 +198,8 @@ def topology_report(s, a, t, matches):
                 key = (t, size, stmt, variant)
                 if key not in s.runs:
                     continue
-                rss = "–" if variant == "button3click" else mebibytes(s.stats(key, RSS))
+                timed_only = variant == "button3click" or variant.endswith(("-first", "-busy", "-ready"))
+                rss = "–" if timed_only else mebibytes(s.stats(key, RSS))
                 out.append(f"| {TOPOLOGIES[t]} | {size} | `{STATEMENTS[stmt]}` | "
                            f"{matches.get((t, size, stmt), '?')} | {label(variant)} | "
                            f"{seconds(s.stats(key, WALL))} | {seconds(s.stats(key, CPU))} | {rss} |")
@@ -360,6 +371,20 @@ def goals_report(s, ls, a):
          s.ratio(k(w, "all", "window"), k(w, "all", "search-all-lines"), WALL), 1.5)
     goal(f"window, every row of {w}: Button3Click until the pane holds them / navlook-search in lines",
          s.ratio(k(w, "all", "button3click"), k(w, "all", "search-all-lines"), WALL), 1.5)
+    for rows in ("all", "1000"):
+        window_first = "window-first" if rows == "all" else "window-1000-first"
+        goal(f"window, {'every row' if rows == 'all' else 'default limit 1000'} of {w}: 搜索 to the "
+             "pane's first line / navlook-search's start to its first line",
+             s.ratio(k(w, "all", window_first), k(w, "all", f"search-{rows}-first"), WALL), 1.2)
+    for variant, text in (("window-busy", "every row"), ("window-1000-busy", "default limit 1000")):
+        busy = s.stats(k(w, "all", variant), WALL)
+        if busy:
+            out.append(goal_line(f"window, {text} of {w}: the longest answer to an event posted "
+                                 "every 10 ms (a ping), seconds", busy, 0.1, seconds(busy)))
+    ready = s.stats(k(w, "all", "window-esc-ready"), WALL)
+    if ready:
+        out.append(goal_line(f"window, every row of {w}: Esc to a window ready again, seconds",
+                             ready, 1.0, seconds(ready)))
     goal(f"window, after 清除结果 that followed every row of {w}: RSS / a fresh window's after a "
          "search that matched nothing", s.ratio(k(w, "all", "window"), k(w, "all", "window-small"), CLEARED),
          1.2)

@@ -80,9 +80,10 @@ TMySQLClass::TMySQLClass(const std::string& host, const std::string& user,
 
 TMySQLClass::TMySQLClass(const std::string& host, const std::string& user,
                          const platform::SecretText& password, const std::string& database,
-                         const TConnectionOptions& options, TSessionDiagnostics diagnostics)
+                         const TConnectionOptions& options, TSessionDiagnostics diagnostics,
+                         TSessionStop* stop)
     : FHost(host), FUser(user), FPassword(password), FDatabase(database), FPort(options.port),
-      FOptions(options), FDiagnostics(visibleDiagnostics(std::move(diagnostics))) {
+      FOptions(options), FDiagnostics(visibleDiagnostics(std::move(diagnostics))), FStop(stop) {
     Connect();
 }
 
@@ -91,6 +92,7 @@ TMySQLClass::~TMySQLClass() {
     CheckConnected();
     // From here on nothing waits on the server, and the socket is about to be closed:
     // the timer must not touch its number again.
+    if (FStop != nullptr && FDeadline) FStop->Detach();
     FDeadline.reset();
     // A handle whose login failed or whose connection was lost still holds memory and
     // possibly a socket; it goes back to the library like a live one.
@@ -136,6 +138,10 @@ void TMySQLClass::Connect() {
     Reset();
     if (FHandle == nullptr) return;
     FDeadline = std::make_unique<platform::SocketDeadline>(FOptions.searchTimeout);
+    if (FStop != nullptr) {
+        FStop->Attach(*FDeadline);
+        if (FStop->Stopped()) return;
+    }
     // Who listens on the local socket decides what may be sent there; the library then
     // connects to the socket that was looked at, whatever becomes of its path meanwhile.
     if (reachesServerOverLocalSocket(FHost, FOptions) && FOptions.unusable.empty()) {

@@ -15,6 +15,7 @@
 #include "db/connection_options.h"
 #include "db/connection_setup.h"
 #include "db/mysql.h"
+#include "db/session_stop.h"
 #include "platform/charset_converter.h"
 #include "platform/secret_text.h"
 #include "platform/socket_deadline.h"
@@ -34,10 +35,12 @@ class TMySQLClass {
                 std::int32_t port);
     // The same with the port, socket, waits, encryption and character set of options;
     // diagnostics, when set, is told of every failure (the lines of a search never show
-    // it) for as long as the session lives.
+    // it) for as long as the session lives. stop, when given, may end the session from
+    // another thread; it outlives the session.
     TMySQLClass(const std::string& host, const std::string& user,
                 const platform::SecretText& password, const std::string& database,
-                const TConnectionOptions& options, TSessionDiagnostics diagnostics = {});
+                const TConnectionOptions& options, TSessionDiagnostics diagnostics = {},
+                TSessionStop* stop = nullptr);
     // Destroy: frees the result and gives back the connection handle.
     ~TMySQLClass();
 
@@ -147,6 +150,7 @@ class TMySQLClass {
     // Bounds the whole session, from the connect to the closing pings.
     std::unique_ptr<platform::SocketDeadline> FDeadline;
     bool FDeadlineTold = false;
+    TSessionStop* FStop = nullptr;
     // What the library reads while it connects, as the session read it; closed with the
     // session, after the handle.
     TSealedFiles FSealedFiles;

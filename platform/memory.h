@@ -8,4 +8,10 @@ namespace platform {
 // the process's resident size for as long as it runs.
 void returnFreedMemory();
 
+// Keeps the allocator to a few heaps for all threads. By default each new thread gets a
+// heap of its own, which takes 64 MiB of address space at once: in an address space held
+// to a few hundred MiB a handful of threads would leave none, and the next thread, the
+// next batch of lines, would fail. Call it before the first threads start.
+void shareHeapsBetweenThreads();
+
 } // namespace platform

@@ -50,7 +50,9 @@ struct SocketDeadline::State {
     sockaddr_storage peer{};
     socklen_t peerLength = 0;
     std::atomic<bool> expired = false;
+    std::atomic<bool> stopped = false;
     std::atomic<bool> paused = false;
+    pid_t thread = 0; // the one whose library calls it bounds
     std::int64_t pausedAt = 0;
     State* previous = nullptr;
     timer_t timer{};
@@ -103,7 +105,7 @@ void onDeadline(int) {
         const std::int64_t end = state->end.load();
         if (!state->expired.load() && end != 0 && !state->paused.load() && nowNanoseconds() >= end)
             state->expired.store(true);
-        if (state->expired.load()) {
+        if (state->expired.load() || state->stopped.load()) {
             if (const int fd = state->watchedSocket(); fd >= 0) {
                 // A blocking connect that the library starts again after the signal
                 // would wait as long as before, even on a socket shut down: with the
@@ -141,14 +143,16 @@ SocketDeadline::SocketDeadline(unsigned int seconds)
     : FSeconds(seconds), FState(std::make_unique<State>()) {
     State& state = *FState;
     state.previous = Active.exchange(&state);
+    state.thread = gettid();
+    // Also without a deadline: a stop sends the signal.
+    installHandlerOnce();
     if (seconds == 0) return;
     state.end = nowNanoseconds() + static_cast<std::int64_t>(seconds) * 1'000'000'000;
-    installHandlerOnce();
     // The signal goes to this thread, the one whose library calls it bounds.
     sigevent event{};
     event.sigev_notify = SIGEV_THREAD_ID;
     event.sigev_signo = TickSignal;
-    event._sigev_un._tid = gettid();
+    event._sigev_un._tid = state.thread;
     state.timerMade = timer_create(CLOCK_MONOTONIC, &event, &state.timer) == 0;
     state.arm();
 }
@@ -171,7 +175,26 @@ void SocketDeadline::resume() {
     // Moved on before the handler may judge it again.
     if (FState->end.load() != 0) FState->end += nowNanoseconds() - FState->pausedAt;
     FState->paused.store(false);
-    if (FState->end.load() != 0 && !FState->expired.load()) FState->arm();
+    if (FState->end.load() != 0 && !FState->expired.load() && !FState->stopped.load())
+        FState->arm();
+}
+
+void SocketDeadline::stop() {
+    State& state = *FState;
+    if (state.stopped.exchange(true)) return;
+    if (state.timerMade) {
+        // At once, and then as after the deadline: a socket not known yet, or a connect
+        // begun again, is still ended soon.
+        const itimerspec now{{0, AfterDeadlineNanoseconds}, {0, 1}};
+        timer_settime(state.timer, 0, &now, nullptr);
+    } else {
+        // One signal: the waits end by themselves from here on.
+        tgkill(getpid(), state.thread, TickSignal);
+    }
+}
+
+bool SocketDeadline::stopped() const {
+    return FState->stopped.load();
 }
 
 void SocketDeadline::cut() {
@@ -191,7 +214,7 @@ int SocketDeadline::waitForSocket(int socket, bool reading, int timeoutMilliseco
         timeoutMilliseconds > 0 ? start + timeoutMilliseconds * std::int64_t{1'000'000} : 0;
     pollfd wanted{socket, static_cast<short>(reading ? POLLIN : POLLOUT), 0};
     for (;;) {
-        if (state != nullptr && state->expired.load()) {
+        if (state != nullptr && (state->expired.load() || state->stopped.load())) {
             errno = ETIMEDOUT;
             return 0;
         }

@@ -36,6 +36,12 @@ class SocketDeadline {
     // Shuts the watched socket down now, deadline or not: whatever the library still
     // reads from it ends at once.
     void cut();
+    // The same asked from another thread, for good: the calling thread's waits end at
+    // once from now on, and its socket is shut down on that thread, by the timer's signal,
+    // as at the deadline. The other thread touches neither the socket nor the library.
+    // The caller keeps the SocketDeadline alive meanwhile.
+    void stop();
+    bool stopped() const;
     unsigned int seconds() const { return FSeconds; }
 
     // What the timer's signal handler reads; kept out of this header.

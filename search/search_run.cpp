@@ -280,10 +280,10 @@ TSearchOutcome RunSearch(const TSearchRequest& request, TLineSink& sink, const T
 
 TSearchOutcome RunSearch(const TSearchRequest& request, const TConnectionOptions& options,
                          TLineSink& sink, const TNotify& notify,
-                         const TSessionDiagnostics& diagnostics) {
+                         const TSessionDiagnostics& diagnostics, TSessionStop* stop) {
     TSearchOutcome outcome;
     TMySQLClass session(request.Host, request.User, request.Password, SearchDatabase, options,
-                        KeepingReason(outcome.reason, diagnostics));
+                        KeepingReason(outcome.reason, diagnostics), stop);
 
     outcome.connected = session.Connected();
     sink.Add(outcome.connected ? ConnectedLine : NotConnectedLine);
@@ -353,6 +353,10 @@ TSearchOutcome RunSearch(const TSearchRequest& request, const TConnectionOptions
     sink.Flush();
     session.ResumeDeadline(); // the session's closing pings follow
     if (outcome.failedStep == TSearchStep::none) outcome.reason = {};
+    // Whatever the library made of the cut, it was the stop.
+    else if (stop != nullptr && stop->Stopped())
+        outcome.reason =
+            TFailureReason{StoppedStep, 0, {}, "the search was stopped before its end"};
     if (plan.badLimit && outcome.count > 0 && outcome.failedStep == TSearchStep::none)
         std::rethrow_exception(plan.badLimit);
     return outcome;

@@ -145,11 +145,18 @@ struct TSearchOutcome {
 // the count has been added; the session is closed by then.
 TSearchOutcome RunSearch(const TSearchRequest& request, TLineSink& sink, const TNotify& notify);
 
+class TSessionStop;
+
 // The same, reaching the server as options say (the window's own search takes the
 // settings' choices); diagnostics, when set, is told why a step of the session failed.
+// stop, when given, may end the search from another thread: its connection is cut, and
+// the search ends as one that failed or broke off there, with the reason "stop".
 TSearchOutcome RunSearch(const TSearchRequest& request, const TConnectionOptions& options,
                          TLineSink& sink, const TNotify& notify,
-                         const TSessionDiagnostics& diagnostics = {});
+                         const TSessionDiagnostics& diagnostics = {}, TSessionStop* stop = nullptr);
+
+// The reason a search that was stopped gives.
+inline constexpr const char* StoppedStep = "stop";
 
 class TMySQLClass;
 struct TSearchQuery;

@@ -1,8 +1,13 @@
 #include "busy_window.h"
 
+#include <utility>
+
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -33,59 +38,94 @@ bool isInput(QEvent::Type type) {
     }
 }
 
-class TInputDropper : public QObject {
+} // namespace
+
+class TBusyWindow::TInputDropper : public QObject {
+  public:
+    // Without a window, it only drops.
+    explicit TInputDropper(QWidget* window = nullptr, std::function<void()> stop = {})
+        : FWindow(window), FStop(std::move(stop)) {}
+    void Install() { qApp->installEventFilter(this); }
+    void Remove() { qApp->removeEventFilter(this); }
+    bool CloseAsked() const { return FCloseAsked; }
+
   protected:
-    bool eventFilter(QObject*, QEvent* event) override {
+    bool eventFilter(QObject* receiver, QEvent* event) override {
         // A close request from the desktop (the close box, Alt+F4) is the user's input
         // too; a window that the code closes sends no spontaneous close event.
         if (event->type() == QEvent::Close && event->spontaneous()) {
+            if (InWindow(receiver) && FStop) {
+                FCloseAsked = true;
+                FStop();
+            }
             event->ignore();
             return true;
         }
+        if (event->type() == QEvent::KeyPress && FStop &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && InWindow(receiver))
+            FStop();
         return isInput(event->type());
     }
+
+  private:
+    // The main window itself, its platform window, or one of its controls.
+    bool InWindow(QObject* receiver) const {
+        if (FWindow == nullptr) return false;
+        if (auto* widget = qobject_cast<QWidget*>(receiver)) return widget->window() == FWindow;
+        if (auto* window = qobject_cast<QWindow*>(receiver))
+            return window == FWindow->windowHandle();
+        return false;
+    }
+
+    QWidget* FWindow;
+    std::function<void()> FStop;
+    bool FCloseAsked = false;
 };
 
-// Runs pass with the input taken out of whatever it delivers.
-template <class Pass> void withoutInput(Pass pass) {
-    TInputDropper dropper;
-    qApp->installEventFilter(&dropper);
-    pass();
-    qApp->removeEventFilter(&dropper);
-}
+namespace {
 
-// A cursor change is a request to the window system that Qt sends when its event loop
-// next runs; a search does not let it run, so the request goes out here, in a round
-// trip that also takes in what the window system has queued by now.
-void showCursorNow() {
-    withoutInput([] { QGuiApplication::sync(); });
+// Qt's connection to the window system reads its events on a thread of its own; a round
+// trip collects the latest, and the passes hand them all to the application, where a
+// dropper takes the input out.
+void collectPendingEvents() {
+    QGuiApplication::sync();
 }
 
 } // namespace
 
 void dropPendingInput() {
-    // Qt's connection to the window system reads its events on a thread of its own, also
-    // while a search blocks this one; a round trip collects the latest, and the passes
-    // hand them all to the application, where the filter takes the input out.
-    withoutInput([] { QGuiApplication::sync(); });
+    TBusyWindow::TInputDropper dropper;
+    dropper.Install();
+    collectPendingEvents();
+    dropper.Remove();
 }
 
-TBusyWindow::TBusyWindow() {
+TBusyWindow::TBusyWindow(QWidget& window, std::function<void()> stop)
+    : FDropper(std::make_unique<TInputDropper>(&window, std::move(stop))) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    showCursorNow();
+    FDropper->Install();
+    // The cursor request goes out in the round trip, before the search takes its time.
+    collectPendingEvents();
 }
 
 TBusyWindow::~TBusyWindow() {
-    dropPendingInput();
+    collectPendingEvents();
+    FDropper->Remove();
     QApplication::restoreOverrideCursor();
 }
 
 void TBusyWindow::BeginNotice() {
-    dropPendingInput();
+    collectPendingEvents();
+    FDropper->Remove();
     QApplication::setOverrideCursor(Qt::ArrowCursor);
 }
 
 void TBusyWindow::EndNotice() {
     QApplication::restoreOverrideCursor();
-    showCursorNow();
+    FDropper->Install();
+    collectPendingEvents();
+}
+
+bool TBusyWindow::CloseAsked() const {
+    return FDropper->CloseAsked();
 }

@@ -1,17 +1,22 @@
-// The window during a search. A search holds the window's thread from the press of 搜索
-// to its end (it only puts the lines into the pane that the search's own thread reads),
-// and the window takes no input meanwhile. The desktop still queues what the
-// user clicks and types, and Qt would deliver it all once the search returns: a
-// 清除结果 would wipe the answer, a second 搜索 would run a second search, a close
-// request would close a window. So the input
-// made during the search is dropped, not deferred, and a busy cursor shows that the
-// window is at work.
+// The window during a search. The window's thread runs its event loop while the search's
+// own thread reads the result, so the window paints and answers the desktop; but the
+// input made meanwhile is not for it: a 清除结果 would wipe the answer, a second 搜索
+// would run a second search, a menu would run a handler. So the input made during the
+// search is dropped, not deferred, and a busy cursor shows that the window is at work.
+// Two requests stop the search instead: Esc in the main window, and the main window's
+// close request (its close box, Alt+F4), which then closes it once the search has ended.
 #pragma once
+
+#include <functional>
+#include <memory>
+
+class QWidget;
 
 class TBusyWindow {
   public:
-    // Shows the busy cursor at once.
-    TBusyWindow();
+    // Shows the busy cursor at once, and drops input from now on; stop runs on Esc in
+    // window or on window's close request.
+    TBusyWindow(QWidget& window, std::function<void()> stop);
     // Drops the input made meanwhile, then shows the ordinary cursor again.
     ~TBusyWindow();
 
@@ -23,6 +28,14 @@ class TBusyWindow {
     // ordinary cursor shows while it is up.
     void BeginNotice();
     void EndNotice();
+
+    // The user asked the window to close during the search.
+    bool CloseAsked() const;
+
+    class TInputDropper;
+
+  private:
+    std::unique_ptr<TInputDropper> FDropper;
 };
 
 // Delivers what the desktop has queued for the application, except input: mouse

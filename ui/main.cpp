@@ -2,16 +2,20 @@
 
 #include <QMessageBox>
 
+#include <new>
+
 #include <cstdio>
 
 #include "db/mysql.h"
 #include "db/mysqlclass.h"
 #include "platform/memory.h"
+#include "platform/visible_text.h"
 #include "search/search_run.h"
 #include "ui/Unit2.h"
 #include "ui/busy_window.h"
 #include "ui/designed_fonts.h"
 #include "ui/handler_errors.h"
+#include "ui/memo_line_sink.h"
 #include "ui/message_box.h"
 #include "ui/pane_cut_lines.h"
 #include "ui/pane_line_selection.h"
@@ -46,6 +50,26 @@ void showMessage(QWidget* parent, const std::string& text) {
     showBox(QMessageBox::NoIcon, QString::fromStdString(text), parent);
 }
 
+// Where nothing told why, the step at which the search gave up says it.
+TFailureReason unexplainedReason(const TSearchOutcome& outcome) {
+    if (!mysql::ClientLibraryLoaded())
+        return {"connect", 0, {}, "client library " + mysql::ClientLibraryReport()};
+    switch (outcome.failedStep) {
+    case TSearchStep::connect:
+        return {"connect", 0, {}, "no connection"};
+    case TSearchStep::memory:
+        return {"memory", 0, {}, "the lines outgrew the memory available"};
+    case TSearchStep::output:
+        return {"output", 0, {}, "the pane could take no more"};
+    case TSearchStep::rows:
+        return {"fetch", 0, {}, "the result broke off"};
+    case TSearchStep::query:
+    case TSearchStep::none:
+        break;
+    }
+    return {"query", 0, {}, "the statement gave no result"};
+}
+
 } // namespace
 
 TForm1::TForm1(const TConnectionChoice& connection, QWidget* parent)
@@ -69,10 +93,17 @@ TForm1::TForm1(const TConnectionChoice& connection, QWidget* parent)
         edit->setCursorPosition(0);
 
     using handlers::guarded;
+    // During a search no button's handler runs, so two searches never overlap. The check box
+    // still follows its state, so that the advanced boxes never disagree with it.
+    auto unlessSearching = [this](void (TForm1::*handler)()) {
+        return guarded([this, handler] {
+            if (!FSearching) (this->*handler)();
+        });
+    };
     connect(FUi->CB1, &QCheckBox::toggled, this, guarded([this] { CB1Click(); }));
-    connect(FUi->Button1, &QPushButton::clicked, this, guarded([this] { Button1Click(); }));
-    connect(FUi->Button2, &QPushButton::clicked, this, guarded([this] { Button2Click(); }));
-    connect(FUi->Button3, &QPushButton::clicked, this, guarded([this] { Button3Click(); }));
+    connect(FUi->Button1, &QPushButton::clicked, this, unlessSearching(&TForm1::Button1Click));
+    connect(FUi->Button2, &QPushButton::clicked, this, unlessSearching(&TForm1::Button2Click));
+    connect(FUi->Button3, &QPushButton::clicked, this, unlessSearching(&TForm1::Button3Click));
 
     FormCreate();
 }
@@ -126,21 +157,47 @@ void TForm1::Button3Click() {
     request.MacFilter = boxText(FUi->Edit9);
     request.Advanced = FUi->CB1->isChecked();
 
-    // Destroyed in this order also when the row-limit error passes through here (by then
-    // the lines written before it are in the pane): the input made meanwhile is dropped,
-    // then the memory of the result and of the lines on their way goes back.
-    const TFreedMemoryReturn freedMemory;
-    TBusyWindow busy;
-    // Without the library no session connects, and there is no library to say why.
-    if (!mysql::ClientLibraryLoaded())
-        putOnRecord("client library " + mysql::ClientLibraryReport(sessionCallsEntryPoint));
-    auto notify = [this, &busy](const std::string& text) {
-        busy.BeginNotice();
-        showMessage(this, text);
-        busy.EndNotice();
-    };
-    runPaneSearch(request, FConnection, *FUi->Memo1, notify,
-                  [](std::string_view step, unsigned int number, std::string_view text) {
-                      putOnRecord(sessionDiagnosticText(step, number, text));
-                  });
+    bool closeAsked = false;
+    {
+        FSearching = true;
+        struct TSearchEnd {
+            bool& searching;
+            ~TSearchEnd() { searching = false; }
+        } searchEnd{FSearching};
+        // Destroyed in this order also when the row-limit error passes through here (by
+        // then the lines written before it are in the pane): the input made meanwhile is
+        // dropped, then the memory of the result and of the lines on their way goes back.
+        const TFreedMemoryReturn freedMemory;
+        TPaneSearch search;
+        TBusyWindow busy(*this, [&search] { search.Stop(); });
+        // Without the library no session connects, and there is no library to say why.
+        if (!mysql::ClientLibraryLoaded())
+            putOnRecord("client library " + mysql::ClientLibraryReport(sessionCallsEntryPoint));
+        auto notify = [this, &busy](const std::string& text) {
+            busy.BeginNotice();
+            showMessage(this, text);
+            busy.EndNotice();
+        };
+        const TSearchOutcome outcome =
+            search.Run(request, FConnection, *FUi->Memo1, notify,
+                       [](std::string_view step, unsigned int number, std::string_view text) {
+                           putOnRecord(sessionDiagnosticText(step, number, text));
+                       });
+        if (outcome.count < 0) ShowReason(outcome);
+        closeAsked = busy.CloseAsked();
+    }
+    // Closing is what the user asked for during the search.
+    if (closeAsked) close();
+}
+
+void TForm1::ShowReason(const TSearchOutcome& outcome) {
+    TFailureReason reason = outcome.reason;
+    if (reason.empty()) reason = unexplainedReason(outcome);
+    std::string line = ReasonPrefix;
+    platform::appendVisibleValue(line, FailureReasonText(reason));
+    // Where the pane has no room left for it, the failure's lines stand alone.
+    try {
+        TMemoLineSink(*FUi->Memo1).Add(line);
+    } catch (const std::bad_alloc&) {
+    }
 }

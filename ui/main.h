@@ -10,6 +10,7 @@
 
 #include "config/connection_settings.h"
 #include "db/connection_options.h"
+#include "search/search_run.h"
 
 namespace Ui {
 class TForm1;
@@ -37,10 +38,19 @@ class TForm1 : public QWidget {
     bool KeyringPasswordArrived(const std::string& user, const std::string& password);
 
   private:
+    // After the count line of a failed search: why it failed, on one line.
+    void ShowReason(const TSearchOutcome& outcome);
+
     std::unique_ptr<Ui::TForm1> FUi;
+    // A search runs: its event loop delivers what is not input (an accessibility tool's
+    // press, say), and no handler may run on it.
+    bool FSearching = false;
     // How searches reach the server: the settings' waits, encryption and character set.
     TConnectionOptions FConnection;
 };
+
+// What the line that tells why a search failed starts with.
+inline constexpr const char* ReasonPrefix = "原因：";
 
 // The application's main window, while it exists.
 extern TForm1* Form1;

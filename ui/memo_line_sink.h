@@ -45,13 +45,15 @@ class TPaneOutlet {
     virtual QString Take(TPaneBatch&& batch) = 0;
     // True once nothing handed on can reach the pane any more.
     virtual bool Closed() const { return false; }
+    // True once the user has stopped the search: its listing ends, and its lines go again.
+    virtual bool Stopped() const { return false; }
 };
 
 // Puts batches into the pane; on the pane's own thread. The lines of a listing go into
 // the pane as they arrive, behind the count line where the server counted first, or
 // else behind the place held for it, so that the pane takes them while the server still
 // sends; the count line then stands in front of them, or, for a result that broke off,
-// in their place. The window paints none of it before the search has ended.
+// in their place. The window paints each batch as it comes.
 // A pane that outgrows the memory available ends the search as a result that broke off:
 // its lines go again and the failure's count line stands in their place.
 class TPaneWriter final : public TPaneOutlet {
@@ -89,10 +91,11 @@ class TMemoLineSink final : public TLineSink {
     void AddCountAhead(std::int32_t count) override;
     void AddRow(const TResultRow& row, bool advanced) override;
     void AddCount(std::int32_t count) override;
-    // Once the pane can take no more, or the lines outgrew the memory available.
-    bool Stopped() const override { return FOutOfMemory || FOutlet.Closed(); }
-    // The pane's sink stops only for want of memory, its own or the pane's.
-    bool OutOfSpace() const override { return Stopped(); }
+    // Once the pane can take no more, the lines outgrew the memory available, or the user
+    // stopped the search.
+    bool Stopped() const override { return OutOfSpace() || FOutlet.Stopped(); }
+    // For want of memory, its own or the pane's.
+    bool OutOfSpace() const override { return FOutOfMemory || FOutlet.Closed(); }
     // Hands the collected lines on to the pane; the search calls it too before each wait
     // on the server.
     void Flush() override;

@@ -5,6 +5,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -12,6 +13,12 @@
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QObject>
+#include <QTimer>
 
 #include "ui/memo_line_sink.h"
 
@@ -22,18 +29,35 @@ struct TNotice {
 };
 using TPaneItem = std::variant<TPaneBatch, TNotice>;
 
+} // namespace
+
 // Between the thread that reads the result and the window's thread. At most a few
 // batches wait, so that a pane slower than the server holds back the reading instead of
 // the memory filling with lines; the buffers the pane has spent come back for reuse.
+// The reading thread wakes the window's thread by an event, only when it has nothing
+// left to do, so that the waking costs nothing per line.
 class TPaneChannel final : public TPaneOutlet {
   public:
+    explicit TPaneChannel(const TSessionStop& stop) : FStop(stop) {}
+    // Before the reading starts: whom the wake events go to.
+    void WakeTo(QObject& window) { FWindow = &window; }
+
     // The reading thread's side.
     QString Take(TPaneBatch&& batch) override {
         std::unique_lock lock(FMutex);
-        FRoom.wait(lock, [this] { return FItems.size() < MaxWaiting || FClosed; });
-        if (!FClosed) {
+        // A stopped listing's lines go again anyway.
+        const bool dropped = batch.kind == TPaneBatch::TKind::listed && FStop.Stopped();
+        if (!dropped) {
+            FRoom.wait(lock,
+                       [this] { return FItems.size() < MaxWaiting || FClosed || FStop.Stopped(); });
+        }
+        if (!FClosed && !dropped) {
             FItems.emplace_back(std::move(batch));
-            FArrived.notify_one();
+            Wake();
+        }
+        if (dropped) {
+            batch.text.resize(0);
+            return std::move(batch.text);
         }
         if (FSpent.empty()) return {};
         QString spent = std::move(FSpent.back());
@@ -41,30 +65,36 @@ class TPaneChannel final : public TPaneOutlet {
         return spent;
     }
     bool Closed() const override { return FClosed; }
+    bool Stopped() const override { return FStop.Stopped(); }
     // Returns once the window's thread has shown the notice and it has been dismissed.
     void Notify(const std::string& text) {
         std::unique_lock lock(FMutex);
         if (FClosed) return;
         FItems.emplace_back(TNotice{text});
-        FArrived.notify_one();
+        Wake();
         FNoticeUp = true;
         FRoom.wait(lock, [this] { return !FNoticeUp || FClosed; });
     }
     void Finish() {
         const std::lock_guard lock(FMutex);
         FFinished = true;
-        FArrived.notify_one();
+        Wake();
     }
 
-    // The window's thread's side: the next item, or none once the search has finished.
+    // The window's thread's side: the next item, if one waits.
     std::optional<TPaneItem> Next() {
-        std::unique_lock lock(FMutex);
-        FArrived.wait(lock, [this] { return !FItems.empty() || FFinished; });
+        const std::lock_guard lock(FMutex);
+        FWakeSent = false;
         if (FItems.empty()) return std::nullopt;
         TPaneItem item = std::move(FItems.front());
         FItems.pop_front();
         FRoom.notify_one();
         return item;
+    }
+    // Nothing waits, and the reading thread is done.
+    bool Finished() {
+        const std::lock_guard lock(FMutex);
+        return FFinished && FItems.empty();
     }
     void NoticeShown() {
         const std::lock_guard lock(FMutex);
@@ -82,38 +112,130 @@ class TPaneChannel final : public TPaneOutlet {
         FClosed = true;
         FRoom.notify_all();
     }
+    // After the stop: the listed lines still waiting need not go into the pane first.
+    void DropListing() {
+        const std::lock_guard lock(FMutex);
+        std::erase_if(FItems, [](const TPaneItem& item) {
+            const auto* batch = std::get_if<TPaneBatch>(&item);
+            return batch != nullptr && batch->kind == TPaneBatch::TKind::listed;
+        });
+        FRoom.notify_all();
+    }
+
+    // The event that wakes the window's thread.
+    static QEvent::Type WakeEvent() {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
 
   private:
+    // Under FMutex. A wake that cannot be had (no memory for the event) is made up for
+    // by the window's own check every few milliseconds (see TPaneSearch::Run).
+    void Wake() {
+        if (std::exchange(FWakeSent, true)) return;
+        try {
+            QCoreApplication::postEvent(FWindow, new QEvent(WakeEvent()));
+        } catch (const std::bad_alloc&) {
+            FWakeSent = false;
+        }
+    }
+
     static constexpr std::size_t MaxWaiting = 2;
+    QObject* FWindow = nullptr;
+    const TSessionStop& FStop;
     std::mutex FMutex;
-    std::condition_variable FArrived; // an item for the window's thread, or the end
-    std::condition_variable FRoom;    // room for a batch, a notice shown, or closed
+    std::condition_variable FRoom; // room for a batch, a notice shown, closed or stopped
     std::deque<TPaneItem> FItems;
     std::vector<QString> FSpent;
     bool FNoticeUp = false;
     std::atomic<bool> FClosed = false;
     bool FFinished = false;
+    bool FWakeSent = false;
 };
+
+namespace {
 
 // RunSearch into sink; showNotice shows the notice where the pane's thread can.
 TSearchOutcome searchInto(TMemoLineSink& sink, const TSearchRequest& request,
                           const TConnectionOptions& options, const TNotify& showNotice,
-                          const TSessionDiagnostics& diagnostics) {
+                          const TSessionDiagnostics& diagnostics, TSessionStop* stop) {
     return RunSearch(
         request, options, sink,
         [&](const std::string& text) {
             sink.Flush(); // the lines before the notice are in the pane while it is up
             showNotice(text);
         },
-        diagnostics);
+        diagnostics, stop);
 }
+
+// On the window's thread: takes what the reading thread sends, one item per turn of the
+// event loop, so that painting and the desktop's pings come between two batches.
+class TPaneFeeder final : public QObject {
+  public:
+    TPaneFeeder(TPaneChannel& channel, QPlainTextEdit& pane, const TNotify& notify,
+                QEventLoop& loop)
+        : FChannel(channel), FWriter(pane), FNotify(notify), FLoop(loop) {}
+
+    bool event(QEvent* event) override {
+        if (event->type() != TPaneChannel::WakeEvent()) return QObject::event(event);
+        Feed();
+        return true;
+    }
+    // Also from the window's timer, should a wake have been lost.
+    void Feed() {
+        if (FFeeding) return; // a notice is up: its own loop runs this
+        FFeeding = true;
+        if (std::optional<TPaneItem> item = FChannel.Next()) {
+            Put(std::move(*item));
+            // The rest on the next turn.
+            QCoreApplication::postEvent(this, new QEvent(TPaneChannel::WakeEvent()));
+        } else if (FChannel.Finished()) {
+            FLoop.quit();
+        }
+        FFeeding = false;
+    }
+    bool Closed() const { return FWriter.Closed(); }
+    std::exception_ptr Error() const { return FError; }
+
+  private:
+    void Put(TPaneItem&& item) {
+        if (FError) return; // drained, so that the reading thread can end
+        try {
+            if (auto* batch = std::get_if<TPaneBatch>(&item)) {
+                FChannel.Recycle(FWriter.Take(std::move(*batch)));
+                if (FWriter.Closed()) FChannel.Close(); // out of memory: the reading stops
+            } else {
+                FNotify(std::get<TNotice>(item).text);
+                FChannel.NoticeShown();
+            }
+        } catch (...) {
+            FError = std::current_exception();
+            FChannel.Close();
+        }
+    }
+
+    TPaneChannel& FChannel;
+    TPaneWriter FWriter;
+    const TNotify& FNotify;
+    QEventLoop& FLoop;
+    bool FFeeding = false;
+    std::exception_ptr FError;
+};
 
 } // namespace
 
-TSearchOutcome runPaneSearch(const TSearchRequest& request, const TConnectionOptions& options,
-                             QPlainTextEdit& pane, const TNotify& notify,
-                             const TSessionDiagnostics& diagnostics) {
-    TPaneChannel channel;
+TSearchOutcome TPaneSearch::Run(const TSearchRequest& request, const TConnectionOptions& options,
+                                QPlainTextEdit& pane, const TNotify& notify,
+                                const TSessionDiagnostics& diagnostics) {
+    QEventLoop loop;
+    TPaneChannel channel(FStop);
+    TPaneFeeder feeder(channel, pane, notify, loop);
+    channel.WakeTo(feeder);
+    // Makes up for a wake that found no memory for its event.
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &feeder, [&feeder] { feeder.Feed(); });
+    check.start(50);
+
     TSearchOutcome outcome;
     std::exception_ptr searchError;
     auto search = [&] {
@@ -121,7 +243,7 @@ TSearchOutcome runPaneSearch(const TSearchRequest& request, const TConnectionOpt
             TMemoLineSink sink(channel);
             outcome = searchInto(
                 sink, request, options, [&](const std::string& text) { channel.Notify(text); },
-                diagnostics);
+                diagnostics, &FStop);
         } catch (...) {
             searchError = std::current_exception();
         }
@@ -132,31 +254,27 @@ TSearchOutcome runPaneSearch(const TSearchRequest& request, const TConnectionOpt
         reader = std::thread(search);
     } catch (const std::system_error&) {
         TMemoLineSink sink(pane);
-        return searchInto(sink, request, options, notify, diagnostics);
+        return searchInto(sink, request, options, notify, diagnostics, &FStop);
     }
-
-    TPaneWriter writer(pane);
-    std::exception_ptr paneError;
-    while (std::optional<TPaneItem> item = channel.Next()) {
-        if (paneError) {
-            continue; // drained, so that the reading thread can end
-        }
-        try {
-            if (auto* batch = std::get_if<TPaneBatch>(&*item)) {
-                channel.Recycle(writer.Take(std::move(*batch)));
-                if (writer.Closed()) channel.Close(); // out of memory: the reading stops
-            } else {
-                notify(std::get<TNotice>(*item).text);
-                channel.NoticeShown();
-            }
-        } catch (...) {
-            paneError = std::current_exception();
-            channel.Close();
-        }
-    }
+    FChannel.store(&channel);
+    loop.exec();
+    FChannel.store(nullptr);
     reader.join();
-    if (writer.Closed()) outcome.failedStep = TSearchStep::memory; // its count line too
-    if (paneError) std::rethrow_exception(paneError);
+
+    if (feeder.Closed()) outcome.failedStep = TSearchStep::memory; // its count line too
+    if (feeder.Error()) std::rethrow_exception(feeder.Error());
     if (searchError) std::rethrow_exception(searchError);
     return outcome;
+}
+
+void TPaneSearch::Stop() {
+    FStop.Stop();
+    if (TPaneChannel* channel = FChannel.load()) channel->DropListing();
+}
+
+TSearchOutcome runPaneSearch(const TSearchRequest& request, const TConnectionOptions& options,
+                             QPlainTextEdit& pane, const TNotify& notify,
+                             const TSessionDiagnostics& diagnostics) {
+    TPaneSearch search;
+    return search.Run(request, options, pane, notify, diagnostics);
 }

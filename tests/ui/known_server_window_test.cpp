@@ -45,7 +45,7 @@ class KnownServerWindowTest : public QObject {
         for (QLineEdit* filter : {ui.Edit5, ui.Edit6, ui.Edit7})
             filter->clear();
         ui.Button3->click();
-        lines = paneLines(ui.Memo1);
+        lines = windowtest::paneLinesReasonsCut(ui.Memo1);
         return record.text();
     }
 
@@ -85,7 +85,7 @@ class KnownServerWindowTest : public QObject {
 
         FServer->restart(serverOptions("server-b"));
         said = searchFromTheWindow(lines);
-        QCOMPARE(lines, QStringList({"连接失败", "查询结果：-1 条"}));
+        QCOMPARE(lines, QStringList({"连接失败", "查询结果：-1 条", "原因：known server: 2026"}));
         QVERIFY2(said.contains(QString::fromStdString(
                      "navlook: known server: 2026 TLS/SSL error: the server at " + server +
                      " shows the certificate SHA256:")),

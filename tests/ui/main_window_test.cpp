@@ -149,7 +149,14 @@ class MainWindowTest : public windowtest::WindowsFixture {
         BoxCloser closer;
         FUi->Button3->setFocus();
         QTest::keyClick(FUi->Button3, Qt::Key_Enter);
-        QCOMPARE(paneLines(FUi->Memo1), (QStringList{"连接失败", "查询结果：-1 条"}));
+        QCOMPARE(windowtest::paneLinesReasonsCut(FUi->Memo1),
+                 (QStringList{"连接失败", "查询结果：-1 条", "原因：connect: 0"}));
+        QVERIFY2(
+            paneLines(FUi->Memo1)
+                .at(2)
+                .startsWith(QString::fromUtf8("原因：connect: 0 client library "
+                                              "/nonexistent/libmariadb-missing.so.3: missing")),
+            qPrintable(paneLines(FUi->Memo1).at(2)));
         QVERIFY(closer.shown.isEmpty());
     }
 
@@ -175,7 +182,8 @@ class MainWindowTest : public windowtest::WindowsFixture {
         const int titleBar = FForm->style()->pixelMetric(QStyle::PM_TitleBarHeight);
         QVERIFY2(box.width >= QFontMetrics(bold).horizontalAdvance(box.title) + 4 * titleBar,
                  qPrintable(QString::number(box.width)));
-        QCOMPARE(paneLines(FUi->Memo1), (QStringList{"连接失败", "查询结果：-1 条"}));
+        QCOMPARE(windowtest::paneLinesReasonsCut(FUi->Memo1),
+                 (QStringList{"连接失败", "查询结果：-1 条", "原因：connect: 0"}));
     }
 };
 

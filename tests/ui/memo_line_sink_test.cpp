@@ -279,13 +279,14 @@ class MemoLineSinkTest : public windowtest::WindowsFixture {
         BoxCloser closer;
         QTest::mouseClick(FUi->Button3, Qt::LeftButton);
         QTest::mouseClick(FUi->Button3, Qt::LeftButton);
-        const QStringList lines{"连接失败", "查询结果：-1 条", "连接失败", "查询结果：-1 条"};
-        QCOMPARE(paneLines(FUi->Memo1), lines);
+        const QStringList lines{"连接失败", "查询结果：-1 条", "原因：connect: 0",
+                                "连接失败", "查询结果：-1 条", "原因：connect: 0"};
+        QCOMPARE(windowtest::paneLinesReasonsCut(FUi->Memo1), lines);
 
         FUi->Memo1->setFocus();
         QTest::keyClick(FUi->Memo1, Qt::Key_Z, Qt::ControlModifier);
         QTest::keyClick(FUi->Memo1, Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(paneLines(FUi->Memo1), lines);
+        QCOMPARE(windowtest::paneLinesReasonsCut(FUi->Memo1), lines);
         std::unique_ptr<QMenu> menu(FUi->Memo1->createStandardContextMenu());
         for (const char* name : {"edit-undo", "edit-redo"}) {
             auto* action = menu->findChild<QAction*>(name);
@@ -293,15 +294,15 @@ class MemoLineSinkTest : public windowtest::WindowsFixture {
             QVERIFY2(!action->isEnabled(), name);
             action->trigger();
         }
-        QCOMPARE(paneLines(FUi->Memo1), lines);
+        QCOMPARE(windowtest::paneLinesReasonsCut(FUi->Memo1), lines);
 
         FUi->Memo1->moveCursor(QTextCursor::End);
         QTest::keyClicks(FUi->Memo1, "xy");
-        QCOMPARE(paneLines(FUi->Memo1).last(), QString::fromUtf8("查询结果：-1 条xy"));
+        QVERIFY(paneLines(FUi->Memo1).last().endsWith(QStringLiteral("directory)xy")));
         QTest::keyClick(FUi->Memo1, Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(paneLines(FUi->Memo1), lines);
+        QCOMPARE(windowtest::paneLinesReasonsCut(FUi->Memo1), lines);
         QTest::keyClick(FUi->Memo1, Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(paneLines(FUi->Memo1), lines);
+        QCOMPARE(windowtest::paneLinesReasonsCut(FUi->Memo1), lines);
         QVERIFY(closer.shown.isEmpty());
     }
 };

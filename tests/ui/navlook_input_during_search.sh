@@ -2,9 +2,10 @@
 # The real navlook during a slow search, on a small desktop in a network namespace of
 # the test's own, where a proxy on 127.0.0.1:3306 (the window's designed port) holds
 # the test server's answer for a few seconds. While the search waits, the user presses
-# 清除结果 and 搜索 again and asks the window to close: afterwards the pane holds
+# 清除结果 and 搜索 again and Enter on the focused button: afterwards the pane holds
 # exactly one search's lines, the server saw one login, the window is still
-# there, and the cursor was busy during the wait and ordinary after.
+# there, and the cursor was busy during the wait and ordinary after. (A close request
+# during a search stops it and closes the window: navlook_live_search.sh.)
 # Then a search's notice still takes the Enter that dismisses it.
 set -euo pipefail
 
@@ -63,8 +64,6 @@ busy=$(cursor_other_than "$ordinary")
 click_in "$main" 69 432                     # 清除结果, during the wait
 click_in "$main" 300 432                    # 搜索 again, during the wait
 xdotool key --clearmodifiers Return         # and Enter on the focused button
-xdotool key --clearmodifiers alt+F4         # closing the main window, by the manager's key
-python3 "$here/close_window.py" "$main"     # and by its close box
 [ "$busy" != "$ordinary" ] || fail "the cursor did not change during the search ($busy)"
 
 mail="日期：2007-03-16 09:00:00 - 机器名：PC-B01 - 网址：http://www.example.com/mail"
@@ -74,8 +73,7 @@ wait_for_pane "$main" 300 250 "$(printf '%s\n' "连接成功" "查询结果：2 
 sleep "$hold_seconds"
 [ "$(cat "$work/connections")" = 1 ] ||
     fail "the server saw $(cat "$work/connections") logins, not 1"
-xwininfo -id "$main" 2>/dev/null | grep -q IsViewable ||
-    fail "a close request made during the search closed the window afterwards"
+xwininfo -id "$main" 2>/dev/null | grep -q IsViewable || fail "the window went during the search"
 xdotool mousemove --sync --window "$main" 300 432
 after=$(cursor_other_than "$busy")
 [ "$after" = "$ordinary" ] || fail "the cursor stayed busy after the search ($after)"

@@ -32,12 +32,15 @@ begin_desktop
 
 # unshare runs the shell in the same process, which becomes navlook: $! is navlook.
 $NAVLOOK_NAMESPACE sh -c 'mount --bind /dev/null "$1" && exec "$2"' sh \
-    "$NAVLOOK_HIDDEN_LIBRARY" "$NAVLOOK_BIN_DIR/navlook" & pid=$!
+    "$NAVLOOK_HIDDEN_LIBRARY" "$NAVLOOK_BIN_DIR/navlook" 2> >(tee "$XDG_CONFIG_HOME/said" >&2) & pid=$!
 main=$(wait_for_window "$pid" '^NAVLOOK - ORV - ') || fail "the main window did not appear"
 
 fill_in "$main" 90 18 localhost            # Edit1: this machine, whatever answers there
 click_in "$main" 300 432                   # 搜索
-wait_for_pane "$main" 300 250 "$(printf '%s\n' "连接失败" "查询结果：-1 条")"
+# The reason in the pane is the library's report that starts the record.
+report=$(sed -n 's/^navlook: \(client library .*\)$/\1/p' "$XDG_CONFIG_HOME/said" | head -n 1)
+[ -n "$report" ] || fail "no report of the client library on record"
+wait_for_pane "$main" 300 250 "$(printf '%s\n' "连接失败" "查询结果：-1 条" "原因：connect: 0 $report")"
 if grep -q libmariadb "/proc/$pid/maps"; then fail "the client library was loaded after all"; fi
 close_and_wait "$pid" "$main"
 pid=""

@@ -34,19 +34,25 @@ class SearchDeadlineTest : public QObject {
     void busyServersEndAtTheDeadline_data() {
         QTest::addColumn<Stall>("stall");
         QTest::addColumn<QStringList>("lines");
+        // The reason lines, cut after the number, of which the last line is one.
+        QTest::addColumn<QStringList>("reasons");
         const QStringList failed{"连接失败", "查询结果：-1 条"};
         const QStringList rejected{"连接成功", "查询结果：-1 条"};
-        QTest::newRow("a greeting dripped") << Stall::drippedGreeting << failed;
-        QTest::newRow("rows dripped a byte a second") << Stall::drippedRows << rejected;
+        const QStringList deadline{"原因：deadline: 0"};
+        QTest::newRow("a greeting dripped") << Stall::drippedGreeting << failed << deadline;
+        QTest::newRow("rows dripped a byte a second") << Stall::drippedRows << rejected << deadline;
         // The test runs in a small address space: the rows end at the deadline or in the
         // client library's own memory failure.
-        QTest::newRow("rows without end") << Stall::endlessRows << rejected;
-        QTest::newRow("an OK packet in answer to the select") << Stall::okToSelect << rejected;
+        QTest::newRow("rows without end") << Stall::endlessRows << rejected
+                                          << QStringList{"原因：deadline: 0", "原因：fetch: 2008"};
+        QTest::newRow("an OK packet in answer to the select")
+            << Stall::okToSelect << rejected << QStringList{"原因：query: 0"};
     }
 
     void busyServersEndAtTheDeadline() {
         QFETCH(Stall, stall);
         QFETCH(QStringList, lines);
+        QFETCH(QStringList, reasons);
         reliability::StallServer server(stall, FFolder + "/stall.sock");
         reliability::pointClientAt(server.socket());
         // As the application builds the window's connection from the settings file.
@@ -65,7 +71,10 @@ class SearchDeadlineTest : public QObject {
         QTest::mouseClick(ui.Button3, Qt::LeftButton);
         qInfo("measured: %.2f s with search_timeout=3", clock.elapsed() / 1000.0);
         Form1 = nullptr;
-        QCOMPARE(paneLines(ui.Memo1), lines);
+        QStringList shown = windowtest::paneLinesReasonsCut(ui.Memo1);
+        QVERIFY2(!shown.isEmpty() && reasons.contains(shown.last()), qPrintable(shown.join(u'|')));
+        shown.removeLast();
+        QCOMPARE(shown, lines);
         // Loose: it ended, and not at some wait of its own far beyond the deadline.
         QVERIFY(clock.elapsed() < 40'000);
     }

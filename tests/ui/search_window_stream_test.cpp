@@ -139,6 +139,19 @@ class SearchWindowStreamTest : public windowtest::WindowsFixture {
         QVERIFY(paneLines(FUi->Memo1) == expected);
     }
 
+    // A statement that the server refuses: its number and words follow the count line.
+    void refusedStatementSaysWhy() {
+        FServer->sql("USE ie; CREATE TABLE gone (id INT, time TEXT, name TEXT, url TEXT, ip TEXT, "
+                     "mac TEXT); CREATE OR REPLACE VIEW ielog AS SELECT * FROM gone;"
+                     "ALTER TABLE gone DROP COLUMN url;");
+        searchEveryRow();
+        FServer->sql(
+            "USE ie; CREATE OR REPLACE VIEW ielog AS SELECT * FROM ielog_rows; DROP TABLE gone;");
+        QCOMPARE(windowtest::paneLinesReasonsCut(FUi->Memo1),
+                 (QStringList{QString::fromUtf8("连接成功"), QString::fromUtf8("查询结果：-1 条"),
+                              QString::fromUtf8("原因：query: 1356")}));
+    }
+
     // The search on the window's thread alone, into a pane that is not shown: Qt's own
     // painting cannot do without threads of its own.
     void withoutAThreadTheSameLines() {
@@ -176,8 +189,12 @@ class SearchWindowStreamTest : public windowtest::WindowsFixture {
         });
         searchEveryRow();
         killer.join();
-        QCOMPARE(paneLines(FUi->Memo1), (QStringList{QString::fromUtf8("连接成功"),
-                                                     QString::fromUtf8("查询结果：-1 条")}));
+        const QStringList lines = windowtest::paneLinesReasonsCut(FUi->Memo1);
+        QCOMPARE(lines.mid(0, 2), (QStringList{QString::fromUtf8("连接成功"),
+                                               QString::fromUtf8("查询结果：-1 条")}));
+        // The connection lost (2013), at whichever step the library noticed it.
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines[2].endsWith(u": 2013"), qPrintable(lines[2]));
     }
 };
 

@@ -235,12 +235,13 @@ class SearchWindowTest : public QObject {
                                                  "- 网址：http://f.example.com/␀hidden")));
     }
 
-    // The pane's lines are alike for every failure; the reason is on record.
+    // The reason is in the pane, after the count line, and on record.
     void refusedLoginFailsToConnect() {
         FUi->Edit3->setText("wrong password");
         windowtest::StderrCapture record;
         pressSearch();
-        QCOMPARE(paneLines(FUi->Memo1), (QStringList{"连接失败", "查询结果：-1 条"}));
+        QCOMPARE(windowtest::paneLinesReasonsCut(FUi->Memo1),
+                 (QStringList{"连接失败", "查询结果：-1 条", "原因：connect: 1045"}));
         const QString said = record.text();
         // After the line on who listens on the local socket.
         QVERIFY2(said.startsWith("navlook: socket: 0 the local socket ") &&
@@ -264,7 +265,9 @@ class SearchWindowTest : public QObject {
             controls.Edit6->setText(QStringLiteral("LAB"));
             controls.Edit7->clear();
             QTest::mouseClick(controls.Button3, Qt::LeftButton);
-            return paneLines(controls.Memo1).mid(0, 2);
+            QStringList lines = windowtest::paneLinesReasonsCut(controls.Memo1);
+            lines.removeIf([](const QString& line) { return line.startsWith(u"日期："); });
+            return lines;
         };
         auto fromFile = [](const std::string& keys) {
             platform::ConnectionSettings settings;
@@ -275,7 +278,7 @@ class SearchWindowTest : public QObject {
             return connectionChoiceFromSettings(settings, problems);
         };
         const QStringList found{"连接成功", "查询结果：1 条"};
-        const QStringList refused{"连接失败", "查询结果：-1 条"};
+        const QStringList refused{"连接失败", "查询结果：-1 条", "原因：connect: 2002"};
         QCOMPARE(fromFile("").options.port, 3306);
         QCOMPARE(search(fromFile("port=1"), server.host.c_str()), refused);
         QCOMPARE(search(fromFile("port=" + std::to_string(server.port)), server.host.c_str()),
@@ -285,7 +288,7 @@ class SearchWindowTest : public QObject {
             windowtest::StderrCapture record;
             QCOMPARE(
                 search(fromFile("port=" + std::to_string(server.port) + " "), server.host.c_str()),
-                refused);
+                (QStringList{"连接失败", "查询结果：-1 条", "原因：connect: 0"}));
             QCOMPARE(record.text(),
                      QStringLiteral("navlook: connect: 0 setting port='%1 ' is not valid (a port "
                                     "from 1 to 65535); no search connects with it\n")
@@ -302,7 +305,8 @@ class SearchWindowTest : public QObject {
         pressSearch();
         const QString said = record.text();
         mysql::LoadClientLibrary();
-        QCOMPARE(paneLines(FUi->Memo1), (QStringList{"连接失败", "查询结果：-1 条"}));
+        QCOMPARE(windowtest::paneLinesReasonsCut(FUi->Memo1),
+                 (QStringList{"连接失败", "查询结果：-1 条", "原因：connect: 0"}));
         QCOMPARE(said, QStringLiteral(
                            "navlook: client library /nonexistent/libmariadb-missing.so.3: missing "
                            "(cannot open shared object file: No such file or directory)\n"));

@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
@@ -173,6 +174,16 @@ class BoxCloser : public QObject {
 inline QStringList paneLines(const QPlainTextEdit* pane) {
     const QString text = pane->toPlainText();
     return text.isEmpty() ? QStringList() : text.split(u'\n');
+}
+
+// The pane's lines with each line that tells why a search failed cut after its step and
+// the library's number ("原因：connect: 1045"): the library's own words vary.
+inline QStringList paneLinesReasonsCut(const QPlainTextEdit* pane) {
+    static const QRegularExpression reason(QString::fromUtf8("^(原因：[^:]*: [0-9]+).*$"));
+    QStringList lines = paneLines(pane);
+    for (QString& line : lines)
+        line.replace(reason, QStringLiteral("\\1"));
+    return lines;
 }
 
 // What the process writes to standard error while it lives.
