@@ -150,11 +150,11 @@ class MainWindowTest : public windowtest::WindowsFixture {
         FUi->Button3->setFocus();
         QTest::keyClick(FUi->Button3, Qt::Key_Enter);
         QCOMPARE(windowtest::paneLinesReasonsCut(FUi->Memo1),
-                 (QStringList{"连接失败", "查询结果：-1 条", "原因：connect: 0"}));
+                 (QStringList{"连接失败", "查询结果：-1 条", "原因：connect:"}));
         QVERIFY2(
             paneLines(FUi->Memo1)
                 .at(2)
-                .startsWith(QString::fromUtf8("原因：connect: 0 client library "
+                .startsWith(QString::fromUtf8("原因：connect: client library "
                                               "/nonexistent/libmariadb-missing.so.3: missing")),
             qPrintable(paneLines(FUi->Memo1).at(2)));
         QVERIFY(closer.shown.isEmpty());
@@ -183,7 +183,7 @@ class MainWindowTest : public windowtest::WindowsFixture {
         QVERIFY2(box.width >= QFontMetrics(bold).horizontalAdvance(box.title) + 4 * titleBar,
                  qPrintable(QString::number(box.width)));
         QCOMPARE(windowtest::paneLinesReasonsCut(FUi->Memo1),
-                 (QStringList{"连接失败", "查询结果：-1 条", "原因：connect: 0"}));
+                 (QStringList{"连接失败", "查询结果：-1 条", "原因：connect:"}));
     }
 };
 

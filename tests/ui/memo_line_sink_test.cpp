@@ -279,8 +279,8 @@ class MemoLineSinkTest : public windowtest::WindowsFixture {
         BoxCloser closer;
         QTest::mouseClick(FUi->Button3, Qt::LeftButton);
         QTest::mouseClick(FUi->Button3, Qt::LeftButton);
-        const QStringList lines{"连接失败", "查询结果：-1 条", "原因：connect: 0",
-                                "连接失败", "查询结果：-1 条", "原因：connect: 0"};
+        const QStringList lines{"连接失败", "查询结果：-1 条", "原因：connect:",
+                                "连接失败", "查询结果：-1 条", "原因：connect:"};
         QCOMPARE(windowtest::paneLinesReasonsCut(FUi->Memo1), lines);
 
         FUi->Memo1->setFocus();

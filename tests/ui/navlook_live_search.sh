@@ -85,7 +85,7 @@ closed_before=$(grep -c '^closed' "$work/events" || true)
 xdotool key --clearmodifiers Escape
 wait_for_event $((closed_before + 1)) '^closed'
 wait_for_pane "$main" 300 250 "$(printf '%s\n' "连接成功" "查询结果：-1 条" \
-    "原因：stop: 0 the search was stopped before its end")"
+    "原因：stop: the search was stopped before its end")"
 
 # Alt+F4 during a search: the window closes, the program ends, the connection goes.
 xdotool key --clearmodifiers ctrl+a BackSpace  # the pane emptied (it has the focus)

@@ -40,7 +40,7 @@ click_in "$main" 300 432                   # 搜索
 # The reason in the pane is the library's report that starts the record.
 report=$(sed -n 's/^navlook: \(client library .*\)$/\1/p' "$XDG_CONFIG_HOME/said" | head -n 1)
 [ -n "$report" ] || fail "no report of the client library on record"
-wait_for_pane "$main" 300 250 "$(printf '%s\n' "连接失败" "查询结果：-1 条" "原因：connect: 0 $report")"
+wait_for_pane "$main" 300 250 "$(printf '%s\n' "连接失败" "查询结果：-1 条" "原因：connect: $report")"
 if grep -q libmariadb "/proc/$pid/maps"; then fail "the client library was loaded after all"; fi
 close_and_wait "$pid" "$main"
 pid=""

@@ -34,19 +34,19 @@ class SearchDeadlineTest : public QObject {
     void busyServersEndAtTheDeadline_data() {
         QTest::addColumn<Stall>("stall");
         QTest::addColumn<QStringList>("lines");
-        // The reason lines, cut after the number, of which the last line is one.
+        // The reason lines, cut after the step (and the number), of which the last line is one.
         QTest::addColumn<QStringList>("reasons");
         const QStringList failed{"连接失败", "查询结果：-1 条"};
         const QStringList rejected{"连接成功", "查询结果：-1 条"};
-        const QStringList deadline{"原因：deadline: 0"};
+        const QStringList deadline{"原因：deadline:"};
         QTest::newRow("a greeting dripped") << Stall::drippedGreeting << failed << deadline;
         QTest::newRow("rows dripped a byte a second") << Stall::drippedRows << rejected << deadline;
         // The test runs in a small address space: the rows end at the deadline or in the
         // client library's own memory failure.
         QTest::newRow("rows without end") << Stall::endlessRows << rejected
-                                          << QStringList{"原因：deadline: 0", "原因：fetch: 2008"};
+                                          << QStringList{"原因：deadline:", "原因：fetch: 2008"};
         QTest::newRow("an OK packet in answer to the select")
-            << Stall::okToSelect << rejected << QStringList{"原因：query: 0"};
+            << Stall::okToSelect << rejected << QStringList{"原因：query:"};
     }
 
     void busyServersEndAtTheDeadline() {

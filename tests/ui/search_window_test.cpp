@@ -288,7 +288,7 @@ class SearchWindowTest : public QObject {
             windowtest::StderrCapture record;
             QCOMPARE(
                 search(fromFile("port=" + std::to_string(server.port) + " "), server.host.c_str()),
-                (QStringList{"连接失败", "查询结果：-1 条", "原因：connect: 0"}));
+                (QStringList{"连接失败", "查询结果：-1 条", "原因：connect:"}));
             QCOMPARE(record.text(),
                      QStringLiteral("navlook: connect: 0 setting port='%1 ' is not valid (a port "
                                     "from 1 to 65535); no search connects with it\n")
@@ -306,7 +306,7 @@ class SearchWindowTest : public QObject {
         const QString said = record.text();
         mysql::LoadClientLibrary();
         QCOMPARE(windowtest::paneLinesReasonsCut(FUi->Memo1),
-                 (QStringList{"连接失败", "查询结果：-1 条", "原因：connect: 0"}));
+                 (QStringList{"连接失败", "查询结果：-1 条", "原因：connect:"}));
         QCOMPARE(said, QStringLiteral(
                            "navlook: client library /nonexistent/libmariadb-missing.so.3: missing "
                            "(cannot open shared object file: No such file or directory)\n"));

@@ -177,9 +177,10 @@ inline QStringList paneLines(const QPlainTextEdit* pane) {
 }
 
 // The pane's lines with each line that tells why a search failed cut after its step and
-// the library's number ("原因：connect: 1045"): the library's own words vary.
+// the library's number ("原因：connect: 1045"), or after the step where the search gave up
+// itself ("原因：deadline:"): the library's own words vary.
 inline QStringList paneLinesReasonsCut(const QPlainTextEdit* pane) {
-    static const QRegularExpression reason(QString::fromUtf8("^(原因：[^:]*: [0-9]+).*$"));
+    static const QRegularExpression reason(QString::fromUtf8("^(原因：[^:]*:( [0-9]+)?).*$"));
     QStringList lines = paneLines(pane);
     for (QString& line : lines)
         line.replace(reason, QStringLiteral("\\1"));
