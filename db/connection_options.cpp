@@ -72,7 +72,9 @@ bool isCharsetName(std::string_view text) {
 std::string sessionDiagnosticText(std::string_view step, unsigned int number,
                                   std::string_view text) {
     std::string message(step);
-    message.append(": ").append(std::to_string(number));
+    message.append(":");
+    // 0: the session gave up itself, and no library number says more.
+    if (number != 0) message.append(" ").append(std::to_string(number));
     if (!text.empty()) message.append(" ").append(text);
     return message;
 }

@@ -55,7 +55,8 @@ class TSessionDiagnostics {
     TTell FTell;
 };
 
-// How a diagnostic reads on record: "connect: 1045 Access denied for user ...".
+// How a diagnostic reads on record: "connect: 1045 Access denied for user ...", or
+// "deadline: the search took longer ..." where the session gave up itself.
 std::string sessionDiagnosticText(std::string_view step, unsigned int number,
                                   std::string_view text);
 

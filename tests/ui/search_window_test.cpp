@@ -244,7 +244,7 @@ class SearchWindowTest : public QObject {
                  (QStringList{"连接失败", "查询结果：-1 条", "原因：connect: 1045"}));
         const QString said = record.text();
         // After the line on who listens on the local socket.
-        QVERIFY2(said.startsWith("navlook: socket: 0 the local socket ") &&
+        QVERIFY2(said.startsWith("navlook: socket: the local socket ") &&
                      said.contains("\nnavlook: connect: 1045 Access denied for user 'orv'"),
                  qPrintable(said));
     }
@@ -290,7 +290,7 @@ class SearchWindowTest : public QObject {
                 search(fromFile("port=" + std::to_string(server.port) + " "), server.host.c_str()),
                 (QStringList{"连接失败", "查询结果：-1 条", "原因：connect:"}));
             QCOMPARE(record.text(),
-                     QStringLiteral("navlook: connect: 0 setting port='%1 ' is not valid (a port "
+                     QStringLiteral("navlook: connect: setting port='%1 ' is not valid (a port "
                                     "from 1 to 65535); no search connects with it\n")
                          .arg(server.port));
         }
