@@ -1,16 +1,19 @@
 #include "headless_report.h"
 
+#include <algorithm>
 #include <climits>
 #include <ctime>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "cli/client_library_scope.h"
+#include "cli/headless_search.h"
 #include "cli/html_report_sink.h"
 #include "cli/lines_report_sink.h"
 #include "cli/record_report_sink.h"
 #include "db/mysql.h"
 #include "db/mysqlclass.h"
-#include "db/remembered_server.h"
 #include "platform/integer_conversion.h"
 #include "search/report_run.h"
 #include "search/time_filter.h"
@@ -116,19 +119,9 @@ TExitStatus runHeadlessReport(const TSearchOptions& options, std::FILE* out, std
     }
     }
 
-    TSessionDiagnostics diagnostics;
-    if (options.verbose) {
-        toErr("navlook-search: client library " +
-              mysql::ClientLibraryReport(sessionCallsEntryPoint));
-        diagnostics = [&toErr](std::string_view step, unsigned int number, std::string_view text) {
-            toErr("navlook-search: " + sessionDiagnosticText(step, number, text));
-        };
-    } else {
-        diagnostics = [&toErr](std::string_view step, unsigned int number, std::string_view text) {
-            if (step == RememberedServerStep)
-                toErr("navlook-search: " + sessionDiagnosticText(step, number, text));
-        };
-    }
+    std::vector<std::string> told;
+    const std::function<void(const std::string&)> tell = toErr;
+    const TSessionDiagnostics diagnostics = runDiagnostics(options.verbose, tell, told);
     TExitStatus status = exitNotCounted;
     try {
         const TReportOutcome outcome = RunReport(options.request, options.connection,
@@ -140,10 +133,15 @@ TExitStatus runHeadlessReport(const TSearchOptions& options, std::FILE* out, std
             std::string line = "navlook-search: ";
             if (outcome.failedKind)
                 line += "report " + std::string(ReportKindName(*outcome.failedKind)) + ": ";
-            // As a search's: the reason, where the session told one.
-            line += outcome.reason.empty() ? std::string(stepText(outcome.failedStep))
-                                           : FailureReasonText(outcome.reason);
-            toErr(line);
+            // As a search's: the reason, where the session told one, and once.
+            if (!outcome.reason.empty())
+                line += FailureReasonText(outcome.reason);
+            else if (const std::string unusable = unusableLibraryLine();
+                     !outcome.connected && !unusable.empty())
+                line = unusable;
+            else
+                line += stepText(outcome.failedStep);
+            if (std::find(told.begin(), told.end(), line) == told.end()) toErr(line);
         }
     } catch (const platform::EConvertError& error) {
         toErr(std::string(error.what()) + ".");

@@ -79,12 +79,33 @@ std::string libraryLine() {
 std::string failureLine(const TSearchOutcome& outcome, const TLineListing& lines) {
     if (outcome.failedStep == TSearchStep::memory) return shortageText(lines.Shortage());
     if (!outcome.reason.empty()) return "navlook-search: " + FailureReasonText(outcome.reason);
-    if (!outcome.connected && libraryUnusable()) return libraryLine();
+    if (!outcome.connected) {
+        if (std::string line = unusableLibraryLine(); !line.empty()) return line;
+    }
     return std::string("navlook-search: ") +
            (outcome.connected ? "the statement failed" : "the connection failed");
 }
 
 } // namespace
+
+TSessionDiagnostics runDiagnostics(bool verbose,
+                                   const std::function<void(const std::string&)>& toErr,
+                                   std::vector<std::string>& told) {
+    if (!verbose) return {};
+    told.push_back(libraryLine());
+    toErr(told.back());
+    return [&toErr, &told](std::string_view step, unsigned int number, std::string_view sqlState,
+                           std::string_view text) {
+        told.push_back("navlook-search: " +
+                       FailureReasonText(
+                           {std::string(step), number, std::string(sqlState), std::string(text)}));
+        toErr(told.back());
+    };
+}
+
+std::string unusableLibraryLine() {
+    return libraryUnusable() ? libraryLine() : std::string();
+}
 
 TExitStatus runHeadlessSearch(const TSearchOptions& options, std::FILE* out, std::FILE* err) {
     TClientLibraryScope library(options.libraryFile);
@@ -110,18 +131,8 @@ TExitStatus runHeadlessSearch(const TSearchOptions& options, std::FILE* out, std
     // among them), and the library line: the failure's own line then says nothing twice.
     // Otherwise the one line after the search says why it failed, in every format.
     std::vector<std::string> told;
-    TSessionDiagnostics diagnostics;
-    if (options.verbose) {
-        told.push_back(libraryLine());
-        toErr(told.back());
-        diagnostics = [&toErr, &told](std::string_view step, unsigned int number,
-                                      std::string_view sqlState, std::string_view text) {
-            told.push_back("navlook-search: " +
-                           FailureReasonText({std::string(step), number, std::string(sqlState),
-                                              std::string(text)}));
-            toErr(told.back());
-        };
-    }
+    const std::function<void(const std::string&)> tell = toErr;
+    const TSessionDiagnostics diagnostics = runDiagnostics(options.verbose, tell, told);
     TExitStatus status = exitNotCounted;
     std::string failure;
     bool outputStopped = false;

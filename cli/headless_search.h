@@ -3,8 +3,12 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "cli/search_options.h"
+#include "db/connection_options.h"
 
 enum TExitStatus {
     exitCounted = 0,    // the count line shows 0 or more
@@ -13,3 +17,13 @@ enum TExitStatus {
 };
 
 TExitStatus runHeadlessSearch(const TSearchOptions& options, std::FILE* out, std::FILE* err);
+
+// What a run tells on standard error (toErr) while it goes: verbose, the client library's
+// line and each diagnostic as it comes, every one kept in told, so that the failure's own
+// line after the run is not said twice; otherwise nothing, as that one line says why.
+TSessionDiagnostics runDiagnostics(bool verbose,
+                                   const std::function<void(const std::string&)>& toErr,
+                                   std::vector<std::string>& told);
+
+// "navlook-search: client library ..." where no session could be had of the library.
+std::string unusableLibraryLine();
