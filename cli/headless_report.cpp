@@ -147,7 +147,13 @@ TExitStatus runHeadlessReport(const TSearchOptions& options, std::FILE* out, std
         toErr(std::string(error.what()) + ".");
         status = exitUsage;
     }
+    const bool outOfRoom = sink->OutOfRoom();
     sink.reset();
+    if (outOfRoom && status == exitCounted) {
+        toErr("navlook-search: a report's groups outgrew the room of the temporary folder; the "
+              "page says which");
+        status = exitNotCounted;
+    }
     if (std::fflush(out) != 0 || std::ferror(out)) {
         std::fputs("navlook-search: cannot write standard output\n", err);
         return exitNotCounted;

@@ -412,6 +412,7 @@ class THtmlReportSink final : public TReportSink {
             FPage += "<p class=\"failed\">This report failed or broke off: it has no figures. "
                      "navlook-search&#39;s standard error says why.</p>\n";
         } else if (FStore.Lost()) {
+            FOutOfRoom = true;
             FPage += "<p class=\"failed\">This report&#39;s groups outgrew the room for them "
                      "(the temporary file&#39;s disk): it has no figures.</p>\n";
         } else if (FStore.Count() == 0) {
@@ -443,11 +444,13 @@ class THtmlReportSink final : public TReportSink {
                 Write();
             });
             FPage += "</tbody>\n</table>\n";
-            if (read)
+            if (read) {
                 AppendTotal(visits, groups);
-            else
+            } else {
+                FOutOfRoom = true;
                 FPage += "<p class=\"failed\">The temporary file gave back fewer groups than "
                          "it took: this report is not whole.</p>\n";
+            }
         }
         FPage += "</section>\n";
         Write();
@@ -468,8 +471,10 @@ class THtmlReportSink final : public TReportSink {
     }
 
     bool Stopped() const override { return FOutput.Stopped(); }
+    bool OutOfRoom() const override { return FOutOfRoom; }
 
   private:
+    bool FOutOfRoom = false;
     struct TBar {
         std::string label; // as the chart shows it, escaped
         std::int64_t visits;

@@ -42,6 +42,9 @@ class TReportSink {
     virtual void Finish() {}
     // True once the output can take no more.
     virtual bool Stopped() const { return false; }
+    // True where a report's groups, kept until its total came, outgrew the room for them:
+    // the output says so, and the run must not pass for a result.
+    virtual bool OutOfRoom() const { return false; }
 };
 
 // The kind's name as the command line spells it ("machines", ...).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -251,6 +252,28 @@ TEST(HtmlReportSink, KeepsGroupsPastMemoryInOrder) {
         ASSERT_NE(at, std::string::npos) << "group " << i;
     }
     EXPECT_NE(page.find("15,000 visits in 3,000 groups."), std::string::npos);
+}
+
+// Where the groups find no room past memory, the page says so and the sink tells it, so
+// that the run does not pass for a result.
+TEST(HtmlReportSink, SaysWhenTheGroupsFindNoRoom) {
+    const char* saved = std::getenv("TMPDIR");
+    const std::string before = saved != nullptr ? saved : "";
+    setenv("TMPDIR", "/nonexistent/navlook-no-room", 1);
+    PageCapture page;
+    const auto sink = htmlReportSink(page.stream(), {});
+    sink->BeginReport(TReportKind::sites);
+    for (int i = 0; i < 3000; ++i)
+        sink->AddGroup({std::to_string(i) + std::string(1000, 'h'), 1});
+    sink->EndReport(3000, 3000, true);
+    sink->Finish();
+    if (saved != nullptr)
+        setenv("TMPDIR", before.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_TRUE(sink->OutOfRoom());
+    EXPECT_NE(page.text().find("outgrew the room for them"), std::string::npos);
+    EXPECT_EQ(page.text().find("3,000 groups."), std::string::npos);
 }
 
 TEST(HtmlReportSink, StopsWhenTheOutputFails) {
