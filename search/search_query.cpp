@@ -12,7 +12,7 @@ namespace {
 constexpr char PatternEscape = '!';
 
 // The value as LIKE reads it: the escape character stands for itself, and so do % and _
-// when literal; otherwise they stay the design's wildcards.
+// when literal; otherwise they stay the wildcards they always were.
 std::string patternOf(const std::string& value, bool literal) {
     std::string pattern;
     pattern.reserve(value.size());

@@ -24,7 +24,7 @@ struct TSearchRequest {
     // Time conditions that come already parsed, where no box is typed in (navlook-search's
     // options): each joins the statement after TimeFilter's own.
     std::vector<TTimeCondition> TimeConditions;
-    // navlook-search's --exact and --literal; the window keeps the design's patterns. Exact:
+    // navlook-search's --exact and --literal; the window keeps its patterns. Exact:
     // the name, url, ip and mac filters compare the whole value (=). Literal: % and _ in a
     // pattern stand for themselves.
     bool ExactFilters = false;

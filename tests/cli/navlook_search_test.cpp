@@ -829,7 +829,7 @@ const std::vector<Question>& questions() {
         {"one day",
          {"--name", "Q-", "--since", "2026-12-24", "--until", "2026-12-25"},
          "instr(name, 'Q-') and time >= '2026-12-24 00:00:00' and time < '2026-12-25 00:00:00'"},
-        {"one day, in the design's digits",
+        {"one day, in the time box's digits",
          {"--name", "Q-", "--since", "20261224", "--until", "20261225000000"},
          "instr(name, 'Q-') and time >= '2026-12-24 00:00:00' and time < '2026-12-25 00:00:00'"},
         {"a range",

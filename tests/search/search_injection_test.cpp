@@ -58,7 +58,7 @@ const CounterShare ForcedByInitConnect{4, 2};
 // The rows this test adds carry a time no other row has.
 const char* const MarkerTime = "1999-09-09 09:09:09";
 
-// How a filter matches: the design's pattern (% and _ wildcards, the rest as typed),
+// How a filter matches: the window's pattern (% and _ wildcards, the rest as typed),
 // navlook-search's --literal or its --exact.
 enum class Match { pattern, literal, exact };
 
