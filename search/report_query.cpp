@@ -2,10 +2,18 @@
 
 namespace {
 
+// Whether the url starts with a scheme and "://": the scheme is a letter, then letters,
+// digits, "+", "-" or "." (RFC 3986). A "://" further on (in a query, "a.com/?r=http://b")
+// is no scheme's, and the visit is a.com's.
+std::string startsWithScheme(const std::string& column) {
+    return "(locate('://', " + column + ") > 0 and substring_index(" + column +
+           ", '://', 1) regexp '^[A-Za-z][A-Za-z0-9+.-]*$')";
+}
+
 // Several uses of a part of the host's expression: it is spelt out each time, since the
 // server has no name for it within one row's expression.
 std::string authority(const std::string& column) {
-    const std::string afterScheme = "if(locate('://', " + column + ") > 0, substring(" + column +
+    const std::string afterScheme = "if(" + startsWithScheme(column) + ", substring(" + column +
                                     ", locate('://', " + column + ") + 3), " + column + ")";
     return "substring_index(substring_index(substring_index(" + afterScheme +
            ", '/', 1), '?', 1), '#', 1)";
@@ -47,7 +55,7 @@ std::string SiteHostExpression(const std::string& column) {
     const std::string a = authority(column);
     const std::string colon = "locate(':', " + a + ")";
     // A scheme without "//": the character after its ":" is no port's digit.
-    const std::string noHost = "locate('://', " + column + ") = 0 and " + colon +
+    const std::string noHost = "not " + startsWithScheme(column) + " and " + colon +
                                " > 0 and ascii(substring(" + a + ", " + colon +
                                " + 1)) not between 48 and 57";
     const std::string host = "substring_index(" + a + ", '@', -1)";

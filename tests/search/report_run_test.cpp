@@ -256,6 +256,12 @@ TEST_F(ReportRun, TakesTheWebHostOfEachUrlAsItsTableFixes) {
         {"mailto:someone@f.example.com", "mailto:"},
         {"http://例子.EXAMPLE.com/页面", "例子.example.com"},
         {"http://" + std::string(300, 'H') + ".example/", std::string(255, 'h')},
+        // A "://" that no scheme starts is a part of the path or query: the host comes first.
+        {"www.a.com/?r=http://b.com/x", "www.a.com"},
+        {"a.example.org/redirect?u=https://evil.com", "a.example.org"},
+        {"foo bar://baz/", "foo bar:"},
+        {"1http://num.example/", "1http:"},
+        {"svn+ssh://G.example.net/repo", "g.example.net"},
     };
     ASSERT_EQ(cases[8].url.size(), 2048u);
     std::string insert = "INSERT INTO ie.ielog (time, name, url) VALUES ";
