@@ -282,9 +282,21 @@ std::vector<std::string> optionFilesToRead(const TSearchOptions& options) {
 std::vector<std::string> printedDefaults(const platform::OptionFileKeys& optionFiles) {
     std::vector<std::string> lines;
     for (const platform::OptionFileEntry& entry : optionFiles.entries) {
+        // As the client spells it: in lower case, "_" as "-", and past its prefixes
+        // (maximum-password= is taken for a password too).
         std::string name = entry.key;
+        for (char& c : name)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         std::replace(name.begin(), name.end(), '_', '-');
-        if (name.starts_with("loose-")) name.erase(0, 6);
+        for (bool cut = true; cut;) {
+            cut = false;
+            for (std::string_view prefix :
+                 {"loose-", "maximum-", "skip-", "disable-", "enable-", "autoset-"})
+                if (name.starts_with(prefix)) {
+                    name.erase(0, prefix.size());
+                    cut = true;
+                }
+        }
         // The client takes any abbreviation of an option for it, "passw=" too: shown as
         // the password it may be. A bare password asks, and holds none.
         const bool password = name.size() >= 2 && std::string_view("password").starts_with(name);

@@ -488,6 +488,22 @@ void applyOptionFileKeys(const platform::OptionFileKeys& files, TConnectionChoic
                          std::vector<std::string>& problems) {
     for (const TConnectionSetting& setting : connectionSettingsTable()) {
         if (setting.optionFileKey.empty() || isTlsOptionFileKey(setting.optionFileKey)) continue;
+        // The client takes a beginning of an option's name for the option (pass= for
+        // password=): read as nothing here, it would log in or connect otherwise than the
+        // client does. Beside the whole name, that one stands here.
+        for (const auto& [key, value] : files.keys)
+            if (key.size() >= 2 && key.size() < setting.optionFileKey.size() &&
+                setting.optionFileKey.starts_with(key) &&
+                !files.keys.contains(setting.optionFileKey)) {
+                const auto origin = files.origins.find(key);
+                refuseConnection(
+                    choice,
+                    "option file" +
+                        (origin == files.origins.end() ? std::string() : " " + origin->second) +
+                        ": " + key + " is short for " + std::string(setting.optionFileKey) +
+                        " to the mariadb client; write " + std::string(setting.optionFileKey),
+                    problems);
+            }
         const auto found = files.keys.find(setting.optionFileKey);
         if (found == files.keys.end()) continue;
         const auto origin = files.origins.find(setting.optionFileKey);

@@ -338,7 +338,10 @@ class Reader {
         const std::string where = path + " line " + std::to_string(lineNumber);
         if (FKeepInOrder && FKeepInOrder(key)) FResult.entries.push_back({key, value, where});
 
+        // The client compares option names in lower case (HOST= is host=).
         std::string normal = key;
+        for (char& c : normal)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         std::replace(normal.begin(), normal.end(), '_', '-');
         // A leading "loose-" lets a key pass a program that does not know it.
         if (normal.starts_with("loose-")) normal.erase(0, 6);

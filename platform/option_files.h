@@ -21,7 +21,8 @@ struct OptionFileEntry {
 };
 
 struct OptionFileKeys {
-    // Each key once, its last value winning; "-" and "_" in a key are both "-".
+    // Each key once, in lower case, its last value winning; "-" and "_" in a key are both
+    // "-".
     std::map<std::string, std::string, std::less<>> keys;
     // Files that were passed over and why (a world-writable one, as the client does).
     std::vector<std::string> problems;

@@ -439,12 +439,18 @@ TEST(SearchOptions, PrintedDefaultsShowNoPassword) {
              {"pass", "secret-4"},
              {"password", std::nullopt},
              {"pager", "less"},
-             {"p", "3307"}})
+             {"p", "3307"},
+             {"PASSWORD", "secret-5"},
+             {"Pass", "secret-6"},
+             {"loose-PASSWORD", "secret-7"},
+             {"maximum-password", "secret-8"}})
         files.entries.push_back({key, value, "f line 1"});
     EXPECT_EQ(printedDefaults(files),
               (std::vector<std::string>{"--user=orv", "--password=*****", "--ssl_ca=/a b.pem",
                                         "--loose-password=*****", "--passw=*****", "--pass=*****",
-                                        "--password", "--pager=less", "--p=3307"}));
+                                        "--password", "--pager=less", "--p=3307",
+                                        "--PASSWORD=*****", "--Pass=*****",
+                                        "--loose-PASSWORD=*****", "--maximum-password=*****"}));
 }
 
 // The library reaches any other host than localhost over TCP, whatever --protocol asks.

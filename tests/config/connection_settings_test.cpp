@@ -180,6 +180,32 @@ TEST_F(ClientEnvironment, EachSourceOverTheOneBefore) {
     EXPECT_FALSE(badSettings.options.unusable.empty());
 }
 
+// The client takes the beginning of an option's name for the option: such a key would log
+// in or connect otherwise than the client does, so nothing connects with it. The whole
+// name, or another program's option, is no abbreviation.
+TEST_F(ClientEnvironment, AnAbbreviatedKeyConnectsNowhere) {
+    const std::vector<std::pair<Keys, std::string>> cases = {
+        {{{"pass", "secret"}},
+         "option file: pass is short for password to the mariadb client; "
+         "write password; no search connects with it"},
+        {{{"ho", "db.example"}},
+         "option file: ho is short for host to the mariadb client; write "
+         "host; no search connects with it"},
+        {{{"password", "secret"}, {"user", "orv"}}, ""},
+        // Beside the whole name, whichever comes later stands to the client.
+        {{{"pass", "x"}, {"password", "secret"}},
+         "option file: pass is short for password to "
+         "the mariadb client; write password; no "
+         "search connects with it"},
+        {{{"pager", "less"}, {"p", "1"}}, ""},
+    };
+    for (const auto& [keys, unusable] : cases) {
+        std::vector<std::string> problems;
+        EXPECT_EQ(readLevels(keys, {}, {}, problems).options.unusable, unusable)
+            << keys.begin()->first;
+    }
+}
+
 // A CA file named at a level above the one whose mode stands, with no mode of its own
 // level, verifies: it is never weaker than that mode.
 TEST_F(ClientEnvironment, ACaFileAboveTheModeVerifies) {

@@ -80,7 +80,11 @@ ClientReading clientReading(const std::string& file) {
         if (next == std::string::npos) next = out.size();
         const std::string option = out.substr(at + 2, next - at - 2);
         const std::size_t equals = option.find('=');
+        // my_print_defaults shows a name as written; the client compares it in lower case
+        // (HOST= sets the host).
         std::string key = option.substr(0, equals);
+        for (char& c : key)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         std::replace(key.begin(), key.end(), '_', '-');
         if (key.starts_with("loose-")) key.erase(0, 6);
         if (equals == std::string::npos)
@@ -126,6 +130,9 @@ TEST_F(OptionFiles, ReadTheClientsGroupsAsTheClientDoes) {
         {"a comment anywhere outside quotes",
          "[client]\nssl-cert=x#y\nssl-ca='x # y'\n",
          {{"ssl-cert", "x"}, {"ssl-ca", "x # y"}}},
+        {"option names in any case, as the client compares them",
+         "[client]\nHOST=h\nPass_Word=p\nLoose-SSL-CA=/ca.pem\n",
+         {{"host", "h"}, {"pass-word", "p"}, {"ssl-ca", "/ca.pem"}}},
         {"group names in any case",
          "[CLIENT]\nuser=a\n[Navlook-Search]\nport=1\n",
          {{"user", "a"}, {"port", "1"}}},
