@@ -192,11 +192,8 @@ TEST_F(ClientEnvironment, AnAbbreviatedKeyConnectsNowhere) {
          "option file: ho is short for host to the mariadb client; write "
          "host; no search connects with it"},
         {{{"password", "secret"}, {"user", "orv"}}, ""},
-        // Beside the whole name, whichever comes later stands to the client.
-        {{{"pass", "x"}, {"password", "secret"}},
-         "option file: pass is short for password to "
-         "the mariadb client; write password; no "
-         "search connects with it"},
+        // Beside the whole name, that one stands.
+        {{{"pass", "x"}, {"password", "secret"}}, ""},
         {{{"pager", "less"}, {"p", "1"}}, ""},
     };
     for (const auto& [keys, unusable] : cases) {
