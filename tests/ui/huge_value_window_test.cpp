@@ -1,6 +1,9 @@
 // A value as large as the server's packet limit lets through, searched through the
 // window against a server of the test's own: its line shows cut, with the mark, and the
 // pane's copy gives the whole line.
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -59,17 +62,19 @@ class HugeValueWindowTest : public windowtest::WindowsFixture {
     void initTestCase() {
         FServer = std::make_unique<reliability::PrivateServer>("window-huge-value",
                                                                "--max-allowed-packet=64M");
-        FServer->sql("ALTER TABLE ie.ielog MODIFY url LONGTEXT;"
-                     "INSERT INTO ie.ielog (time, name, url, ip, mac) VALUES "
-                     "('2007-03-17 12:00:00', 'HUGE', CONCAT('http://x/', REPEAT('x', " +
-                     std::to_string(ValueBytes - 9) + ")), '192.168.0.1', '00-00-00-00-00-01')");
+        // The row that the real window's test under X searches too.
+        const char* source = std::getenv("NAVLOOK_SOURCE_DIR");
+        QVERIFY2(source != nullptr, "NAVLOOK_SOURCE_DIR is not set: run the suite through ctest");
+        std::ifstream hugeRow(std::string(source) + "/tests/ui/huge_value.sql");
+        QVERIFY(hugeRow.good());
+        FServer->sql(std::string(std::istreambuf_iterator<char>(hugeRow), {}));
         reliability::pointClientAt(FServer->socket());
         TCollectedLines sink;
         TSearchRequest request = reliability::localRequest();
         request.NameFilter = "HUGE";
         RunSearch(request, sink, [](const std::string&) {});
         QCOMPARE(sink.lines.size(), std::size_t{3});
-        QVERIFY(sink.lines[2].size() > static_cast<std::size_t>(ValueBytes));
+        QVERIFY(sink.lines[2].ends_with("网址：http://x/" + std::string(ValueBytes - 9, 'x')));
         FWholeLine = QString::fromStdString(sink.lines[2]);
     }
     void cleanupTestCase() {
