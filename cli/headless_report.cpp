@@ -150,8 +150,8 @@ TExitStatus runHeadlessReport(const TSearchOptions& options, std::FILE* out, std
     const bool outOfRoom = sink->OutOfRoom();
     sink.reset();
     if (outOfRoom && status == exitCounted) {
-        toErr("navlook-search: a report's groups outgrew the room of the temporary folder; the "
-              "page says which");
+        toErr("navlook-search: a report's groups outgrew their memory, and the temporary folder "
+              "($TMPDIR, else /tmp) could not take the rest; the page says which report");
         status = exitNotCounted;
     }
     if (std::fflush(out) != 0 || std::ferror(out)) {

@@ -413,8 +413,9 @@ class THtmlReportSink final : public TReportSink {
                      "navlook-search&#39;s standard error says why.</p>\n";
         } else if (FStore.Lost()) {
             FOutOfRoom = true;
-            FPage += "<p class=\"failed\">This report&#39;s groups outgrew the room for them "
-                     "(the temporary file&#39;s disk): it has no figures.</p>\n";
+            FPage += "<p class=\"failed\">This report&#39;s groups outgrew the memory kept for "
+                     "them, and the temporary folder could not take the rest (it is missing, "
+                     "not writable or full): it has no figures.</p>\n";
         } else if (FStore.Count() == 0) {
             if (groups == 0) FPage += "<p class=\"note\">No visit was counted.</p>\n";
             AppendTotal(visits, groups);

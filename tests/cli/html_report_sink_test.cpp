@@ -272,7 +272,7 @@ TEST(HtmlReportSink, SaysWhenTheGroupsFindNoRoom) {
     else
         unsetenv("TMPDIR");
     EXPECT_TRUE(sink->OutOfRoom());
-    EXPECT_NE(page.text().find("outgrew the room for them"), std::string::npos);
+    EXPECT_NE(page.text().find("the temporary folder could not take the rest"), std::string::npos);
     EXPECT_EQ(page.text().find("3,000 groups."), std::string::npos);
 }
 
