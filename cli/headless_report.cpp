@@ -91,12 +91,7 @@ TReportContext reportContext(const TSearchOptions& options, std::string madeAt) 
 
 TExitStatus runHeadlessReport(const TSearchOptions& options, std::FILE* out, std::FILE* err) {
     TClientLibraryScope library(options.libraryFile);
-    auto toErr = [out, err](const std::string& text) {
-        std::fflush(out);
-        std::fputs(text.c_str(), err);
-        std::fputc('\n', err);
-        std::fflush(err);
-    };
+    const std::function<void(const std::string&)> toErr = errorLines(out, err);
     std::unique_ptr<TReportSink> sink;
     switch (options.format) {
     case TOutputFormat::lines:
@@ -120,8 +115,7 @@ TExitStatus runHeadlessReport(const TSearchOptions& options, std::FILE* out, std
     }
 
     std::vector<std::string> told;
-    const std::function<void(const std::string&)> tell = toErr;
-    const TSessionDiagnostics diagnostics = runDiagnostics(options.verbose, tell, told);
+    const TSessionDiagnostics diagnostics = runDiagnostics(options.verbose, toErr, told);
     TExitStatus status = exitNotCounted;
     try {
         const TReportOutcome outcome = RunReport(options.request, options.connection,

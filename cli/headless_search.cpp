@@ -107,16 +107,18 @@ std::string unusableLibraryLine() {
     return libraryUnusable() ? libraryLine() : std::string();
 }
 
-TExitStatus runHeadlessSearch(const TSearchOptions& options, std::FILE* out, std::FILE* err) {
-    TClientLibraryScope library(options.libraryFile);
-    // Standard output is flushed before anything goes to standard error, so that the two
-    // streams, read together, show the search's order.
-    auto toErr = [out, err](const std::string& text) {
+std::function<void(const std::string&)> errorLines(std::FILE* out, std::FILE* err) {
+    return [out, err](const std::string& text) {
         std::fflush(out);
         std::fputs(text.c_str(), err);
         std::fputc('\n', err);
         std::fflush(err);
     };
+}
+
+TExitStatus runHeadlessSearch(const TSearchOptions& options, std::FILE* out, std::FILE* err) {
+    TClientLibraryScope library(options.libraryFile);
+    const std::function<void(const std::string&)> toErr = errorLines(out, err);
     // In a data format standard output holds records alone; the other lines are text.
     TStreamLineSink lines(out);
     // Quiet, the connect and count lines are dropped; errors still go to standard error.
@@ -131,8 +133,7 @@ TExitStatus runHeadlessSearch(const TSearchOptions& options, std::FILE* out, std
     // among them), and the library line: the failure's own line then says nothing twice.
     // Otherwise the one line after the search says why it failed, in every format.
     std::vector<std::string> told;
-    const std::function<void(const std::string&)> tell = toErr;
-    const TSessionDiagnostics diagnostics = runDiagnostics(options.verbose, tell, told);
+    const TSessionDiagnostics diagnostics = runDiagnostics(options.verbose, toErr, told);
     TExitStatus status = exitNotCounted;
     std::string failure;
     bool outputStopped = false;

@@ -25,5 +25,9 @@ TSessionDiagnostics runDiagnostics(bool verbose,
                                    const std::function<void(const std::string&)>& toErr,
                                    std::vector<std::string>& told);
 
+// Writes one line to err, out flushed first, so that the two streams, read together,
+// show the run's order.
+std::function<void(const std::string&)> errorLines(std::FILE* out, std::FILE* err);
+
 // "navlook-search: client library ..." where no session could be had of the library.
 std::string unusableLibraryLine();

@@ -93,13 +93,8 @@ TReportOutcome RunReport(const TSearchRequest& request, const TConnectionOptions
                         KeepingReason(outcome.reason, diagnostics));
     outcome.connected = session.Connected();
 
-    const TSearchQuery query = BuildSearchQuery(request, session);
+    const TSearchQuery query = BuildNoticedQuery(request, session, notify);
     outcome.timeFilterRejected = query.TimeFilterRejected;
-    if (query.TimeFilterRejected) {
-        session.PauseDeadline();
-        notify(TimeFilterNotice);
-        session.ResumeDeadline();
-    }
 
     if (!outcome.connected) {
         outcome.failedStep = TSearchStep::connect;

@@ -289,14 +289,8 @@ TSearchOutcome RunSearch(const TSearchRequest& request, const TConnectionOptions
     sink.Add(outcome.connected ? ConnectedLine : NotConnectedLine);
     sink.Flush();
 
-    const TSearchQuery query = BuildSearchQuery(request, session);
+    const TSearchQuery query = BuildNoticedQuery(request, session, notify);
     outcome.timeFilterRejected = query.TimeFilterRejected;
-    if (query.TimeFilterRejected) {
-        // The user may take a while to read it; the deadline is for the server.
-        session.PauseDeadline();
-        notify(TimeFilterNotice);
-        session.ResumeDeadline();
-    }
 
     const TRowPlan plan = planRows(request.RowLimitText);
     TListing listing;
@@ -360,6 +354,18 @@ TSearchOutcome RunSearch(const TSearchRequest& request, const TConnectionOptions
     if (plan.badLimit && outcome.count > 0 && outcome.failedStep == TSearchStep::none)
         std::rethrow_exception(plan.badLimit);
     return outcome;
+}
+
+TSearchQuery BuildNoticedQuery(const TSearchRequest& request, TMySQLClass& session,
+                               const TNotify& notify) {
+    TSearchQuery query = BuildSearchQuery(request, session);
+    if (query.TimeFilterRejected) {
+        // The user may take a while to read it; the deadline is for the server.
+        session.PauseDeadline();
+        notify(TimeFilterNotice);
+        session.ResumeDeadline();
+    }
+    return query;
 }
 
 TSessionDiagnostics KeepingReason(TFailureReason& reason, const TSessionDiagnostics& diagnostics) {

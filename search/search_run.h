@@ -163,3 +163,7 @@ struct TSearchQuery;
 
 // The statement for request, escaping each value through the search's session.
 TSearchQuery BuildSearchQuery(const TSearchRequest& request, TMySQLClass& session);
+
+// The same, with the notice of a time filter it could not read shown through notify.
+TSearchQuery BuildNoticedQuery(const TSearchRequest& request, TMySQLClass& session,
+                               const TNotify& notify);
