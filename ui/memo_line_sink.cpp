@@ -12,9 +12,10 @@
 #include "ui/pane_cut_lines.h"
 
 namespace {
-// Bounds the buffer on huge listings (16 MB of text). Every insertion into the pane
-// costs some milliseconds of its own whatever it holds, so the batches are large.
-constexpr qsizetype MaxPendingCharacters = 8 * 1024 * 1024;
+// Bounds the buffer on huge listings (8 MB of text). Every insertion into the pane
+// costs some milliseconds of its own whatever it holds, so the batches are large; but
+// the window's thread answers nothing while one goes in (20 to 30 ms at this size).
+constexpr qsizetype MaxPendingCharacters = 4 * 1024 * 1024;
 // The pane's document pays for every paragraph it holds far more than for its text, so
 // a run of lines shares one paragraph, broken by line separators: shown, copied and
 // read back as plain text they are the same lines, at a quarter of the cost.
@@ -167,7 +168,7 @@ void TMemoLineSink::Collect(std::string_view line, bool listed) {
     const qsizetype needed =
         start + 1 + FDecoder.requiredSpace(static_cast<qsizetype>(line.size()));
     // Grown by doubling up to a whole batch, not reserved whole at once: a search of a
-    // few lines needs no 16 MB, which a small address space may not have to give.
+    // few lines needs no 8 MB, which a small address space may not have to give.
     if (needed > FPending.capacity())
         FPending.reserve(std::max(
             needed, std::min(2 * FPending.capacity() + 4096, MaxPendingCharacters + 1024)));

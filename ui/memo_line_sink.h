@@ -41,7 +41,7 @@ class TPaneOutlet {
   public:
     virtual ~TPaneOutlet() = default;
     // Gives back a spent buffer for the next batch to fill, or an empty string: a fresh
-    // buffer of 16 MB would take its pages anew from the system.
+    // buffer of 8 MB would take its pages anew from the system.
     virtual QString Take(TPaneBatch&& batch) = 0;
     // True once nothing handed on can reach the pane any more.
     virtual bool Closed() const { return false; }

@@ -35,7 +35,9 @@ using TPaneItem = std::variant<TPaneBatch, TNotice>;
 // batches wait, so that a pane slower than the server holds back the reading instead of
 // the memory filling with lines; the buffers the pane has spent come back for reuse.
 // The reading thread wakes the window's thread by an event, only when it has nothing
-// left to do, so that the waking costs nothing per line.
+// left to do, so that the waking costs nothing per line. At most one wake waits in the
+// window's queue, behind every other event posted to it: each turn of its loop puts one
+// batch into the pane, and what came meanwhile (a ping, a paint) goes before the next.
 class TPaneChannel final : public TPaneOutlet {
   public:
     explicit TPaneChannel(const TSessionStop& stop) : FStop(stop) {}
@@ -84,12 +86,26 @@ class TPaneChannel final : public TPaneOutlet {
     // The window's thread's side: the next item, if one waits.
     std::optional<TPaneItem> Next() {
         const std::lock_guard lock(FMutex);
-        FWakeSent = false;
         if (FItems.empty()) return std::nullopt;
         TPaneItem item = std::move(FItems.front());
         FItems.pop_front();
         FRoom.notify_one();
         return item;
+    }
+    // As the wake event arrives: the next one may be posted.
+    void WakeReceived() {
+        const std::lock_guard lock(FMutex);
+        FWakeSent = false;
+    }
+    // After a batch: the rest on a later turn of the loop.
+    void WakeAgain() {
+        const std::lock_guard lock(FMutex);
+        Wake();
+    }
+    // No wake waits in the window's queue: one was lost, or none is due.
+    bool WakeLost() {
+        const std::lock_guard lock(FMutex);
+        return !FWakeSent;
     }
     // Nothing waits, and the reading thread is done.
     bool Finished() {
@@ -130,11 +146,14 @@ class TPaneChannel final : public TPaneOutlet {
 
   private:
     // Under FMutex. A wake that cannot be had (no memory for the event) is made up for
-    // by the window's own check every few milliseconds (see TPaneSearch::Run).
+    // by the window's own check every few milliseconds (see TPaneSearch::Run). Wakes
+    // that piled up would each put a batch into the pane in one pass over the queue,
+    // ahead of what was posted after them; a low priority puts the one wake behind the
+    // events posted while a batch went in.
     void Wake() {
         if (std::exchange(FWakeSent, true)) return;
         try {
-            QCoreApplication::postEvent(FWindow, new QEvent(WakeEvent()));
+            QCoreApplication::postEvent(FWindow, new QEvent(WakeEvent()), Qt::LowEventPriority);
         } catch (const std::bad_alloc&) {
             FWakeSent = false;
         }
@@ -178,6 +197,7 @@ class TPaneFeeder final : public QObject {
 
     bool event(QEvent* event) override {
         if (event->type() != TPaneChannel::WakeEvent()) return QObject::event(event);
+        FChannel.WakeReceived();
         Feed();
         return true;
     }
@@ -187,8 +207,7 @@ class TPaneFeeder final : public QObject {
         FFeeding = true;
         if (std::optional<TPaneItem> item = FChannel.Next()) {
             Put(std::move(*item));
-            // The rest on the next turn.
-            QCoreApplication::postEvent(this, new QEvent(TPaneChannel::WakeEvent()));
+            FChannel.WakeAgain();
         } else if (FChannel.Finished()) {
             FLoop.quit();
         }
@@ -233,7 +252,9 @@ TSearchOutcome TPaneSearch::Run(const TSearchRequest& request, const TConnection
     channel.WakeTo(feeder);
     // Makes up for a wake that found no memory for its event.
     QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &feeder, [&feeder] { feeder.Feed(); });
+    QObject::connect(&check, &QTimer::timeout, &feeder, [&channel, &feeder] {
+        if (channel.WakeLost()) feeder.Feed();
+    });
     check.start(50);
 
     TSearchOutcome outcome;

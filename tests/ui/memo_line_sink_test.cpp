@@ -206,7 +206,7 @@ class MemoLineSinkTest : public windowtest::WindowsFixture {
         }
     }
 
-    // A search of a few lines asks for no buffer the size of a whole batch (16 MB): with
+    // A search of a few lines asks for no buffer the size of a whole batch (8 MB): with
     // only a few mebibytes of address space to spare, its lines still reach the pane.
     void fewLinesNeedNoBatchSizedBuffer() {
         if (testsupport::UnderAddressSanitizer)
