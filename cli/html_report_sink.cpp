@@ -30,7 +30,6 @@ constexpr std::size_t ChartPoints = 4000;
 constexpr std::size_t MemoryBound = 1 << 20;
 
 constexpr std::string_view CutMark = "\u2026";
-constexpr std::string_view Replacement = "\ufffd";
 
 // The page's policy, first in its head: nothing may be loaded from anywhere, not even
 // from the page's own folder, and no script runs, inline or not; only the page's own
@@ -139,28 +138,6 @@ void appendEscaped(std::string& page, std::string_view text) {
     page.append(text, kept);
 }
 
-// The value's first limit characters, with every byte that is no part of a UTF-8
-// character as U+FFFD: the page says it is UTF-8. Says whether the value was longer.
-bool appendValidUtf8(std::string& out, std::string_view value, std::size_t limit) {
-    std::size_t characters = 0;
-    for (std::size_t i = 0; i < value.size(); ++characters) {
-        if (characters == limit) return true;
-        if (static_cast<unsigned char>(value[i]) < 0x80) {
-            out += value[i++];
-            continue;
-        }
-        const std::ptrdiff_t length = platform::utf8Character(value.substr(i));
-        if (length > 0) {
-            out.append(value, i, static_cast<std::size_t>(length));
-            i += static_cast<std::size_t>(length);
-        } else {
-            out += Replacement;
-            i += static_cast<std::size_t>(-length);
-        }
-    }
-    return false;
-}
-
 // A value from the log or the command line as the page shows it: the controls and the
 // format characters that show nothing (a bidi override among them) as the same signs as
 // in the lines format, then escaped. Cut after limit characters, with a mark that is an
@@ -168,7 +145,7 @@ bool appendValidUtf8(std::string& out, std::string_view value, std::size_t limit
 bool appendValue(std::string& page, std::string_view value,
                  std::size_t limit = std::string_view::npos) {
     std::string valid;
-    const bool cut = appendValidUtf8(valid, value, limit);
+    const bool cut = platform::appendValidUtf8(valid, value, limit);
     std::string visible;
     platform::appendVisibleValue(visible, valid);
     appendEscaped(page, visible);

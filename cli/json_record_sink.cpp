@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr std::string_view ReplacementCharacter = "\xEF\xBF\xBD";
-
 // value itself when it is valid UTF-8, else its copy in buffer with each maximal
 // ill-formed part replaced by U+FFFD.
 std::string_view replacedToUtf8(std::string_view value, std::string& buffer) {
@@ -25,16 +23,7 @@ std::string_view replacedToUtf8(std::string_view value, std::string& buffer) {
     }
     if (valid) return value;
     buffer.assign(value, 0, i);
-    while (i < value.size()) {
-        const std::ptrdiff_t length = platform::utf8Character(value.substr(i));
-        if (length > 0) {
-            buffer.append(value, i, static_cast<std::size_t>(length));
-            i += static_cast<std::size_t>(length);
-        } else {
-            buffer += ReplacementCharacter;
-            i += static_cast<std::size_t>(-length);
-        }
-    }
+    platform::appendValidUtf8(buffer, value.substr(i));
     return buffer;
 }
 

@@ -149,4 +149,24 @@ std::ptrdiff_t utf8Character(std::string_view text, char32_t* codePoint) {
     return static_cast<std::ptrdiff_t>(length);
 }
 
+bool appendValidUtf8(std::string& out, std::string_view text, std::size_t limit) {
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++characters) {
+        if (characters == limit) return true;
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            out += text[i++];
+            continue;
+        }
+        const std::ptrdiff_t length = utf8Character(text.substr(i));
+        if (length > 0) {
+            out.append(text, i, static_cast<std::size_t>(length));
+            i += static_cast<std::size_t>(length);
+        } else {
+            out += "\xEF\xBF\xBD";
+            i += static_cast<std::size_t>(-length);
+        }
+    }
+    return false;
+}
+
 } // namespace platform

@@ -20,6 +20,11 @@ bool sameTextIgnoringCase(std::string_view a, std::string_view b);
 // U+FFFD replaces. text must not be empty.
 std::ptrdiff_t utf8Character(std::string_view text, char32_t* codePoint = nullptr);
 
+// Appends text's first limit characters to out, each longest ill-formed part of UTF-8 as
+// one U+FFFD (as utf8Character measures it). Says whether text held more than limit.
+bool appendValidUtf8(std::string& out, std::string_view text,
+                     std::size_t limit = std::string_view::npos);
+
 // True when text starts with a character from U+3000 to U+FFFF other than a surrogate, in
 // UTF-8: the commonest characters beyond ASCII in the log (Chinese, full-width forms), none
 // of them a control, a separator or one that shows nothing (U+FEFF and U+FFF9 to U+FFFB,

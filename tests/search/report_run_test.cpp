@@ -16,6 +16,7 @@
 #include "search/report_query.h"
 #include "search/report_run.h"
 #include "tests/reliability/private_server.h"
+#include "tests/support/sql_text.h"
 
 namespace {
 
@@ -82,16 +83,6 @@ TReportOutcome run(const TSearchRequest& r, std::vector<TReportKind> kinds, Reco
     return RunReport(r, options, kinds, sink, [](const std::string&) {});
 }
 
-std::string hexOf(std::string_view text) {
-    static constexpr char Digits[] = "0123456789ABCDEF";
-    std::string hex;
-    for (unsigned char c : text) {
-        hex += Digits[c >> 4];
-        hex += Digits[c & 0xf];
-    }
-    return hex;
-}
-
 // A group as the test's statements name it: the value's bytes in hex ("NULL" for none),
 // or the day or hour as the server writes it.
 struct Expected {
@@ -148,7 +139,10 @@ std::vector<Expected> keysOf(TReportKind kind, const std::vector<TReportGroup>& 
     std::vector<Expected> keys;
     const bool asText = kind == TReportKind::days || kind == TReportKind::hours;
     for (const TReportGroup& g : groups)
-        keys.push_back({!g.label ? "NULL" : asText ? *g.label : hexOf(*g.label), g.visits});
+        keys.push_back({!g.label ? "NULL"
+                        : asText ? *g.label
+                                 : testsupport::hexBytes(*g.label),
+                        g.visits});
     return keys;
 }
 

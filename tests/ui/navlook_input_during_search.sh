@@ -15,17 +15,7 @@ hold_seconds=4
 
 if [ -z "${NAVLOOK_E2E_DISPLAY_READY:-}" ]; then
     require_tools xvfb-run xdotool xclip xprop xwininfo openbox unshare ip
-    namespace=()
-    for candidate in "unshare -n" "unshare -r -n"; do
-        if $candidate true 2>/dev/null; then read -r -a namespace <<<"$candidate"; break; fi
-    done
-    if [ ${#namespace[@]} -eq 0 ]; then
-        echo "SKIP: this machine lets no process make a network namespace"
-        exit 77
-    fi
-    export NAVLOOK_E2E_DISPLAY_READY=1
-    exec "${namespace[@]}" sh -c 'ip link set lo up &&
-        exec timeout 100 xvfb-run -a -s "-screen 0 1280x1024x24" "$@"' sh "$0" "$@"
+    rerun_in_network_namespace 100 "$0" "$@"
 fi
 
 # The pointer's cursor once it is no longer $1; $1 itself if it stays so for the whole

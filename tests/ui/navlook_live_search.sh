@@ -14,17 +14,7 @@ hold_seconds=3
 if [ -z "${NAVLOOK_E2E_DISPLAY_READY:-}" ]; then
     require_tools xvfb-run xdotool xclip xprop xwininfo openbox unshare ip prlimit
     /usr/bin/python3 -c 'import Xlib' 2>/dev/null || { echo "SKIP: python3-xlib is not installed"; exit 77; }
-    namespace=()
-    for candidate in "unshare -n" "unshare -r -n"; do
-        if $candidate true 2>/dev/null; then read -r -a namespace <<<"$candidate"; break; fi
-    done
-    if [ ${#namespace[@]} -eq 0 ]; then
-        echo "SKIP: this machine lets no process make a network namespace"
-        exit 77
-    fi
-    export NAVLOOK_E2E_DISPLAY_READY=1
-    exec "${namespace[@]}" sh -c 'ip link set lo up &&
-        exec timeout 150 xvfb-run -a -s "-screen 0 1280x1024x24" "$@"' sh "$0" "$@"
+    rerun_in_network_namespace 150 "$0" "$@"
 fi
 
 # Waits (loosely) until the proxy's events hold at least $1 lines matching $2.
@@ -35,18 +25,6 @@ wait_for_event() {
         sleep 0.1
     done
     fail "the proxy saw no $1 × '$2'; it saw: $(cat "$work/events" 2>/dev/null)"
-}
-
-# Waits (loosely) for process $1 to end, and fails unless it ended with status 0.
-wait_for_end() {
-    local _ status=0
-    for _ in $(seq 1 80); do
-        kill -0 "$1" 2>/dev/null || break
-        sleep 0.25
-    done
-    kill -0 "$1" 2>/dev/null && fail "navlook still runs"
-    wait "$1" || status=$?
-    [ "$status" -eq 0 ] || fail "navlook ended with status $status"
 }
 
 # Starts navlook ($@ in front of it), fills in the connection boxes and the machine name.

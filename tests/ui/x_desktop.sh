@@ -114,16 +114,40 @@ expected:
 $expected"
 }
 
+# Waits (loosely) for process $1 to end, and fails unless it ended with status 0; $2
+# says after what, for the message.
+wait_for_end() {
+    local _ status=0
+    for _ in $(seq 1 80); do
+        kill -0 "$1" 2>/dev/null || break
+        sleep 0.25
+    done
+    kill -0 "$1" 2>/dev/null && fail "navlook still runs${2:+ $2}"
+    wait "$1" || status=$?
+    [ "$status" -eq 0 ] || fail "navlook ended with status $status"
+}
+
 # Asks window $2 of process $1 to close, as its close box does, and waits for the
 # process to end with status 0.
 close_and_wait() {
-    local pid=$1 window=$2 _ status=0
-    python3 "$(dirname "${BASH_SOURCE[0]}")/close_window.py" "$window"
-    for _ in $(seq 1 80); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.25
+    python3 "$(dirname "${BASH_SOURCE[0]}")/close_window.py" "$2"
+    wait_for_end "$1" "after its main window was closed"
+}
+
+# Runs the script again (its path and arguments follow) in a network namespace of its
+# own, where only the loopback is up, inside a virtual X server, for at most $1 seconds;
+# skips where no namespace can be made.
+rerun_in_network_namespace() {
+    local seconds=$1 candidate namespace=()
+    shift
+    for candidate in "unshare -n" "unshare -r -n"; do
+        if $candidate true 2>/dev/null; then read -r -a namespace <<<"$candidate"; break; fi
     done
-    kill -0 "$pid" 2>/dev/null && fail "navlook still runs after its main window was closed"
-    wait "$pid" || status=$?
-    [ "$status" -eq 0 ] || fail "navlook ended with status $status"
+    if [ ${#namespace[@]} -eq 0 ]; then
+        echo "SKIP: this machine lets no process make a network namespace"
+        exit 77
+    fi
+    export NAVLOOK_E2E_DISPLAY_READY=1
+    exec "${namespace[@]}" sh -c 'ip link set lo up &&
+        exec timeout "$0" xvfb-run -a -s "-screen 0 1280x1024x24" "$@"' "$seconds" "$@"
 }
